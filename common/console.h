@@ -1,0 +1,51 @@
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <source_location>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "common/numbers.h"
+
+namespace common {
+
+enum class Ending { Stay, Line };
+enum class PromptForm { Plain, Question };  // Question adds "? " to the prompt
+enum class AfterEnter { LineBreak, KeepLine };
+
+// Where inputLine stores each item; the type of the target is the item's type.
+using InputTarget = std::variant<std::int16_t*, float*, double*, std::string*>;
+
+// Typed lines longer than this are cut here; the rest of the line is dropped.
+inline constexpr std::size_t kMaxInputLine = 255;
+
+void clearScreen();
+void setCursor(int row, int column);
+void setColours(int foreground, int background);
+void printText(std::string_view text, Ending ending = Ending::Stay);
+// The free form followed by one blank.
+void printNumber(Number value, Ending ending = Ending::Stay);
+void lineBreak();
+// Prompts and reads one line into the targets; asks again ("Redo from start")
+// until the line is good. Stores nothing before the whole line is good.
+void inputLine(std::string_view prompt, PromptForm form, AfterEnter after,
+               std::initializer_list<InputTarget> targets);
+// Blocks until a key is pressed; the keystroke stays in the buffer.
+void waitKey();
+// The next keystroke, or the empty text when none is waiting.
+std::string readKey();
+std::string upperCase(std::string_view text);
+
+// The module name shown by stopWithNotice ("Tollan  " or "Dorvane ").
+void setModuleName(std::string_view name);
+// The orderly stop after an error: notice, files closed, program ended with
+// status 1 (unwinds to main through platform::ProgramExit).
+[[noreturn]] void stopWithNotice(std::string_view message,
+                                 std::source_location where = std::source_location::current());
+
+// Switches the screen between text and graphics mode; each switch clears it.
+void setGraphicsMode(bool on);
+
+}  // namespace common

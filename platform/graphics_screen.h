@@ -1,0 +1,41 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace platform {
+
+inline constexpr int kGraphicsWidth = 640;
+inline constexpr int kGraphicsHeight = 350;
+inline constexpr int kCellWidth = 8;
+inline constexpr int kCellHeight = 14;
+
+// The 640 x 350 sixteen-colour graphics screen: one colour index per pixel,
+// origin at the top left, y growing downwards.
+class GraphicsScreen {
+ public:
+  using Pixels = std::array<std::uint8_t, kGraphicsWidth * kGraphicsHeight>;
+
+  std::uint8_t pixel(int x, int y) const { return pixels_[y * kGraphicsWidth + x]; }
+  // Off-screen points are ignored.
+  void setPixel(int x, int y, std::uint8_t colour);
+  void clear(std::uint8_t colour);
+  // A solid line; the end points are rounded to the nearest pixel, a half
+  // going to the even neighbour, and the parts off the screen are clipped.
+  void line(float x1, float y1, float x2, float y2, std::uint8_t colour);
+  // Draws one character of the bundled 8 x 14 font into text cell (row, column),
+  // both numbered from 1, foreground pixels in fg and the rest in bg.
+  void drawGlyph(int row, int column, unsigned char ch, std::uint8_t fg, std::uint8_t bg);
+  // Moves the pixels of text rows 2..24 up by one row of cells and blanks row 24.
+  void scrollTextArea(std::uint8_t bg);
+
+  const Pixels& pixels() const { return pixels_; }
+  // Grows on every change, so that a presenter can tell whether to redraw.
+  std::uint64_t generation() const { return generation_; }
+
+ private:
+  Pixels pixels_{};
+  std::uint64_t generation_ = 0;
+};
+
+}  // namespace platform

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <chrono>
+#include <csignal>
+#include <string_view>
+
+#include "platform/graphics_screen.h"
+#include "platform/keyboard.h"
+#include "platform/printer.h"
+#include "platform/text_screen.h"
+
+namespace platform {
+
+enum class Mode { Text, Graphics };
+
+// Thrown to end the program; caught in main, which closes the files.
+struct ProgramExit {
+  int status;
+};
+
+enum class WaitResult {
+  Input,       // a keystroke or a modifier press is waiting
+  EndOfInput,  // no key can ever come (end of standard input or of a test script)
+  Interrupted  // Ctrl-C, SIGTERM or SIGHUP asked the program to end
+};
+
+class Machine;
+
+// Connects the machine to a device. Output events arrive in order; the screen
+// model in the machine is always up to date before an event is sent.
+class Driver {
+ public:
+  virtual ~Driver() = default;
+  virtual void onText(std::string_view /*text*/) {}
+  virtual void onLineBreak() {}
+  virtual void onClear() {}
+  // Something on the active screen changed; the driver may show it now or later.
+  virtual void screenChanged(Machine& /*machine*/) {}
+  // The machine switched between text and graphics mode.
+  virtual void modeChanged(Machine& /*machine*/) {}
+  // Blocks until the keyboard holds a keystroke or a modifier press.
+  virtual WaitResult waitForInput(Machine& machine) = 0;
+  // Moves keystrokes that have already arrived into the buffer, without waiting.
+  virtual void pollInput(Machine& /*machine*/) {}
+  // True when console input or output is not an interactive terminal.
+  virtual bool redirected() const = 0;
+  virtual void pause(std::chrono::milliseconds /*duration*/) {}
+  // The program is ending: show the last state and give the device back.
+  virtual void shutdown(Machine& /*machine*/) {}
+};
+
+// The one machine of a program: screens, keyboard, printer and driver.
+class Machine {
+ public:
+  TextScreen text;
+  TextScreen graphicsText;  // which cells of the graphics screen hold text
+  GraphicsScreen graphics;
+  Keyboard keyboard;
+  Mode mode = Mode::Text;
+  Driver* driver = nullptr;
+  Printer* printer = nullptr;
+
+  TextScreen& screen() { return mode == Mode::Text ? text : graphicsText; }
+};
+
+Machine& machine();
+// Gives the program a fresh machine on the given driver (start of a program run).
+void resetMachine(Driver& driver, Printer* printer);
+
+// Set by the signal handlers; the key wait acts on it.
+extern volatile std::sig_atomic_t interruptSignal;
+
+}  // namespace platform

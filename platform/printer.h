@@ -1,0 +1,17 @@
+#pragma once
+
+#include <string_view>
+
+namespace platform {
+
+// The line printer: one line of text at a time, each ended by a line break.
+class Printer {
+ public:
+  virtual ~Printer() = default;
+  // Sends one whole line; returns false when the printer could not take it.
+  virtual bool printLine(std::string_view line) = 0;
+  // A short description of where the lines go, for the user.
+  virtual const char* destination() const = 0;
+};
+
+}  // namespace platform
