@@ -1,0 +1,297 @@
+#include "common/console.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "common/textfiles.h"
+#include "platform/machine.h"
+
+namespace common {
+namespace {
+
+using platform::machine;
+
+std::string moduleName = "        ";
+// Counts scrolls of the text area, so the line editor can follow its text up.
+long scrollCount = 0;
+
+platform::TextScreen& screen() { return machine().screen(); }
+
+void notifyChanged() { machine().driver->screenChanged(machine()); }
+
+void breakLine() {
+  platform::Machine& m = machine();
+  platform::TextScreen& s = m.screen();
+  if (s.row() >= platform::kTextAreaRows) {
+    ++scrollCount;
+    if (m.mode == platform::Mode::Graphics) m.graphics.scrollTextArea(s.bg());
+  }
+  s.lineBreak();
+}
+
+// Writes one character at the cursor, wrapping past column 80.
+void putChar(unsigned char ch) {
+  platform::Machine& m = machine();
+  platform::TextScreen& s = m.screen();
+  if (s.column() > platform::kColumns) breakLine();
+  int row = s.row();
+  int column = s.column();
+  s.put(ch);
+  if (m.mode == platform::Mode::Graphics) m.graphics.drawGlyph(row, column, ch, s.fg(), s.bg());
+}
+
+void echo(std::string_view text) {
+  for (char ch : text) putChar(static_cast<unsigned char>(ch));
+  machine().driver->onText(text);
+  notifyChanged();
+}
+
+[[noreturn]] void endOnWait(platform::WaitResult result) {
+  // End of input is a normal end; an interrupt ends with the shell's 128 + SIGINT.
+  throw platform::ProgramExit{result == platform::WaitResult::Interrupted ? 130 : 0};
+}
+
+// Blocks for the next keystroke of the line editor.
+std::string nextKeystroke() {
+  platform::Machine& m = machine();
+  m.driver->pollInput(m);
+  while (!m.keyboard.hasKey()) {
+    m.keyboard.takeModifierPress();
+    platform::WaitResult result = m.driver->waitForInput(m);
+    if (result != platform::WaitResult::Input) endOnWait(result);
+  }
+  return m.keyboard.take();
+}
+
+// The line editor: echoes at the cursor, Backspace deletes, Esc erases the
+// line, Enter ends it. Characters beyond kMaxInputLine are dropped.
+std::string editLine() {
+  std::string line;
+  struct Place {
+    int row;
+    int column;
+    long scrolls;
+  };
+  std::vector<Place> places;
+  for (;;) {
+    std::string key = nextKeystroke();
+    if (key.empty() || key[0] == '\0') continue;  // special keys do not edit
+    char ch = key[0];
+    if (ch == platform::kEnter) return line;
+    if (ch == platform::kBackspace || ch == '\x7f' || ch == platform::kEscape) {
+      std::size_t keep = ch == platform::kEscape ? 0 : (line.empty() ? 0 : line.size() - 1);
+      while (line.size() > keep) {
+        Place p = places.back();
+        places.pop_back();
+        line.pop_back();
+        int row = p.row - static_cast<int>(scrollCount - p.scrolls);
+        if (row < 1) continue;
+        platform::TextScreen& s = screen();
+        s.setCursor(row, p.column);
+        putChar(' ');
+        s.setCursor(row, p.column);
+      }
+      notifyChanged();
+      continue;
+    }
+    unsigned char byte = static_cast<unsigned char>(ch);
+    if (byte < 0x20 && ch != '\t') continue;
+    if (line.size() >= kMaxInputLine) continue;
+    platform::TextScreen& s = screen();
+    if (s.column() > platform::kColumns) breakLine();
+    places.push_back(Place{s.row(), s.column(), scrollCount});
+    line += ch;
+    echo(ch == '\t' ? std::string_view(" ") : std::string_view(&ch, 1));
+  }
+}
+
+bool isBlank(char ch) { return ch == ' ' || ch == '\t'; }
+
+// Splits off one item; a text item in double quotes runs to the next quote.
+struct ItemText {
+  std::string_view text;
+  bool quoted = false;
+};
+
+// Parses the typed line into values; false for a bad entry.
+bool parseItems(std::string_view line, std::initializer_list<InputTarget> targets,
+                std::vector<std::variant<std::int16_t, float, double, std::string>>& values) {
+  std::size_t pos = 0;
+  std::size_t index = 0;
+  for (const InputTarget& target : targets) {
+    if (index > 0) {
+      if (pos >= line.size() || line[pos] != ',') return false;  // fewer items than asked for
+      ++pos;
+    }
+    ++index;
+    std::size_t end = line.find(',', pos);
+    if (std::holds_alternative<std::string*>(target)) {
+      std::size_t start = pos;
+      while (start < line.size() && (isBlank(line[start]) || line[start] == '\n')) ++start;
+      if (start < line.size() && line[start] == '"') {
+        std::size_t close = line.find('"', start + 1);
+        std::size_t stop = close == std::string_view::npos ? line.size() : close;
+        values.emplace_back(std::string(line.substr(start + 1, stop - start - 1)));
+        pos = close == std::string_view::npos ? line.size() : close + 1;
+        while (pos < line.size() && isBlank(line[pos])) ++pos;
+        if (pos < line.size() && line[pos] != ',') return false;
+        continue;
+      }
+      std::size_t stop = end == std::string_view::npos ? line.size() : end;
+      std::size_t last = stop;
+      while (last > start && isBlank(line[last - 1])) --last;
+      values.emplace_back(std::string(line.substr(start, last - start)));
+      pos = stop;
+      continue;
+    }
+    std::size_t stop = end == std::string_view::npos ? line.size() : end;
+    std::string_view item = line.substr(pos, stop - pos);
+    NumberType type = std::holds_alternative<std::int16_t*>(target) ? NumberType::Int16
+                      : std::holds_alternative<float*>(target)      ? NumberType::Single
+                                                                    : NumberType::Double;
+    NumberScan scan = scanNumber(item, type);
+    if (scan.outOfRange) return false;
+    for (std::size_t i = scan.end; i < item.size(); ++i) {
+      if (!isBlank(item[i])) return false;
+    }
+    std::visit([&values](auto v) { values.emplace_back(v); }, scan.value);
+    pos = stop;
+  }
+  for (std::size_t i = pos; i < line.size(); ++i) {
+    if (!isBlank(line[i])) return false;  // more items than asked for
+  }
+  return true;
+}
+
+void store(const InputTarget& target,
+           const std::variant<std::int16_t, float, double, std::string>& value) {
+  std::visit(
+      [&value](auto* out) {
+        using T = std::remove_pointer_t<decltype(out)>;
+        *out = std::get<T>(value);
+      },
+      target);
+}
+
+}  // namespace
+
+void clearScreen() {
+  platform::Machine& m = machine();
+  platform::TextScreen& s = m.screen();
+  s.clear();
+  if (m.mode == platform::Mode::Graphics) m.graphics.clear(s.bg());
+  m.driver->onClear();
+  notifyChanged();
+}
+
+void setCursor(int row, int column) {
+  screen().setCursor(row, column);
+  notifyChanged();
+}
+
+void setColours(int foreground, int background) { screen().setColours(foreground, background); }
+
+void lineBreak() {
+  breakLine();
+  machine().driver->onLineBreak();
+  notifyChanged();
+}
+
+void printText(std::string_view text, Ending ending) {
+  platform::TextScreen& s = screen();
+  int room = platform::kColumns - s.column() + 1;
+  if (!text.empty() && static_cast<int>(text.size()) > room && s.column() != 1) breakLine();
+  echo(text);
+  if (ending == Ending::Line) lineBreak();
+}
+
+void printNumber(Number value, Ending ending) { printText(formatFree(value) + " ", ending); }
+
+void inputLine(std::string_view prompt, PromptForm form, AfterEnter after,
+               std::initializer_list<InputTarget> targets) {
+  for (;;) {
+    if (!prompt.empty()) printText(prompt);
+    if (form == PromptForm::Question) printText("? ");
+    std::string line = editLine();
+    if (after == AfterEnter::LineBreak) lineBreak();
+    std::vector<std::variant<std::int16_t, float, double, std::string>> values;
+    if (parseItems(line, targets, values)) {
+      std::size_t i = 0;
+      for (const InputTarget& target : targets) store(target, values[i++]);
+      return;
+    }
+    lineBreak();
+    printText("Redo from start", Ending::Line);
+  }
+}
+
+void waitKey() {
+  platform::Machine& m = machine();
+  m.driver->pollInput(m);
+  // A modifier pressed before the wait began does not end it.
+  while (m.keyboard.takeModifierPress()) {
+  }
+  while (!m.keyboard.hasKey()) {
+    platform::WaitResult result = m.driver->waitForInput(m);
+    if (result == platform::WaitResult::Interrupted) endOnWait(result);
+    // With no more input to come the wait ends as if a key had been pressed.
+    if (result == platform::WaitResult::EndOfInput) return;
+    if (m.keyboard.takeModifierPress()) return;
+  }
+}
+
+std::string readKey() {
+  platform::Machine& m = machine();
+  m.driver->pollInput(m);
+  return m.keyboard.take();
+}
+
+std::string upperCase(std::string_view text) {
+  std::string result(text);
+  for (char& ch : result) {
+    if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
+  }
+  return result;
+}
+
+void setModuleName(std::string_view name) { moduleName = std::string(name); }
+
+void stopWithNotice(std::string_view message, std::source_location where) {
+  platform::Machine& m = machine();
+  lineBreak();
+  if (message == "STOP") lineBreak();
+  unsigned hash = 0;
+  for (const char* p = where.file_name(); *p != '\0'; ++p) hash = hash * 31u + static_cast<unsigned char>(*p);
+  char address[16];
+  std::snprintf(address, sizeof address, "%04X:%04X", hash & 0xFFFFu, where.line() & 0xFFFFu);
+  printText(std::string(message) + " in module " + moduleName + " at address " + address, Ending::Line);
+  closeAllQuietly();
+  if (!m.driver->redirected()) {
+    lineBreak();
+    printText("Hit any key to return to system");
+    m.driver->pause(std::chrono::milliseconds(300));
+    m.driver->pollInput(m);
+    m.keyboard.clear();
+    waitKey();
+    lineBreak();
+  }
+  throw platform::ProgramExit{1};
+}
+
+void setGraphicsMode(bool on) {
+  platform::Machine& m = machine();
+  platform::TextScreen& from = m.screen();
+  int fg = from.fg();
+  int bg = from.bg();
+  m.mode = on ? platform::Mode::Graphics : platform::Mode::Text;
+  platform::TextScreen& to = m.screen();
+  to.setColours(fg, bg);
+  to.clear();
+  if (on) m.graphics.clear(0);
+  m.driver->modeChanged(m);
+  m.driver->onClear();
+  notifyChanged();
+}
+
+}  // namespace common

@@ -1,0 +1,214 @@
+#include "common/textfiles.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+namespace common {
+namespace {
+
+constexpr char kEndOfFileByte = '\x1a';
+constexpr std::size_t kReadBlock = 64 * 1024;
+
+struct Channel {
+  int fd = -1;
+  FileMode mode = FileMode::Input;
+  // Input: a window on the file; output: what has not reached the file yet.
+  std::string buffer;
+  std::size_t position = 0;
+  bool exhausted = false;
+};
+
+std::array<Channel, kMaxChannel + 1> channels;
+
+const char* writeFailure(int error) {
+  return (error == ENOSPC || error == EDQUOT) ? "Disk full" : "Path/File access error";
+}
+
+Channel& openChannel(int channel, FileMode wanted) {
+  if (channel < 1 || channel > kMaxChannel || channels[channel].fd < 0) {
+    stopWithNotice("Bad file number");
+  }
+  Channel& c = channels[channel];
+  bool input = c.mode == FileMode::Input;
+  if (input != (wanted == FileMode::Input)) stopWithNotice("Bad file mode");
+  return c;
+}
+
+// Hands pending output to the system; returns 0 or the error number.
+int flushChannel(Channel& c) {
+  std::size_t done = 0;
+  while (done < c.buffer.size()) {
+    ssize_t n = ::write(c.fd, c.buffer.data() + done, c.buffer.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      int error = errno;
+      c.buffer.clear();
+      return error;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  c.buffer.clear();
+  return 0;
+}
+
+void writeText(int channel, std::string_view text, bool endLine) {
+  Channel& c = openChannel(channel, FileMode::Output);
+  c.buffer += text;
+  if (!endLine) return;
+  c.buffer += "\r\n";
+  // Each finished line goes to the system at once, so that no completed
+  // record is lost when the program is killed.
+  if (int error = flushChannel(c)) stopWithNotice(writeFailure(error));
+}
+
+// The next byte of an input channel without taking it; -1 at the end.
+int peek(Channel& c) {
+  if (c.position >= c.buffer.size()) {
+    if (c.exhausted) return -1;
+    c.buffer.resize(kReadBlock);
+    ssize_t n;
+    do {
+      n = ::read(c.fd, c.buffer.data(), kReadBlock);
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) {
+      c.buffer.clear();
+      c.exhausted = true;
+      stopWithNotice("Path/File access error");
+    }
+    c.buffer.resize(static_cast<std::size_t>(n));
+    c.position = 0;
+    if (n == 0) {
+      c.exhausted = true;
+      return -1;
+    }
+  }
+  char ch = c.buffer[c.position];
+  if (ch == kEndOfFileByte) return -1;
+  return static_cast<unsigned char>(ch);
+}
+
+int closeChannel(Channel& c) {
+  int error = 0;
+  if (c.fd >= 0) {
+    if (c.mode != FileMode::Input) error = flushChannel(c);
+    if (::close(c.fd) != 0 && error == 0 && c.mode != FileMode::Input) error = errno;
+  }
+  c = Channel{};
+  return error;
+}
+
+}  // namespace
+
+bool isPlainFileName(std::string_view name) {
+  static constexpr std::string_view kAllowedPunctuation = "!#$%&'()-@^_`{}~.";
+  if (name.empty() || name.front() == '.') return false;
+  for (char ch : name) {
+    bool letterOrDigit = (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z') || (ch >= '0' && ch <= '9');
+    if (!letterOrDigit && kAllowedPunctuation.find(ch) == std::string_view::npos) return false;
+  }
+  return true;
+}
+
+void openFile(std::string_view name, FileMode mode, int channel) {
+  if (channel < 1 || channel > kMaxChannel) stopWithNotice("Bad file number");
+  if (channels[channel].fd >= 0) stopWithNotice("File already open");
+  if (!isPlainFileName(name)) stopWithNotice("Bad file name");
+  std::string path(name);
+  int flags = O_CLOEXEC;
+  switch (mode) {
+    case FileMode::Input:
+      flags |= O_RDONLY;
+      break;
+    case FileMode::Output:
+      flags |= O_WRONLY | O_CREAT | O_TRUNC;
+      break;
+    case FileMode::Append:
+      flags |= O_WRONLY | O_CREAT | O_APPEND;
+      break;
+  }
+  int fd;
+  do {
+    fd = ::open(path.c_str(), flags, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    if (errno == ENOENT && mode == FileMode::Input) stopWithNotice("File not found");
+    if (errno == ENOSPC || errno == EDQUOT) stopWithNotice("Disk full");
+    stopWithNotice("Path/File access error");
+  }
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+    ::close(fd);
+    stopWithNotice("Path/File access error");
+  }
+  Channel& c = channels[channel];
+  c = Channel{};
+  c.fd = fd;
+  c.mode = mode;
+}
+
+double readNumber(int channel) {
+  Channel& c = openChannel(channel, FileMode::Input);
+  while (peek(c) == ' ') ++c.position;
+  if (peek(c) < 0) stopWithNotice("Input past end of file");
+  std::string field;
+  int ch;
+  while ((ch = peek(c)) >= 0 && ch != ' ' && ch != ',' && ch != '\r') {
+    // A line feed inside a field belongs to it and is ignored when read.
+    if (ch != '\n') field += static_cast<char>(ch);
+    ++c.position;
+  }
+  if (ch == ' ') {
+    while (peek(c) == ' ') ++c.position;
+    ch = peek(c);
+  }
+  if (ch == ',') {
+    ++c.position;
+  } else if (ch == '\r') {
+    ++c.position;
+    if (peek(c) == '\n') ++c.position;
+  }
+  NumberScan scan = scanNumber(field, NumberType::Double);
+  // A field too large for a double would otherwise become an infinity.
+  if (scan.outOfRange) stopWithNotice("Overflow");
+  return std::get<double>(scan.value);
+}
+
+bool atEnd(int channel) {
+  Channel& c = openChannel(channel, FileMode::Input);
+  return peek(c) < 0;
+}
+
+void writeList(int channel, std::initializer_list<Number> values) {
+  std::string line;
+  for (const Number& value : values) {
+    if (!line.empty() || &value != values.begin()) line += ',';
+    line += listForm(value);
+  }
+  writeText(channel, line, true);
+}
+
+void writeTemplate(int channel, std::string_view templ, std::initializer_list<Number> values,
+                   Ending ending) {
+  writeText(channel, formatTemplate(templ, values), ending == Ending::Line);
+}
+
+void closeAll() {
+  int firstError = 0;
+  for (Channel& c : channels) {
+    int error = closeChannel(c);
+    if (firstError == 0) firstError = error;
+  }
+  if (firstError != 0) stopWithNotice(writeFailure(firstError));
+}
+
+void closeAllQuietly() {
+  for (Channel& c : channels) closeChannel(c);
+}
+
+}  // namespace common

@@ -1,2 +1,22 @@
-#include <cstdio>
-int main() { std::puts("tollan"); return 0; }
+#include <unistd.h>
+
+#include <memory>
+
+#include "common/program.h"
+#include "platform/stream_driver.h"
+#include "predictor/menu.h"
+
+namespace {
+constexpr std::string_view kUsage =
+    "Usage: tollan [--help | --version]\n"
+    "Predicts the next day's average price of a stock from its file TICKER.ARM\n"
+    "and the market file SPIN.ARM in the current directory. Choose 4 in the menu\n"
+    "to quit; Ctrl-C ends the program at any time with its files closed.\n";
+}
+
+int main(int argc, char** argv) {
+  int status = common::handleArguments(argc, argv, "tollan", kUsage);
+  if (status >= 0) return status;
+  std::unique_ptr<platform::Driver> driver = std::make_unique<platform::StreamDriver>(0, 1);
+  return common::runProgram(*driver, nullptr, "Tollan  ", predictor::tollanMain);
+}

@@ -1,0 +1,10 @@
+#include "platform/font.h"
+
+namespace platform {
+
+const Glyph& fontGlyph(unsigned char) {
+  static const Glyph blank{};
+  return blank;
+}
+
+}  // namespace platform

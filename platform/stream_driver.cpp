@@ -1,0 +1,96 @@
+#include "platform/stream_driver.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+
+namespace platform {
+namespace {
+
+extern "C" void onInterruptSignal(int) { interruptSignal = 1; }
+
+}  // namespace
+
+void installInterruptHandlers() {
+  struct sigaction action {};
+  action.sa_handler = onInterruptSignal;
+  sigemptyset(&action.sa_mask);
+  // No SA_RESTART: a blocking read must return so the flag is seen.
+  action.sa_flags = 0;
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+  sigaction(SIGHUP, &action, nullptr);
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGPIPE, &ignore, nullptr);
+}
+
+StreamDriver::StreamDriver(int inputFd, int outputFd) : inputFd_(inputFd), outputFd_(outputFd) {
+  installInterruptHandlers();
+}
+
+StreamDriver::~StreamDriver() { flushOutput(); }
+
+void StreamDriver::onText(std::string_view text) {
+  pending_ += text;
+  if (pending_.size() > 8192) flushOutput();
+}
+
+void StreamDriver::onLineBreak() { onText("\n"); }
+
+void StreamDriver::onClear() { onText("\n"); }
+
+void StreamDriver::flushOutput() {
+  std::size_t done = 0;
+  while (done < pending_.size()) {
+    ssize_t n = ::write(outputFd_, pending_.data() + done, pending_.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;  // a closed transcript must not stop the program
+    done += static_cast<std::size_t>(n);
+  }
+  pending_.clear();
+}
+
+bool StreamDriver::readInput(Machine& machine, bool block) {
+  if (inputEnded_) return false;
+  if (!block) {
+    pollfd p{inputFd_, POLLIN, 0};
+    if (::poll(&p, 1, 0) <= 0) return true;
+  }
+  char bytes[4096];
+  ssize_t n = ::read(inputFd_, bytes, sizeof bytes);
+  if (n < 0) return errno == EINTR || errno == EAGAIN;
+  if (n == 0) {
+    inputEnded_ = true;
+    return false;
+  }
+  for (ssize_t i = 0; i < n; ++i) {
+    char ch = bytes[i];
+    if (ch == '\n') {
+      if (!lastWasCarriageReturn_) machine.keyboard.pushChar(kEnter);
+      lastWasCarriageReturn_ = false;
+      continue;
+    }
+    lastWasCarriageReturn_ = ch == '\r';
+    machine.keyboard.pushChar(ch == '\r' ? kEnter : ch);
+  }
+  return true;
+}
+
+WaitResult StreamDriver::waitForInput(Machine& machine) {
+  flushOutput();
+  while (!machine.keyboard.hasKey()) {
+    if (interruptSignal) return WaitResult::Interrupted;
+    if (!readInput(machine, true)) return WaitResult::EndOfInput;
+  }
+  return interruptSignal ? WaitResult::Interrupted : WaitResult::Input;
+}
+
+void StreamDriver::pollInput(Machine& machine) { readInput(machine, false); }
+
+void StreamDriver::shutdown(Machine&) { flushOutput(); }
+
+}  // namespace platform

@@ -1,0 +1,7 @@
+#include "predictor/infopages.h"
+
+namespace predictor {
+
+void showInformation() {}
+
+}  // namespace predictor

@@ -1,0 +1,7 @@
+#pragma once
+
+namespace predictor {
+
+void showInformation();
+
+}  // namespace predictor

@@ -1,0 +1,7 @@
+#include "predictor/run.h"
+
+namespace predictor {
+
+void runPrediction() {}
+
+}  // namespace predictor

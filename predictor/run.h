@@ -1,0 +1,7 @@
+#pragma once
+
+namespace predictor {
+
+void runPrediction();
+
+}  // namespace predictor

@@ -1,0 +1,7 @@
+#include "predictor/stocktable.h"
+
+namespace predictor {
+
+void showStockTable() {}
+
+}  // namespace predictor

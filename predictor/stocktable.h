@@ -1,0 +1,7 @@
+#pragma once
+
+namespace predictor {
+
+void showStockTable();
+
+}  // namespace predictor
