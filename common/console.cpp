@@ -262,10 +262,12 @@ void stopWithNotice(std::string_view message, std::source_location where) {
   lineBreak();
   if (message == "STOP") lineBreak();
   unsigned hash = 0;
-  for (const char* p = where.file_name(); *p != '\0'; ++p) hash = hash * 31u + static_cast<unsigned char>(*p);
+  for (const char* p = where.file_name(); *p != '\0'; ++p)
+    hash = hash * 31u + static_cast<unsigned char>(*p);
   char address[16];
   std::snprintf(address, sizeof address, "%04X:%04X", hash & 0xFFFFu, where.line() & 0xFFFFu);
-  printText(std::string(message) + " in module " + moduleName + " at address " + address, Ending::Line);
+  printText(std::string(message) + " in module " + moduleName + " at address " + address,
+            Ending::Line);
   closeAllQuietly();
   if (!m.driver->redirected()) {
     lineBreak();

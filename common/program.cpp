@@ -36,8 +36,8 @@ int handleArguments(int argc, char** argv, std::string_view program, std::string
     std::printf("%.*s 1.0.0\n", static_cast<int>(program.size()), program.data());
     return 0;
   }
-  std::fprintf(stderr, "%.*s: unknown argument '%s' (try --help)\n", static_cast<int>(program.size()),
-               program.data(), arg.c_str());
+  std::fprintf(stderr, "%.*s: unknown argument '%s' (try --help)\n",
+               static_cast<int>(program.size()), program.data(), arg.c_str());
   return 2;
 }
 

@@ -109,7 +109,8 @@ bool isPlainFileName(std::string_view name) {
   static constexpr std::string_view kAllowedPunctuation = "!#$%&'()-@^_`{}~.";
   if (name.empty() || name.front() == '.') return false;
   for (char ch : name) {
-    bool letterOrDigit = (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z') || (ch >= '0' && ch <= '9');
+    bool letterOrDigit =
+        (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z') || (ch >= '0' && ch <= '9');
     if (!letterOrDigit && kAllowedPunctuation.find(ch) == std::string_view::npos) return false;
   }
   return true;

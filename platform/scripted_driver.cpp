@@ -3,7 +3,8 @@
 namespace platform {
 
 ScriptedDriver& ScriptedDriver::type(std::string_view keys) {
-  for (char ch : keys) events_.push_back(Event{Event::Key, std::string(1, ch == '\n' ? kEnter : ch)});
+  for (char ch : keys)
+    events_.push_back(Event{Event::Key, std::string(1, ch == '\n' ? kEnter : ch)});
   return *this;
 }
 
