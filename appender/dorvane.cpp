@@ -1,1 +1,142 @@
+#include "appender/dorvane.h"
 
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "common/console.h"
+#include "common/numbers.h"
+#include "common/textfiles.h"
+
+namespace appender {
+namespace {
+
+constexpr int kStockFileChannel = 3;
+
+struct HelpLine {
+  std::string_view text;
+  std::size_t width;
+};
+
+// Each line is filled with blanks to its width, as the screen shows it.
+constexpr std::array<HelpLine, 12> kHelpLines{{
+    {"This program appends the daily data of a stock to the stock's data file.", 73},
+    {"The daily data of six stocks, FMC Corp., Genesis Health Systems,", 73},
+    {"Consolidated Freightways, Shoney's Inc., Litton Industries and Data", 73},
+    {"General, are fetched from an online information service; their ticker", 73},
+    {"symbols are FMC, GHV, CNF, SHN, LIT and DGN. On the service follow the", 73},
+    {"instructions to get the last two days of high, low, close and volume", 73},
+    {"data for this list of stocks.", 73},
+    {"The same figures are printed in the stock tables of daily newspapers.", 73},
+    {"Type them in below, one trading day to a line, the values split by commas.", 74},
+    {"The name of the files are Stock-Ticker-Symbol.ARM", 73},
+    {"DORVANE  CPP      2815   08-03-94    5:12p", 73},
+    {"The source of this program is the file dorvane.cpp, directory appender.", 74},
+}};
+
+struct StockFile {
+  std::string_view ticker;
+  std::string_view fileName;
+};
+
+constexpr std::array<StockFile, 6> kStockFiles{{
+    {"FMC", "FMC.ARM"},
+    {"GHV", "GHV.ARM"},
+    {"CNF", "CNF.ARM"},
+    {"SHN", "SHN.ARM"},
+    {"LIT", "LIT.ARM"},
+    {"DGN", "DGN.ARM"},
+}};
+
+constexpr std::string_view kUnknownTicker =
+    "Only the tickers FMC, GHV, CNF, SHN, LIT and DGN have stock files here.";
+
+void printHelp() {
+  for (const HelpLine& line : kHelpLines) {
+    std::string text(line.text);
+    if (text.size() < line.width) text.append(line.width - text.size(), ' ');
+    common::printText(text, common::Ending::Line);
+  }
+}
+
+std::optional<std::string_view> stockFileName(std::string_view ticker) {
+  for (const StockFile& row : kStockFiles) {
+    if (row.ticker == ticker) return row.fileName;
+  }
+  return std::nullopt;
+}
+
+// Asks for the ticker until it is one of the table and opens its file. Another
+// ticker is refused: its data appended to a tabled stock's file would corrupt it.
+std::string openStockFile() {
+  for (;;) {
+    std::string ticker;
+    common::inputLine("Enter the stock ticker symbol, ", common::PromptForm::Plain,
+                      common::AfterEnter::LineBreak, {&ticker});
+    ticker = common::upperCase(ticker);
+    if (std::optional<std::string_view> name = stockFileName(ticker)) {
+      common::openFile(*name, common::FileMode::Append, kStockFileChannel);
+      return ticker;
+    }
+    common::printText(kUnknownTicker, common::Ending::Line);
+  }
+}
+
+struct TradingDay {
+  float date = 0;
+  float open = 0;
+  float high = 0;
+  float low = 0;
+  float close = 0;
+  float volume = 0;
+};
+
+void readDay(int dayNumber, TradingDay& day) {
+  common::printText("PLEASE ENTER THE FOLLOWING STOCK DATA SEPARATED BY COMMAS.",
+                    common::Ending::Line);
+  if (dayNumber == 1) {
+    common::printText("YYMMDD,   OPEN,   HIGH,   LOW,   CLOSE,   SALES VOLUME IN 100S",
+                      common::Ending::Line);
+    common::inputLine("", common::PromptForm::Plain, common::AfterEnter::LineBreak,
+                      {&day.date, &day.open, &day.high, &day.low, &day.close, &day.volume});
+    return;
+  }
+  // Only the first day's open is typed; later days open at the close before.
+  day.open = day.close;
+  common::printText("YYMMDD,   HIGH,   LOW,   CLOSE,   SALES VOLUME", common::Ending::Line);
+  common::inputLine("", common::PromptForm::Plain, common::AfterEnter::LineBreak,
+                    {&day.date, &day.high, &day.low, &day.close, &day.volume});
+}
+
+void appendDay(const TradingDay& day) {
+  common::writeTemplate(kStockFileChannel, "######", {day.date}, common::Ending::Stay);
+  common::writeTemplate(kStockFileChannel, "   ###.###", {day.open, day.high, day.low, day.close},
+                        common::Ending::Stay);
+  common::writeTemplate(kStockFileChannel, "   #######", {day.volume}, common::Ending::Line);
+}
+
+}  // namespace
+
+void dorvaneMain() {
+  printHelp();
+  std::int16_t dayCount = 0;
+  common::inputLine("WHAT IS THE NUMBER OF TRADING DAYS TO BE APPENDED",
+                    common::PromptForm::Question, common::AfterEnter::LineBreak, {&dayCount});
+  std::string ticker = openStockFile();
+  // The count is checked only now, so a missing stock file has already been created empty.
+  if (dayCount < 1) common::stopWithNotice("Subscript out of range");
+  TradingDay day;
+  for (int i = 1; i <= dayCount; ++i) {
+    readDay(i, day);
+    appendDay(day);
+    common::printText(" ", common::Ending::Line);
+  }
+  common::printText(ticker + ",END", common::Ending::Line);
+  common::printText(" ", common::Ending::Line);
+  common::closeAll();
+}
+
+}  // namespace appender
