@@ -1,0 +1,305 @@
+#include "predictor/regression.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <random>
+#include <utility>
+#include <vector>
+
+namespace predictor {
+namespace {
+
+struct RegressionSet {
+  Window priceWin{};
+  Window lagPriceWin{};
+  Window indexBWin{};
+  Window indexAWin{};
+  Window closeWin{};
+
+  double estimate() {
+    return estimateNextDay(priceWin, timeFactors(), lagPriceWin, indexBWin, indexAWin, closeWin);
+  }
+  bool operator==(const RegressionSet&) const = default;
+};
+
+RegressionSet workedSet() {
+  RegressionSet set;
+  set.priceWin = {24.5, 24.25, 23.875, 24.125, 23.5, 23.625, 23.25, 23.375, 22.75, 22.875};
+  set.lagPriceWin = set.priceWin;
+  set.indexBWin = {0.85, 1.1, 0.95, 1.25, 0.9, 1.05, 1.3, 0.8, 1.0, 1.15};
+  set.indexAWin = {5.21, 5.18, 5.15, 5.19, 5.12, 5.14, 5.1, 5.11, 5.06, 5.08};
+  set.closeWin = {24.625, 24.125, 24.0, 24.25, 23.375, 23.75, 23.125, 23.5, 22.625, 23.0};
+  return set;
+}
+
+// Nine case values in two clusters one standard deviation from their mean, so no trim factor
+// reaches them; the patterns differ enough to keep the figures independent.
+constexpr double kPatterns[4][kWindowLength] = {
+    {0, 1, 1, -1, -1, 0, 1, 1, -1, -1},
+    {0, -1, 1, 1, -1, 1, -1, 0, 1, -1},
+    {0, 1, -1, -1, 1, -1, 0, 1, 1, -1},
+    {0, 1, -1, 1, -1, 1, -1, 1, -1, 0},
+};
+
+RegressionSet untrimmedSet() {
+  RegressionSet set;
+  for (int k = 0; k < kWindowLength; ++k) {
+    set.lagPriceWin[k] = 24 + 0.5 * kPatterns[0][k];
+    set.indexBWin[k] = 1 + 0.1 * kPatterns[1][k];
+    set.indexAWin[k] = 5.1 + 0.03 * kPatterns[2][k];
+    set.closeWin[k] = 24.125 + 0.25 * kPatterns[3][k];
+    set.priceWin[k] = 24 + 0.25 * kPatterns[3][k] + 0.01 * k;
+  }
+  set.lagPriceWin[0] = 24.3;
+  set.indexBWin[0] = 1.2;
+  set.indexAWin[0] = 5.17;
+  set.closeWin[0] = 24.5;
+  return set;
+}
+
+void expectSignificant12(double expected, double actual, const char* what) {
+  EXPECT_NEAR(expected, actual, 5e-11 * std::fabs(expected)) << what;
+}
+
+TEST(Regression, WorkedSetClampsThreeEntriesAndEstimates) {
+  RegressionSet set = workedSet();
+  RegressionSet expected = workedSet();
+  const double estimate = set.estimate();
+  expectSignificant12(24.3936549460, set.priceWin[0], "priceWin(0)");
+  expectSignificant12(22.9952339429, set.priceWin[8], "priceWin(8)");
+  expectSignificant12(22.7285403763, set.closeWin[8], "closeWin(8)");
+  expectSignificant12(24.5939519642, estimate, "nextDayEstimate");
+  expected.priceWin[0] = set.priceWin[0];
+  expected.priceWin[8] = set.priceWin[8];
+  expected.closeWin[8] = set.closeWin[8];
+  EXPECT_EQ(expected, set);
+}
+
+struct ClampCase {
+  const char* window;
+  Window RegressionSet::*member;
+  int first;  // the first of the nine case entries
+  float factor;
+};
+
+const ClampCase kClampCases[] = {
+    {"priceWin", &RegressionSet::priceWin, 0, 1.274f},
+    {"lagPriceWin", &RegressionSet::lagPriceWin, 1, 1.72f},
+    {"indexBWin", &RegressionSet::indexBWin, 1, 2.6f},
+    {"indexAWin", &RegressionSet::indexAWin, 1, 1.71f},
+    {"closeWin", &RegressionSet::closeWin, 1, 1.45f},
+};
+
+// Eight values of 20 and one of 29 have mean 21 and standard deviation exactly 3.
+TEST(Regression, ClampsAnOutlierToMeanPlusItsTrimFactorTimesTheDeviation) {
+  for (const ClampCase& c : kClampCases) {
+    RegressionSet set = workedSet();
+    Window& window = set.*c.member;
+    for (int k = c.first; k < c.first + 9; ++k) window[k] = 20;
+    window[c.first + 4] = 29;
+    set.estimate();
+    EXPECT_EQ(21 + 3 * static_cast<double>(c.factor), window[c.first + 4]) << c.window;
+    for (int k = c.first; k < c.first + 9; ++k) {
+      if (k != c.first + 4) {
+        EXPECT_EQ(20, window[k]) << c.window << " " << k;
+      }
+    }
+  }
+}
+
+TEST(Regression, ClampsAnOutlierBelowToTheLowerLimit) {
+  for (const ClampCase& c : kClampCases) {
+    RegressionSet set = workedSet();
+    Window& window = set.*c.member;
+    for (int k = c.first; k < c.first + 9; ++k) window[k] = 20;
+    window[c.first + 8] = 11;
+    set.estimate();
+    EXPECT_EQ(19 - 3 * static_cast<double>(c.factor), window[c.first + 8]) << c.window;
+  }
+}
+
+TEST(Regression, PriceLimitsUseTheSingleTrimFactor) {
+  RegressionSet set = workedSet();
+  for (int k = 0; k < 9; ++k) set.priceWin[k] = 20;
+  set.priceWin[3] = 29;
+  set.estimate();
+  EXPECT_EQ(24.82200014591217, set.priceWin[3]);
+  EXPECT_EQ(20, set.priceWin[0]);
+}
+
+TEST(Regression, AllLimitsAreFixedBeforeAnyValueIsClamped) {
+  // Clamping the first outlier must not narrow the band for the second.
+  RegressionSet set = workedSet();
+  for (int k = 0; k < 9; ++k) set.priceWin[k] = 20;
+  set.priceWin[0] = 30;
+  set.priceWin[1] = 30;
+  RegressionSet twin = set;
+  std::swap(twin.priceWin[0], twin.priceWin[7]);
+  std::swap(twin.priceWin[1], twin.priceWin[8]);
+  set.estimate();
+  twin.estimate();
+  EXPECT_EQ(set.priceWin[0], set.priceWin[1]);
+  EXPECT_EQ(set.priceWin[0], twin.priceWin[7]);
+  EXPECT_EQ(set.priceWin[1], twin.priceWin[8]);
+}
+
+TEST(Regression, ConstantCaseValuesStayAsTheyAre) {
+  RegressionSet set = workedSet();
+  for (int k = 1; k < kWindowLength; ++k) set.indexAWin[k] = 25.375;
+  set.indexAWin[0] = 26;
+  set.estimate();
+  for (int k = 1; k < kWindowLength; ++k) EXPECT_EQ(25.375, set.indexAWin[k]) << k;
+}
+
+TEST(Regression, NeverChangesTimePriceEntry9OrTheLatestIndependentValues) {
+  RegressionSet set = workedSet();
+  set.priceWin[9] = 90;
+  set.lagPriceWin[0] = 1000;
+  set.indexBWin[0] = -50;
+  set.indexAWin[0] = 77;
+  set.closeWin[0] = 0.5;
+  const Window timeBefore = timeFactors();
+  set.estimate();
+  EXPECT_EQ(timeBefore, timeFactors());
+  EXPECT_EQ(90, set.priceWin[9]);
+  EXPECT_EQ(1000, set.lagPriceWin[0]);
+  EXPECT_EQ(-50, set.indexBWin[0]);
+  EXPECT_EQ(77, set.indexAWin[0]);
+  EXPECT_EQ(0.5, set.closeWin[0]);
+}
+
+TEST(Regression, RecoversAnExactLinearFunction) {
+  const double c[6] = {2.5, 0.1, 0.05, -0.3, 0.2, 2};
+  auto f = [&](const RegressionSet& s, int k) {
+    return c[0] + c[1] * timeFactors()[k] + c[2] * s.lagPriceWin[k] + c[3] * s.indexBWin[k] +
+           c[4] * s.indexAWin[k] + c[5] * s.closeWin[k];
+  };
+  RegressionSet set = untrimmedSet();
+  for (int k = 0; k < 9; ++k) set.priceWin[k] = f(set, k + 1);
+  const RegressionSet before = set;
+  const double estimate = set.estimate();
+  ASSERT_EQ(before, set) << "the set was meant to need no trimming";
+  EXPECT_NEAR(f(set, 0), estimate, 1e-9 * f(set, 0));
+}
+
+// The trimmed normal equations solved another way: centred sums in long double and Gaussian
+// elimination with partial pivoting.
+long double referenceEstimate(const RegressionSet& s) {
+  const Window* x[5] = {&timeFactors(), &s.lagPriceWin, &s.indexBWin, &s.indexAWin, &s.closeWin};
+  long double meanY = 0;
+  long double meanX[5] = {};
+  for (int k = 0; k < 9; ++k) {
+    meanY += s.priceWin[k];
+    for (int i = 0; i < 5; ++i) meanX[i] += (*x[i])[k + 1];
+  }
+  meanY /= 9;
+  for (long double& m : meanX) m /= 9;
+  long double a[5][6] = {};
+  for (int k = 0; k < 9; ++k) {
+    const long double dy = s.priceWin[k] - meanY;
+    for (int i = 0; i < 5; ++i) {
+      const long double di = (*x[i])[k + 1] - meanX[i];
+      for (int j = 0; j < 5; ++j) a[i][j] += di * ((*x[j])[k + 1] - meanX[j]);
+      a[i][5] += di * dy;
+    }
+  }
+  for (int col = 0; col < 5; ++col) {
+    int pivot = col;
+    for (int r = col + 1; r < 5; ++r) {
+      if (std::fabs(a[r][col]) > std::fabs(a[pivot][col])) pivot = r;
+    }
+    for (int j = 0; j < 6; ++j) std::swap(a[col][j], a[pivot][j]);
+    for (int r = col + 1; r < 5; ++r) {
+      const long double factor = a[r][col] / a[col][col];
+      for (int j = col; j < 6; ++j) a[r][j] -= factor * a[col][j];
+    }
+  }
+  long double b[5];
+  for (int i = 4; i >= 0; --i) {
+    long double rest = a[i][5];
+    for (int j = i + 1; j < 5; ++j) rest -= a[i][j] * b[j];
+    b[i] = rest / a[i][i];
+  }
+  long double estimate = meanY;
+  for (int i = 0; i < 5; ++i) estimate += b[i] * ((*x[i])[0] - meanX[i]);
+  return estimate;
+}
+
+TEST(Regression, AgreesWithGaussianEliminationOnRandomSets) {
+  std::mt19937 random(19930319);
+  std::uniform_real_distribution<double> price(20, 30);
+  std::uniform_real_distribution<double> indexB(0.5, 1.5);
+  std::uniform_real_distribution<double> indexA(4, 6);
+  for (int trial = 0; trial < 300; ++trial) {
+    RegressionSet set;
+    for (int k = 0; k < kWindowLength; ++k) {
+      set.priceWin[k] = price(random);
+      set.lagPriceWin[k] = price(random);
+      set.indexBWin[k] = indexB(random);
+      set.indexAWin[k] = indexA(random);
+      set.closeWin[k] = price(random);
+    }
+    const double estimate = set.estimate();
+    const double reference = static_cast<double>(referenceEstimate(set));
+    EXPECT_NEAR(reference, estimate, 1e-9 * std::fabs(reference)) << "trial " << trial;
+  }
+}
+
+struct DegenerateCase {
+  const char* name;
+  RegressionSet set;
+  bool predictsNoChange;
+};
+
+std::vector<DegenerateCase> degenerateCases() {
+  constexpr double kNan = std::numeric_limits<double>::quiet_NaN();
+  std::vector<DegenerateCase> cases;
+  RegressionSet constantIndex = workedSet();
+  constantIndex.indexBWin.fill(0.1);
+  constantIndex.indexBWin[0] = 1.3;
+  cases.push_back({"constant independent variable", constantIndex, true});
+  RegressionSet identicalColumns = untrimmedSet();
+  identicalColumns.closeWin = identicalColumns.lagPriceWin;
+  cases.push_back({"two identical independent columns", identicalColumns, true});
+  RegressionSet dependentColumns = untrimmedSet();
+  for (int k = 0; k < kWindowLength; ++k) {
+    dependentColumns.closeWin[k] = 3 * dependentColumns.lagPriceWin[k] - 0.5;
+  }
+  cases.push_back({"one column a multiple of another", dependentColumns, true});
+  RegressionSet equalPrices = workedSet();
+  equalPrices.priceWin.fill(25.375);
+  equalPrices.lagPriceWin.fill(25.375);
+  equalPrices.closeWin.fill(25.375);
+  cases.push_back({"all prices equal", equalPrices, true});
+  cases.push_back({"zeros everywhere", RegressionSet{}, true});
+  RegressionSet notANumber = workedSet();
+  notANumber.indexAWin[4] = kNan;
+  cases.push_back({"a value that is not a number", notANumber, false});
+  RegressionSet huge = workedSet();
+  huge.lagPriceWin[2] = 1e300;
+  huge.closeWin[0] = -1e308;
+  cases.push_back({"values near overflow", huge, false});
+  RegressionSet nanPrice = workedSet();
+  nanPrice.priceWin[0] = kNan;
+  cases.push_back({"latest price not a number", nanPrice, false});
+  return cases;
+}
+
+TEST(Regression, DegenerateSetsGiveFiniteEstimates) {
+  for (DegenerateCase& c : degenerateCases()) {
+    const double estimate = c.set.estimate();
+    EXPECT_TRUE(std::isfinite(estimate)) << c.name;
+    if (c.predictsNoChange) {
+      EXPECT_EQ(c.set.priceWin[0], estimate) << c.name;
+    }
+    for (const Window* w : {&c.set.priceWin, &c.set.lagPriceWin, &c.set.indexBWin, &c.set.indexAWin,
+                            &c.set.closeWin}) {
+      for (double v : *w) EXPECT_FALSE(std::isinf(v)) << c.name;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace predictor

@@ -1,0 +1,105 @@
+#include "predictor/reliability.h"
+
+#include <array>
+#include <cmath>
+
+namespace predictor {
+namespace {
+
+constexpr int kPairs = 9;
+constexpr double kPairCount = 9;
+constexpr double kDegreesOfFreedom = 7;
+constexpr float kTSquaredFloor = 0.002f;
+constexpr float kTCap = 5.405f;
+constexpr float kPercent = 100.0f;
+constexpr float kPseeFallback = 0.000001f;
+constexpr float kTLowest = 0.13f;
+constexpr float kPHighest = 0.9f;
+constexpr float kPLowest = 0.001f;
+
+// a = p_(i-1) - p_i, b = -t_i * a, c = t_(i-1) - t_i and d = p_i, worked out exactly in decimal
+// and then held as singles, as the table was always written.
+constexpr std::array<TInterval, 15> kTTable = {{
+    {0.263f, 0.1f, -0.0263f, -0.133f, 0.8f},
+    {0.402f, 0.1f, -0.0402f, -0.139f, 0.7f},
+    {0.549f, 0.1f, -0.0549f, -0.147f, 0.6f},
+    {0.711f, 0.1f, -0.0711f, -0.162f, 0.5f},
+    {0.896f, 0.1f, -0.0896f, -0.185f, 0.4f},
+    {1.119f, 0.1f, -0.1119f, -0.223f, 0.3f},
+    {1.254f, 0.05f, -0.0627f, -0.135f, 0.25f},
+    {1.415f, 0.05f, -0.07075f, -0.161f, 0.2f},
+    {1.895f, 0.1f, -0.1895f, -0.48f, 0.1f},
+    {2.365f, 0.05f, -0.11825f, -0.47f, 0.05f},
+    {2.841f, 0.025f, -0.071025f, -0.476f, 0.025f},
+    {2.998f, 0.005f, -0.01499f, -0.157f, 0.02f},
+    {3.499f, 0.01f, -0.03499f, -0.501f, 0.01f},
+    {4.029f, 0.005f, -0.020145f, -0.53f, 0.005f},
+    {5.405f, 0.004f, -0.02162f, -1.376f, 0.001f},
+}};
+
+float tStatOf(double sxx, double sxy, double syy) {
+  // Nothing to correlate when either side of the set is constant (or the sums are not finite).
+  if (!(sxx > 0 && syy > 0)) return std::sqrt(kTSquaredFloor);
+  const double rSquared = sxy / (syy * sxx) * sxy;
+  if (!std::isfinite(rSquared)) return std::sqrt(kTSquaredFloor);
+  if (rSquared >= 1) return kTCap;
+  float tSquared = static_cast<float>(rSquared / (1 - rSquared) * kDegreesOfFreedom);
+  if (tSquared < kTSquaredFloor) tSquared = kTSquaredFloor;
+  float tStat = static_cast<float>(std::sqrt(static_cast<double>(tSquared)));
+  if (tStat > kTCap) tStat = kTCap;
+  return tStat;
+}
+
+float pseeOf(double sx, double sxx, double sxy, double syy) {
+  // Predictions that never change explain nothing: the whole spread of the actual prices is error.
+  const double slope = syy > 0 ? sxy / syy : 0;
+  const double residualVariance = (sxx - slope * sxy) / kDegreesOfFreedom;
+  if (!(residualVariance > 0)) return kPseeFallback;
+  const float see = static_cast<float>(std::sqrt(residualVariance));
+  const float psee = static_cast<float>(static_cast<double>(see) * kPercent * kPairCount / sx);
+  // A mean price that is zero or negative has no meaningful percentage.
+  if (!(psee > 0) || !std::isfinite(psee)) return kPseeFallback;
+  return psee;
+}
+
+}  // namespace
+
+SetRating rateSet(const History& e, const Window& h) {
+  double sumX = 0;
+  double sumY = 0;
+  double sumXX = 0;
+  double sumXY = 0;
+  double sumYY = 0;
+  for (int k = 0; k < kPairs; ++k) {
+    const double x = e[k];
+    const double y = h[k + 1];
+    sumX += x;
+    sumY += y;
+    sumXX += x * x;
+    sumXY += x * y;
+    sumYY += y * y;
+  }
+  const double sxx = sumXX - sumX * sumX / kPairCount;
+  const double sxy = sumXY - sumX * sumY / kPairCount;
+  const double syy = sumYY - sumY * sumY / kPairCount;
+  return {tStatOf(sxx, sxy, syy), pseeOf(sumX, sxx, sxy, syy)};
+}
+
+std::span<const TInterval> tIntervals() { return kTTable; }
+
+float tToP(float x) {
+  // Not a number is no evidence of correlation either.
+  if (!(x > kTLowest)) return kPHighest;
+  for (const TInterval& row : kTTable) {
+    if (x <= row.tHigh) {
+      const double a = row.a;
+      const double b = row.b;
+      const double c = row.c;
+      const double d = row.d;
+      return static_cast<float>((static_cast<double>(x) * a + b) / c + d);
+    }
+  }
+  return kPLowest;
+}
+
+}  // namespace predictor

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <span>
+
+#include "predictor/windows.h"
+
+namespace predictor {
+
+struct SetRating {
+  float tStat;  // t of the correlation, always within sqrt(0.002f)..5.405f
+  float psee;   // standard error of the estimate in percent of the mean price, always above 0
+};
+
+// Rates the nine pairs (E(k), H(k + 1)), k = 0..8: each actual average price with the prediction
+// made for it the day before. A set in which the actual prices or the predictions are all equal
+// has no correlation and gets the floor of tStat; a perfect correlation gets the cap. Constant
+// predictions leave the whole spread of the actual prices as error. When the residual variance is
+// not positive or the percentage cannot be formed, psee is 0.000001f.
+SetRating rateSet(const History& e, const Window& h);
+
+// One interval t_(i-1) < x <= tHigh of the t table (Student's t, 7 degrees of freedom), where the
+// probability is the straight line (x * a + b) / c + d through the interval's end points.
+struct TInterval {
+  float tHigh;
+  float a;
+  float b;
+  float c;
+  float d;
+};
+std::span<const TInterval> tIntervals();
+
+// The two-tailed probability Los of a t statistic: 0.9 up to 0.13, interpolated in the table up to
+// 5.405, and 0.001 above it.
+float tToP(float x);
+
+}  // namespace predictor

@@ -1,0 +1,184 @@
+#include "predictor/reliability.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <string>
+
+namespace predictor {
+namespace {
+
+const float kTFloor = std::sqrt(0.002f);
+constexpr float kTCap = 5.405f;
+constexpr float kPseeFallback = 0.000001f;
+// The single constants of a line meet its knot only to within single precision: x * a + b cancels,
+// and the result is rounded to a single.
+constexpr float kKnotTolerance = 5e-8f;
+constexpr double kNan = std::numeric_limits<double>::quiet_NaN();
+
+// E(0..8) and H(1..9) of a set; the entries outside the set must not matter.
+struct Pairs {
+  double actual[9];
+  double predicted[9];
+};
+
+SetRating rate(const Pairs& pairs) {
+  History e;
+  e.fill(1000);
+  Window h;
+  h.fill(-1000);
+  for (int k = 0; k < 9; ++k) {
+    e[k] = pairs.actual[k];
+    h[k + 1] = pairs.predicted[k];
+  }
+  return rateSet(e, h);
+}
+
+const Pairs kWorkedSet = {{50, 51, 49, 52, 50, 48, 51, 50, 49},
+                          {49.5, 50.5, 50, 51, 49, 49.5, 50.5, 50, 50}};
+
+TEST(Reliability, WorkedSet) {
+  const SetRating rating = rate(kWorkedSet);
+  EXPECT_EQ(std::sqrt(5.6f), rating.tStat);
+  EXPECT_NEAR(2.36643, rating.tStat, 5e-6);
+  EXPECT_EQ(static_cast<float>(static_cast<double>(std::sqrt(20.0f / 21)) * 100 * 9 / 450),
+            rating.psee);
+  EXPECT_NEAR(1.95180, rating.psee, 5e-6);
+  EXPECT_NEAR(0.049925, tToP(rating.tStat), 1e-6);
+}
+
+TEST(Reliability, FloorOfTIsTheRootOfTheSingleConstant) {
+  EXPECT_EQ(static_cast<float>(std::sqrt(static_cast<double>(0.002f))), kTFloor);
+  EXPECT_NEAR(0.0447214, kTFloor, 1e-7);
+}
+
+struct RatingCase {
+  const char* name;
+  Pairs pairs;
+  float tStat;
+  float psee;  // 0 where only the range is checked
+};
+
+const RatingCase kRatingCases[] = {
+    {"no correlation",
+     {{50, 51, 49, 52, 50, 48, 51, 50, 49}, {51, 50, 50, 50, 49, 50, 50, 50, 50}},
+     kTFloor,
+     0},
+    {"perfect correlation",
+     {{50, 51, 49, 52, 50, 48, 51, 50, 49}, {50, 51, 49, 52, 50, 48, 51, 50, 49}},
+     kTCap,
+     kPseeFallback},
+    {"strong correlation",
+     {{50, 51, 49, 52, 50, 48, 51, 50, 49},
+      {50.01, 50.99, 49.01, 51.99, 50.01, 47.99, 51.01, 49.99, 49.01}},
+     kTCap,
+     0},
+    {"constant actual prices",
+     {{50, 50, 50, 50, 50, 50, 50, 50, 50}, {49.5, 50.5, 50, 51, 49, 49.5, 50.5, 50, 50}},
+     kTFloor,
+     kPseeFallback},
+    {"constant predictions",
+     {{50, 51, 49, 52, 50, 48, 51, 50, 49}, {50, 50, 50, 50, 50, 50, 50, 50, 50}},
+     kTFloor,
+     static_cast<float>(static_cast<double>(static_cast<float>(std::sqrt(12.0 / 7))) * 100 * 9 /
+                        450)},
+    {"all equal",
+     {{7, 7, 7, 7, 7, 7, 7, 7, 7}, {7, 7, 7, 7, 7, 7, 7, 7, 7}},
+     kTFloor,
+     kPseeFallback},
+    {"zeros", {}, kTFloor, kPseeFallback},
+    {"negative prices",
+     {{-50, -51, -49, -52, -50, -48, -51, -50, -49}, {49.5, 50.5, 50, 51, 49, 49.5, 50.5, 50, 50}},
+     std::sqrt(5.6f),
+     kPseeFallback},
+    {"not a number",
+     {{50, 51, kNan, 52, 50, 48, 51, 50, 49}, {49.5, 50.5, 50, 51, 49, 49.5, 50.5, 50, 50}},
+     kTFloor,
+     kPseeFallback},
+};
+
+TEST(Reliability, EdgeSetsStayWithinTheRangeTheRunNeeds) {
+  for (const RatingCase& c : kRatingCases) {
+    const SetRating rating = rate(c.pairs);
+    EXPECT_EQ(c.tStat, rating.tStat) << c.name;
+    if (c.psee != 0) {
+      EXPECT_EQ(c.psee, rating.psee) << c.name;
+    }
+    EXPECT_TRUE(rating.psee > 0 && std::isfinite(rating.psee)) << c.name;
+  }
+}
+
+TEST(Reliability, StrongCorrelationHasTheLowestP) {
+  EXPECT_NEAR(0.001f, tToP(rate(kRatingCases[2].pairs).tStat), kKnotTolerance);
+  EXPECT_EQ(0.9f, tToP(rate(kRatingCases[0].pairs).tStat));
+}
+
+// The t table in thousandths: t_i and p_i for i = 1..16.
+constexpr int kKnotT[16] = {130,  263,  402,  549,  711,  896,  1119, 1254,
+                            1415, 1895, 2365, 2841, 2998, 3499, 4029, 5405};
+constexpr int kKnotP[16] = {900, 800, 700, 600, 500, 400, 300, 250, 200, 100, 50, 25, 20, 10, 5, 1};
+
+float decimal(long long units, int exponent) {
+  return std::strtof((std::to_string(units) + "e" + std::to_string(exponent)).c_str(), nullptr);
+}
+
+TEST(Reliability, TableHoldsTheExactDecimalLinesAsSingles) {
+  ASSERT_EQ(15u, tIntervals().size());
+  for (int i = 1; i < 16; ++i) {
+    const TInterval& row = tIntervals()[i - 1];
+    const long long a = kKnotP[i - 1] - kKnotP[i];
+    EXPECT_EQ(decimal(kKnotT[i], -3), row.tHigh) << i;
+    EXPECT_EQ(decimal(a, -3), row.a) << i;
+    EXPECT_EQ(decimal(-kKnotT[i] * a, -6), row.b) << i;
+    EXPECT_EQ(decimal(kKnotT[i - 1] - kKnotT[i], -3), row.c) << i;
+    EXPECT_EQ(decimal(kKnotP[i], -3), row.d) << i;
+  }
+}
+
+TEST(Reliability, TToPGivesTheTabledPAtEveryKnot) {
+  for (int i = 0; i < 16; ++i) {
+    const float t = decimal(kKnotT[i], -3);
+    const float p = decimal(kKnotP[i], -3);
+    EXPECT_NEAR(p, tToP(t), kKnotTolerance) << t;
+    EXPECT_NEAR(p, tToP(std::nextafter(t, 10.0f)), 1e-6) << t;
+  }
+}
+
+TEST(Reliability, TToPInterpolatesBetweenKnots) {
+  EXPECT_EQ(0.9f, tToP(0.13f));
+  const float justAbove = tToP(0.1301f);
+  EXPECT_LT(justAbove, 0.9f);
+  EXPECT_GT(justAbove, 0.8999f);
+  EXPECT_FLOAT_EQ(0.15f, tToP(1.655f));
+  EXPECT_FLOAT_EQ(0.05f, tToP(2.365f));
+  EXPECT_FLOAT_EQ(0.0375f, tToP(2.603f));
+  EXPECT_EQ(static_cast<float>((1.5 * 0.1f + -0.1895f) / -0.48f + 0.1f), tToP(1.5f));
+}
+
+TEST(Reliability, TToPIsFlatOutsideTheTable) {
+  const float outside[] = {0.0f,
+                           -3.0f,
+                           0.1f,
+                           std::numeric_limits<float>::quiet_NaN(),
+                           std::nextafter(5.405f, 6.0f),
+                           6.0f,
+                           1e30f,
+                           std::numeric_limits<float>::infinity()};
+  const float expected[] = {0.9f, 0.9f, 0.9f, 0.9f, 0.001f, 0.001f, 0.001f, 0.001f};
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(expected[i], tToP(outside[i])) << outside[i];
+}
+
+TEST(Reliability, TToPFallsMonotonically) {
+  float previous = tToP(0);
+  for (int step = 1; step <= 6000; ++step) {
+    const float p = tToP(static_cast<float>(step) / 1000);
+    EXPECT_LE(p, previous + kKnotTolerance) << step;
+    EXPECT_GE(p, 0.001f - kKnotTolerance) << step;
+    previous = p;
+  }
+}
+
+}  // namespace
+}  // namespace predictor
