@@ -1,0 +1,308 @@
+#include "appender/dorvane.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/program.h"
+#include "common/textfiles.h"
+#include "platform/scripted_driver.h"
+#include "predictor/datafiles.h"
+#include "tests/support/scratch_dir.h"
+
+namespace {
+
+struct Outcome {
+  int status = -1;
+  std::string transcript;
+};
+
+Outcome runDorvane(std::string_view keys) {
+  platform::ScriptedDriver driver;
+  driver.redirected(true).type(keys);
+  Outcome run;
+  run.status = common::runProgram(driver, nullptr, "Dorvane ", appender::dorvaneMain);
+  run.transcript = driver.transcript;
+  return run;
+}
+
+std::vector<std::string> lines(const std::string& text) {
+  std::vector<std::string> result;
+  std::size_t start = 0;
+  for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+    result.push_back(text.substr(start, end - start));
+  if (start < text.size()) result.push_back(text.substr(start));
+  return result;
+}
+
+std::size_t count(const std::string& text, std::string_view part) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+TEST(Dorvane, AppendsTheTypedDaysInTheStockLineLayout) {
+  struct Case {
+    std::string keys;
+    std::string expected;
+  };
+  const Case cases[] = {
+      // Below 1 a price gets its "0"; 1234.5 overflows; the volume is rounded.
+      {"1\nfmc\n940714,0.5,12.5,1234.5,-0.5,987.5\n",
+       "940714     0.500    12.500   %1234.500    -0.500       988\r\n"},
+      {"1\nFMC\n940714,23.25,23.5,23.125,23.375,987\n",
+       "940714    23.250    23.500    23.125    23.375       987\r\n"},
+      // From day 2 on the open is the close typed the day before.
+      {"3\nFMC\n940714,23.25,23.5,23.125,23.375,987\n940715,24,23,23.75,980\n"
+       "940718,24.5,23.5,24.125,1500.4\n",
+       "940714    23.250    23.500    23.125    23.375       987\r\n"
+       "940715    23.375    24.000    23.000    23.750       980\r\n"
+       "940718    23.750    24.500    23.500    24.125      1500\r\n"},
+      {"2\nfMc\n940714,.0625,0,0.0004,999.9994,0.4\n940715,1,.5,2,1e6\n",
+       "940714     0.063     0.000     0.000   999.999         0\r\n"
+       "940715   999.999     1.000     0.500     2.000   1000000\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    testing_support::ScratchDir dir;
+    Outcome run = runDorvane(c.keys);
+    EXPECT_EQ(0, run.status);
+    EXPECT_EQ(c.expected, dir.read("FMC.ARM"));
+  }
+}
+
+TEST(Dorvane, EachTickerOfTheTableSelectsItsOwnFile) {
+  struct Case {
+    std::string typed;
+    std::string fileName;
+    std::string endLine;
+  };
+  const Case cases[] = {
+      {"fmc", "FMC.ARM", "FMC,END"}, {"ghv", "GHV.ARM", "GHV,END"}, {"Cnf", "CNF.ARM", "CNF,END"},
+      {"SHN", "SHN.ARM", "SHN,END"}, {"lit", "LIT.ARM", "LIT,END"}, {"dGn", "DGN.ARM", "DGN,END"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    testing_support::ScratchDir dir;
+    Outcome run = runDorvane("1\n" + c.typed + "\n940714,1,2,3,4,5\n");
+    EXPECT_EQ(0, run.status);
+    EXPECT_EQ("940714     1.000     2.000     3.000     4.000         5\r\n", dir.read(c.fileName));
+    std::vector<std::string> shown = lines(run.transcript);
+    ASSERT_LE(2u, shown.size());
+    EXPECT_EQ(c.endLine, shown[shown.size() - 2]);
+    EXPECT_EQ(" ", shown.back());
+    EXPECT_EQ(
+        1u, static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(dir.path()),
+                                                   std::filesystem::directory_iterator())));
+  }
+}
+
+TEST(Dorvane, AppendingKeepsTheLinesAlreadyInTheFile) {
+  testing_support::ScratchDir dir;
+  const std::string old = "940713    23.000    23.500    22.875    23.250      1100\r\n";
+  dir.write("GHV.ARM", old);
+  Outcome run = runDorvane("1\nghv\n940714,23.25,23.5,23.125,23.375,987\n");
+  EXPECT_EQ(0, run.status);
+  EXPECT_EQ(old + "940714    23.250    23.500    23.125    23.375       987\r\n",
+            dir.read("GHV.ARM"));
+}
+
+TEST(Dorvane, ShowsTheDialogueOfEachDay) {
+  testing_support::ScratchDir dir;
+  Outcome run = runDorvane("2\nfmc\n940714,1,2,3,4,5\n940715,6,7,8,9\n");
+  std::vector<std::string> shown = lines(run.transcript);
+  const std::vector<std::string> expected = {
+      "WHAT IS THE NUMBER OF TRADING DAYS TO BE APPENDED? 2",
+      "Enter the stock ticker symbol, fmc",
+      "PLEASE ENTER THE FOLLOWING STOCK DATA SEPARATED BY COMMAS.",
+      "YYMMDD,   OPEN,   HIGH,   LOW,   CLOSE,   SALES VOLUME IN 100S",
+      "940714,1,2,3,4,5",
+      " ",
+      "PLEASE ENTER THE FOLLOWING STOCK DATA SEPARATED BY COMMAS.",
+      "YYMMDD,   HIGH,   LOW,   CLOSE,   SALES VOLUME",
+      "940715,6,7,8,9",
+      " ",
+      "FMC,END",
+      " ",
+  };
+  ASSERT_EQ(12 + expected.size(), shown.size());
+  EXPECT_EQ(expected, std::vector<std::string>(shown.begin() + 12, shown.end()));
+  EXPECT_EQ(0, run.status);
+}
+
+TEST(Dorvane, HelpLinesHaveTheirWidths) {
+  testing_support::ScratchDir dir;
+  Outcome run = runDorvane("");
+  std::vector<std::string> shown = lines(run.transcript);
+  const std::size_t widths[] = {73, 73, 73, 73, 73, 73, 73, 73, 74, 73, 73, 74};
+  ASSERT_LE(13u, shown.size());
+  for (std::size_t i = 0; i < std::size(widths); ++i) {
+    SCOPED_TRACE(shown[i]);
+    EXPECT_EQ(widths[i], shown[i].size());
+    EXPECT_NE(' ', shown[i].front());
+  }
+  EXPECT_EQ(0u, shown[9].find("The name of the files are Stock-Ticker-Symbol.ARM   "));
+  for (std::string_view part : {"DORVANE", "2815", "08-03-94", "5:12p"})
+    EXPECT_NE(std::string::npos, shown[10].find(part)) << part;
+  EXPECT_NE(std::string::npos, shown[11].find("dorvane.cpp"));
+  EXPECT_NE(std::string::npos, shown[11].find("appender"));
+  for (std::string_view ticker : {"FMC", "GHV", "CNF", "SHN", "LIT", "DGN"})
+    EXPECT_NE(std::string::npos, run.transcript.find(ticker)) << ticker;
+  EXPECT_EQ("WHAT IS THE NUMBER OF TRADING DAYS TO BE APPENDED? ", shown[12]);
+  EXPECT_EQ(0, run.status);
+}
+
+TEST(Dorvane, UnknownTickerIsAskedAgainWithoutOpeningAFile) {
+  const std::string kRefusal =
+      "Only the tickers FMC, GHV, CNF, SHN, LIT and DGN have stock files here.";
+  testing_support::ScratchDir dir;
+  Outcome refused = runDorvane("1\nxyz\nFMC.ARM\n");
+  EXPECT_EQ(0, refused.status);
+  EXPECT_EQ(3u, count(refused.transcript, "Enter the stock ticker symbol, "));
+  EXPECT_EQ(2u, count(refused.transcript, kRefusal));
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+
+  Outcome accepted = runDorvane("1\nxyz\nfmc\n940714,1,2,3,4,5\n");
+  EXPECT_EQ(0, accepted.status);
+  EXPECT_FALSE(dir.exists("XYZ.ARM"));
+  EXPECT_EQ("940714     1.000     2.000     3.000     4.000         5\r\n", dir.read("FMC.ARM"));
+  std::vector<std::string> shown = lines(accepted.transcript);
+  ASSERT_LE(16u, shown.size());
+  EXPECT_EQ("Enter the stock ticker symbol, xyz", shown[13]);
+  EXPECT_EQ(kRefusal, shown[14]);
+  EXPECT_EQ("Enter the stock ticker symbol, fmc", shown[15]);
+}
+
+TEST(Dorvane, DayCountBelowOneStopsAfterTheFileIsOpened) {
+  for (std::string count : {"0", "-1", "-32768"}) {
+    SCOPED_TRACE(count);
+    testing_support::ScratchDir dir;
+    Outcome run = runDorvane(count + "\nfmc\n940714,1,2,3,4,5\n");
+    EXPECT_EQ(1, run.status);
+    EXPECT_NE(std::string::npos,
+              run.transcript.find("\nSubscript out of range in module Dorvane  at address "));
+    EXPECT_EQ(std::string::npos, run.transcript.find("PLEASE ENTER"));
+    EXPECT_TRUE(dir.exists("FMC.ARM"));
+    EXPECT_EQ("", dir.read("FMC.ARM"));
+  }
+}
+
+TEST(Dorvane, BadDataLineIsAskedAgainAndWritesNothingForThatDay) {
+  struct Case {
+    std::string keys;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"1\nfmc\n940714,1,2,3\n", ""},
+      {"1\nfmc\n940714,1,2,3,4,5,6\n", ""},
+      {"1\nfmc\n940714,1,2,x,4,5\n940714,1,2,3,4,5\n",
+       "940714     1.000     2.000     3.000     4.000         5\r\n"},
+      {"2\nfmc\n940714,1,2,3,4,5\n940715,6,7,8,9,10\n",
+       "940714     1.000     2.000     3.000     4.000         5\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    testing_support::ScratchDir dir;
+    Outcome run = runDorvane(c.keys);
+    EXPECT_EQ(0, run.status);
+    EXPECT_EQ(1u, count(run.transcript, "\nRedo from start\n"));
+    EXPECT_EQ(c.expected, dir.read("FMC.ARM"));
+  }
+}
+
+// Notes the size of the stock file at every wait for a key.
+class FileWatchingDriver : public platform::ScriptedDriver {
+ public:
+  platform::WaitResult waitForInput(platform::Machine& machine) override {
+    std::error_code ignored;
+    std::uintmax_t size = std::filesystem::file_size("FMC.ARM", ignored);
+    sizes.push_back(ignored ? 0 : size);
+    return ScriptedDriver::waitForInput(machine);
+  }
+  std::vector<std::uintmax_t> sizes;
+};
+
+TEST(Dorvane, EachDayIsInTheFileBeforeTheNextDayIsAsked) {
+  testing_support::ScratchDir dir;
+  FileWatchingDriver driver;
+  const std::string day1 = "940714,1,2,3,4,5\n";
+  driver.redirected(true).type("2\nfmc\n" + day1 + "940715,6,7,8,9\n");
+  EXPECT_EQ(0, common::runProgram(driver, nullptr, "Dorvane ", appender::dorvaneMain));
+  const std::size_t firstKeyOfDay2 = 2 + 4 + day1.size();
+  ASSERT_LT(firstKeyOfDay2, driver.sizes.size());
+  EXPECT_EQ(0u, driver.sizes[firstKeyOfDay2 - 1]);
+  EXPECT_EQ(58u, driver.sizes[firstKeyOfDay2]);
+  EXPECT_EQ(116u, dir.read("FMC.ARM").size());
+}
+
+TEST(Dorvane, InterruptKeepsTheCompletedDays) {
+  testing_support::ScratchDir dir;
+  platform::ScriptedDriver driver;
+  driver.redirected(true).type("3\nfmc\n940714,1,2,3,4,5\n940715,6,7").interrupt();
+  EXPECT_EQ(130, common::runProgram(driver, nullptr, "Dorvane ", appender::dorvaneMain));
+  EXPECT_EQ("940714     1.000     2.000     3.000     4.000         5\r\n", dir.read("FMC.ARM"));
+}
+
+TEST(Dorvane, FailedFileStopsWithTheFileError) {
+  struct Case {
+    std::string ticker;
+    std::string message;
+  };
+  std::vector<Case> cases = {{"fmc", "\nPath/File access error in module Dorvane  at address "}};
+  if (std::filesystem::exists("/dev/full"))
+    cases.push_back({"ghv", "\nDisk full in module Dorvane  at address "});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.ticker);
+    testing_support::ScratchDir dir;
+    std::filesystem::create_directory(dir.path() / "FMC.ARM");
+    std::filesystem::create_symlink("/dev/full", dir.path() / "GHV.ARM");
+    Outcome run = runDorvane("2\n" + c.ticker + "\n940714,1,2,3,4,5\n940715,6,7,8,9\n");
+    EXPECT_EQ(1, run.status);
+    EXPECT_EQ(1u, count(run.transcript, c.message));
+    EXPECT_EQ(std::string::npos, run.transcript.find("YYMMDD,   HIGH"));
+  }
+}
+
+predictor::StockRecord readBack[3];
+bool endAfterReadBack = false;
+
+TEST(Dorvane, TollanReadsBackTheAppendedDays) {
+  testing_support::ScratchDir dir;
+  Outcome run = runDorvane(
+      "3\nlit\n940714,0.5,12.5,.0625,23.3,987.5\n940715,24.1,23.05,23.7777,1e3\n"
+      "940718,999.4,0,5,12\n");
+  ASSERT_EQ(0, run.status);
+  platform::ScriptedDriver reader;
+  int status = common::runProgram(
+      reader, nullptr, "Tollan  ", +[] {
+        common::openFile("LIT.ARM", common::FileMode::Input, predictor::kStockChannel);
+        for (predictor::StockRecord& record : readBack) record = predictor::readStockRecord();
+        endAfterReadBack = common::atEnd(predictor::kStockChannel);
+      });
+  ASSERT_EQ(0, status);
+  struct Expected {
+    double date, open, high, low, close, volume;
+  };
+  const Expected expected[] = {
+      {940714, 0.5, 12.5, 0.063, 23.3, 988},
+      {940715, 23.3, 24.1, 23.05, 23.778, 1000},
+      {940718, 23.778, 999.4, 0, 5, 12},
+  };
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(expected[i].date, readBack[i].stkDate);
+    EXPECT_EQ(expected[i].open, readBack[i].stkOpen);
+    EXPECT_EQ(expected[i].high, readBack[i].stkHigh);
+    EXPECT_EQ(expected[i].low, readBack[i].stkLow);
+    EXPECT_EQ(expected[i].close, readBack[i].stkClose);
+    EXPECT_EQ(expected[i].volume, readBack[i].stkVolume);
+  }
+  EXPECT_TRUE(endAfterReadBack);
+}
+
+}  // namespace
