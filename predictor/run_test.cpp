@@ -1,0 +1,317 @@
+#include "predictor/run.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "common/program.h"
+#include "platform/scripted_driver.h"
+#include "predictor/menu.h"
+#include "predictor/run_state.h"
+#include "tests/support/scratch_dir.h"
+
+namespace predictor {
+namespace {
+
+using testing_support::ScratchDir;
+
+// Trading day i (from 0) of the fixtures: plain consecutive numbers are
+// enough, since dates are only compared.
+double dateOf(int i) { return 930101 + i; }
+
+std::string marketLine(int i) {
+  char line[64];
+  std::snprintf(line, sizeof line, "%.0f,%.2f,%.2f\r\n", dateOf(i), 450 + (i * 37 % 23) * 0.5,
+                0.7 + (i * 11 % 9) * 0.1);
+  return line;
+}
+
+// A stock line in the appender's fixed layout; prices in eighths.
+std::string stockLine(int i, double base = 20) {
+  double open = base + (i * 7 % 13) * 0.125;
+  double close = base + (i * 5 % 11) * 0.125;
+  double high = std::max(open, close) + 0.25;
+  double low = std::min(open, close) - 0.125;
+  char line[80];
+  std::snprintf(line, sizeof line, "%6.0f   %7.3f   %7.3f   %7.3f   %7.3f   %7d\r\n", dateOf(i),
+                open, high, low, close, 100 + i);
+  return line;
+}
+
+double averageOf(int i, double base = 20) {
+  double open = base + (i * 7 % 13) * 0.125;
+  double close = base + (i * 5 % 11) * 0.125;
+  return (open + (std::max(open, close) + 0.25) + (std::min(open, close) - 0.125) + close) / 4;
+}
+
+void writeFiles(const ScratchDir& dir, int marketDays, int stockDays,
+                const std::string& ticker = "FMC") {
+  std::string market, stock;
+  for (int i = 0; i < marketDays; ++i) market += marketLine(i);
+  for (int i = 0; i < stockDays; ++i) stock += stockLine(i);
+  dir.write("SPIN.ARM", market);
+  dir.write(ticker + ".ARM", stock);
+}
+
+std::vector<std::string> lines(const std::string& bytes) {
+  std::vector<std::string> result;
+  std::size_t start = 0;
+  while (start < bytes.size()) {
+    std::size_t end = bytes.find("\r\n", start);
+    if (end == std::string::npos) {
+      result.push_back(bytes.substr(start) + "<no line end>");
+      break;
+    }
+    result.push_back(bytes.substr(start, end - start));
+    start = end + 2;
+  }
+  return result;
+}
+
+// Runs Tollan with the keys of one run: menu choice 2, the ticker, the start
+// key, and then whatever follows; the script running out ends the program.
+struct RunOutcome {
+  int status;
+  platform::ScriptedDriver driver;
+};
+
+void runTollan(RunOutcome& outcome, const std::string& keys) {
+  outcome.driver.redirected(true).type(keys);
+  outcome.status = common::runProgram(outcome.driver, nullptr, "Tollan  ", tollanMain);
+}
+
+bool anySnapshotShows(const platform::ScriptedDriver& driver, const std::string& text) {
+  for (const auto& shot : driver.snapshots) {
+    for (int row = 1; row <= 25; ++row) {
+      if (shot.text.rowText(row).find(text) != std::string::npos) return true;
+    }
+  }
+  return false;
+}
+
+TEST(Run, TwentyFiveDaysEndNormallyWithSevenRatedDays) {
+  ScratchDir dir;
+  writeFiles(dir, 25, 25);
+  RunOutcome outcome;
+  runTollan(outcome, "2\nfmc\n ");
+  EXPECT_EQ(0, outcome.status);
+
+  std::vector<std::string> result = lines(dir.read("FMC.DAT"));
+  ASSERT_EQ(7u, result.size());
+  for (int k = 0; k < 7; ++k) {
+    EXPECT_EQ(std::to_string(19 + k) + "," + std::to_string(930101 + 18 + k) + ",",
+              result[k].substr(0, 3 + 7));
+  }
+  const RunState& run = currentRun();
+  EXPECT_EQ(25, run.recordCount);
+  EXPECT_EQ(7, run.ratedCount);
+  for (int day = 1; day <= 9; ++day) {
+    EXPECT_EQ(0.0f, run.chartDate[day]);
+    EXPECT_EQ(0.0f, run.chartPrice[day]);
+    EXPECT_EQ(0.0f, run.chartPctDiff[day]);
+  }
+  for (int day = 10; day <= 14; ++day) EXPECT_EQ(0, run.chartOsc[day]) << day;
+  EXPECT_EQ(static_cast<float>(averageOf(9)), run.chartPrice[10]);
+  EXPECT_EQ(static_cast<float>(dateOf(24)), run.chartDate[25]);
+
+  EXPECT_TRUE(anySnapshotShows(outcome.driver, "Average p for 7 sets with 9 cases in each set= "));
+  EXPECT_TRUE(
+      anySnapshotShows(outcome.driver, "RECORD #,(starting with N=1) = 25 , LAST DATE=  930125 "));
+  EXPECT_TRUE(
+      anySnapshotShows(outcome.driver, "Stock ticker symbol is FMC, PRESS ANY KEY TO CONTINUE."));
+  EXPECT_EQ(9u, lines(dir.read("V6C9.DAT")).size());
+  EXPECT_EQ(9u, lines(dir.read("V2C9.DAT")).size());
+}
+
+TEST(Run, ResultLineHoldsTheUncorrectedPriceInListForm) {
+  ScratchDir dir;
+  writeFiles(dir, 20, 20, "CC");
+  RunOutcome outcome;
+  runTollan(outcome, "2\ncc\n ");
+  std::vector<std::string> result = lines(dir.read("CC.DAT"));
+  ASSERT_EQ(2u, result.size());
+  // The dates lie after all of CC's dividends, yet Price is the plain average.
+  std::regex layout(R"(19,930119,([-.0-9E+]+),([-.0-9E+]+),([-.0-9E+]+),([-.0-9E+]+))");
+  std::smatch m;
+  ASSERT_TRUE(std::regex_match(result[0], m, layout)) << result[0];
+  char price[32];
+  std::snprintf(price, sizeof price, "%.7g", averageOf(18));
+  std::string expected = price;
+  if (expected.rfind("0.", 0) == 0) expected.erase(0, 1);
+  EXPECT_EQ(expected, m[1].str());
+  // 930119 lies after CC's first two ex-dividend dates only.
+  EXPECT_EQ(averageOf(18) + static_cast<double>(0.03f) + static_cast<double>(0.03f),
+            currentRun().e[1]);
+}
+
+TEST(Run, DumpFilesHoldTheLastSetsInListForm) {
+  ScratchDir dir;
+  writeFiles(dir, 12, 12);
+  RunOutcome outcome;
+  runTollan(outcome, "2\nFMC\n ");
+  std::vector<std::string> v6 = lines(dir.read("V6C9.DAT"));
+  std::vector<std::string> v2 = lines(dir.read("V2C9.DAT"));
+  ASSERT_EQ(9u, v6.size());
+  ASSERT_EQ(9u, v2.size());
+  const char* timeFactors[9] = {"1.477454907022934", "1.407099975351133", "1.340095275477957",
+                                "1.276281272700753", "1.215506029200569", "1.157624842286117",
+                                "1.102499899864199", "1.049999952316284", "1"};
+  for (int k = 0; k < 9; ++k) {
+    std::vector<std::string> fields;
+    std::stringstream in(v6[k]);
+    for (std::string f; std::getline(in, f, ',');) fields.push_back(f);
+    ASSERT_EQ(6u, fields.size()) << v6[k];
+    EXPECT_EQ(timeFactors[k], fields[1]);
+  }
+  // Field 1 of V2C9 is the unclamped average price; with fewer than 19 days
+  // only H(1) and H(2) hold predictions.
+  for (int k = 0; k < 9; ++k) {
+    char expected[32];
+    std::snprintf(expected, sizeof expected, "%.17g,", averageOf(11 - k));
+    EXPECT_EQ(expected, v2[k].substr(0, std::string(expected).size())) << k;
+    if (k >= 2) {
+      EXPECT_EQ(",0", v2[k].substr(v2[k].size() - 2)) << k;
+    }
+  }
+}
+
+TEST(Run, StockFileEndingFirstGivesTheEarlyEndWithoutSummary) {
+  ScratchDir dir;
+  writeFiles(dir, 30, 29);
+  RunOutcome outcome;
+  runTollan(outcome, "2\nfmc\n ");
+  EXPECT_EQ(0, outcome.status);
+  EXPECT_TRUE(anySnapshotShows(outcome.driver, "THE STOCK FILE HAS ENDED"));
+  EXPECT_TRUE(anySnapshotShows(outcome.driver, "PRESS ANY KEY TO CONTINUE."));
+  EXPECT_FALSE(anySnapshotShows(outcome.driver, "Average p for"));
+  EXPECT_FALSE(dir.exists("V6C9.DAT"));
+  EXPECT_EQ(0.0f, currentRun().avgP);
+  EXPECT_EQ(29, currentRun().recordCount);
+  EXPECT_EQ(11u, lines(dir.read("FMC.DAT")).size());
+}
+
+TEST(Run, DateMismatchStopsAndKeepsTheLinesWritten) {
+  ScratchDir dir;
+  std::string market, stock;
+  for (int i = 0; i < 30; ++i) {
+    market += marketLine(i);
+    stock += i == 21 ? stockLine(40) : stockLine(i);
+  }
+  dir.write("SPIN.ARM", market);
+  dir.write("FMC.ARM", stock);
+  RunOutcome outcome;
+  runTollan(outcome, "2\nfmc\n ");
+  EXPECT_EQ(1, outcome.status);
+  EXPECT_EQ(3u, lines(dir.read("FMC.DAT")).size());
+  const platform::TextScreen& screen = platform::machine().text;
+  EXPECT_EQ("DATE SEQUENCE ERROR", screen.rowText(2).substr(0, 19));
+  EXPECT_EQ(std::string(80, ' '), screen.rowText(3));
+  EXPECT_EQ(std::string(80, ' '), screen.rowText(4));
+  EXPECT_EQ("STOP in module Tollan   at address ", screen.rowText(5).substr(0, 35));
+}
+
+TEST(Run, EqualDatesWrittenDifferentlyMatch) {
+  ScratchDir dir;
+  std::string market;
+  for (int i = 0; i < 12; ++i) {
+    char line[64];
+    std::snprintf(line, sizeof line, "%.1f   %.2f   %.2f\r\n", dateOf(i), 500.0, 1.0 + i * 0.01);
+    market += line;
+  }
+  std::string stock;
+  for (int i = 0; i < 12; ++i) stock += stockLine(i);
+  dir.write("SPIN.ARM", market);
+  dir.write("FMC.ARM", stock);
+  RunOutcome outcome;
+  runTollan(outcome, "2\nfmc\n ");
+  EXPECT_EQ(0, outcome.status);
+  EXPECT_EQ(12, currentRun().recordCount);
+}
+
+TEST(Run, FewerThanTenRecordsReadPastTheEnd) {
+  ScratchDir dir;
+  writeFiles(dir, 9, 9);
+  RunOutcome outcome;
+  runTollan(outcome, "2\nfmc\n ");
+  EXPECT_EQ(1, outcome.status);
+  EXPECT_NE(std::string::npos, outcome.driver.transcript.find("Input past end of file in module"));
+}
+
+TEST(Run, StopsReadingAfter560Days) {
+  ScratchDir dir;
+  writeFiles(dir, 600, 600);
+  RunOutcome outcome;
+  runTollan(outcome, "2\nfmc\n ");
+  EXPECT_EQ(0, outcome.status);
+  EXPECT_EQ(560, currentRun().recordCount);
+  EXPECT_EQ(560 - 18, static_cast<int>(lines(dir.read("FMC.DAT")).size()));
+  EXPECT_FALSE(dir.exists("V6C9.DAT"));
+  EXPECT_FALSE(anySnapshotShows(outcome.driver, "Average p for"));
+  EXPECT_EQ(0.0f, currentRun().avgP);
+}
+
+TEST(Run, MissingFilesStop) {
+  {
+    ScratchDir dir;
+    writeFiles(dir, 20, 20);
+    dir.write("GHV.DAT", "old results\r\n");
+    RunOutcome outcome;
+    runTollan(outcome, "2\nghv\n ");
+    EXPECT_EQ(1, outcome.status);
+    EXPECT_NE(std::string::npos,
+              outcome.driver.transcript.find("File not found in module Tollan  "));
+    EXPECT_EQ("old results\r\n", dir.read("GHV.DAT"));
+  }
+  {
+    ScratchDir dir;
+    writeFiles(dir, 20, 20);
+    std::remove("SPIN.ARM");
+    dir.write("FMC.DAT", "old results\r\n");
+    RunOutcome outcome;
+    runTollan(outcome, "2\nfmc\n ");
+    EXPECT_EQ(1, outcome.status);
+    EXPECT_NE(std::string::npos, outcome.driver.transcript.find("File not found"));
+    EXPECT_EQ("", dir.read("FMC.DAT"));
+  }
+}
+
+TEST(Run, TickersThatAreNotPlainNamesOpenNothing) {
+  for (const char* ticker : {"../x", "a/b", "", "/tmp/x"}) {
+    ScratchDir dir;
+    writeFiles(dir, 20, 20);
+    RunOutcome outcome;
+    runTollan(outcome, std::string("2\n") + ticker + "\n ");
+    EXPECT_EQ(1, outcome.status) << ticker;
+    EXPECT_NE(std::string::npos, outcome.driver.transcript.find("Bad file name")) << ticker;
+  }
+}
+
+TEST(Run, SecondRunStartsFromNothing) {
+  ScratchDir dir;
+  std::string market, fmc, ghv;
+  for (int i = 0; i < 40; ++i) {
+    market += marketLine(i);
+    fmc += stockLine(i, 20);
+    ghv += stockLine(i, 60);
+  }
+  dir.write("SPIN.ARM", market);
+  dir.write("FMC.ARM", fmc);
+  dir.write("GHV.ARM", ghv.substr(0, ghv.size() / 2));
+  RunOutcome alone;
+  runTollan(alone, "2\nghv\n ");
+  std::string ghvAlone = dir.read("GHV.DAT");
+  ASSERT_FALSE(ghvAlone.empty());
+  // The chart dialogue is answered by q and the listing question by N.
+  RunOutcome twoRuns;
+  runTollan(twoRuns, "2\nfmc\n  q\nN2\nghv\n ");
+  EXPECT_EQ(ghvAlone, dir.read("GHV.DAT"));
+  EXPECT_EQ(20, currentRun().recordCount);
+  EXPECT_EQ(0.0f, currentRun().chartPrice[21]);
+}
+
+}  // namespace
+}  // namespace predictor
