@@ -1,0 +1,532 @@
+#include "common/numbers.h"
+
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <variant>
+
+namespace common {
+namespace {
+
+constexpr int kStringDigits = 16;
+
+// A rounded decimal value: value = 0.d1...dn times ten to the exponent, with
+// n significant digits (no trailing zeros once trimmed) and n == 0 for zero.
+struct Rounded {
+  bool negative = false;
+  std::array<char, kStringDigits> digits{};
+  int count = 0;
+  int exponent = 0;
+};
+
+// Rounds the 16-digit string half up to at most `keep` significant digits and
+// drops the trailing zeros; a carry out of the first digit gives a new
+// leading 1 (9.9999999 becomes 10).
+Rounded roundSignificant(const DecimalDigits& source, int keep) {
+  Rounded out;
+  out.negative = source.negative;
+  out.exponent = source.exponent;
+  for (int i = 0; i < kStringDigits; ++i) out.digits[i] = source.digits[i];
+  if (out.digits[0] == '0') return out;
+  int count = keep;
+  if (keep < kStringDigits && source.digits[keep] >= '5') {
+    int i = keep - 1;
+    while (i >= 0 && out.digits[i] == '9') out.digits[i--] = '0';
+    if (i >= 0) {
+      ++out.digits[i];
+    } else {
+      out.digits[0] = '1';
+      ++out.exponent;
+    }
+  }
+  while (count > 0 && out.digits[count - 1] == '0') --count;
+  out.count = count;
+  return out;
+}
+
+DecimalDigits digitsOfInteger(int value) {
+  DecimalDigits result;
+  result.negative = value < 0;
+  unsigned magnitude = value < 0 ? static_cast<unsigned>(-value) : static_cast<unsigned>(value);
+  char reversed[12];
+  int length = 0;
+  do {
+    reversed[length++] = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  for (int i = 0; i < kStringDigits; ++i)
+    result.digits[i] = i < length ? reversed[length - 1 - i] : '0';
+  result.exponent = result.digits[0] == '0' ? 0 : length;
+  return result;
+}
+
+// Non-finite values have no digit string; they print as a word so that a
+// stray infinity or NaN is visible instead of crashing or passing as zero.
+const char* nonFiniteWord(double value) {
+  if (std::isnan(value)) return "NAN";
+  return "INF";
+}
+
+void appendExponentForm(std::string& out, const Rounded& r, char letter) {
+  out += r.digits[0];
+  if (r.count > 1) {
+    out += '.';
+    out.append(r.digits.data() + 1, static_cast<std::size_t>(r.count - 1));
+  }
+  out += letter;
+  int power = r.exponent - 1;
+  out += power < 0 ? '-' : '+';
+  if (power < 0) power = -power;
+  char text[8];
+  auto [end, ec] = std::to_chars(text, text + sizeof text, power);
+  if (end - text < 2) out += '0';
+  out.append(text, end);
+}
+
+void appendFreeDigits(std::string& out, const Rounded& r, int limit, char letter) {
+  if (r.count == 0) {
+    out += '0';
+    return;
+  }
+  int n = r.count;
+  int p = r.exponent - n;
+  int pointAt = n + p;
+  if ((p < 0 ? -p : p) > limit || pointAt > limit) {
+    appendExponentForm(out, r, letter);
+    return;
+  }
+  if (pointAt <= 0) {
+    out += '.';
+    out.append(static_cast<std::size_t>(-pointAt), '0');
+    out.append(r.digits.data(), static_cast<std::size_t>(n));
+  } else if (p >= 0) {
+    out.append(r.digits.data(), static_cast<std::size_t>(n));
+    out.append(static_cast<std::size_t>(p), '0');
+  } else {
+    out.append(r.digits.data(), static_cast<std::size_t>(pointAt));
+    out += '.';
+    out.append(r.digits.data() + pointAt, static_cast<std::size_t>(n - pointAt));
+  }
+}
+
+struct FloatKind {
+  int keep;
+  char letter;
+};
+
+FloatKind kindOf(const Number& value) {
+  if (std::holds_alternative<double>(value)) return {16, 'D'};
+  return {7, 'E'};
+}
+
+double asDouble(const Number& value) {
+  return std::visit([](auto v) { return static_cast<double>(v); }, value);
+}
+
+void appendFree(std::string& out, const Number& value, bool leadingBlank) {
+  if (const auto* integer = std::get_if<std::int16_t>(&value)) {
+    if (*integer < 0) {
+      out += '-';
+    } else if (leadingBlank) {
+      out += ' ';
+    }
+    char text[8];
+    int magnitude = *integer < 0 ? -static_cast<int>(*integer) : *integer;
+    auto [end, ec] = std::to_chars(text, text + sizeof text, magnitude);
+    out.append(text, end);
+    return;
+  }
+  double v = asDouble(value);
+  if (v < 0) {
+    out += '-';
+  } else if (leadingBlank) {
+    out += ' ';
+  }
+  if (!std::isfinite(v)) {
+    out += nonFiniteWord(v);
+    return;
+  }
+  FloatKind kind = kindOf(value);
+  appendFreeDigits(out, roundSignificant(decimalDigits16(v), kind.keep), kind.keep, kind.letter);
+}
+
+struct Field {
+  int before = 0;  // "#" positions left of the point
+  int after = 0;   // "#" positions right of the point
+  bool point = false;
+};
+
+bool startsField(std::string_view templ, std::size_t i) {
+  return templ[i] == '#' || (templ[i] == '.' && i + 1 < templ.size() && templ[i + 1] == '#');
+}
+
+Field readField(std::string_view templ, std::size_t& i) {
+  Field field;
+  for (; i < templ.size(); ++i) {
+    if (templ[i] == '#') {
+      ++(field.point ? field.after : field.before);
+    } else if (templ[i] == '.' && !field.point) {
+      field.point = true;
+    } else {
+      break;
+    }
+  }
+  return field;
+}
+
+// The value rounded half up at the field's last decimal, as the digits of
+// value times ten to the `decimals` (no leading zeros; empty for zero).
+struct Scaled {
+  std::array<char, kStringDigits + 1> digits{};
+  int count = 0;       // significant digits held in `digits`
+  int zerosAfter = 0;  // zeros that follow them
+  int length() const { return count == 0 ? 0 : count + zerosAfter; }
+  char at(int i) const { return i < count ? digits[i] : '0'; }
+};
+
+Scaled scaleAndRound(const DecimalDigits& d, int decimals) {
+  Scaled s;
+  if (d.digits[0] == '0') return s;
+  long kept = static_cast<long>(d.exponent) + decimals;
+  if (kept <= 0) {
+    if (kept == 0 && d.digits[0] >= '5') {
+      s.digits[0] = '1';
+      s.count = 1;
+    }
+    return s;
+  }
+  if (kept >= kStringDigits) {
+    for (int i = 0; i < kStringDigits; ++i) s.digits[i] = d.digits[i];
+    s.count = kStringDigits;
+    s.zerosAfter = static_cast<int>(kept - kStringDigits);
+    return s;
+  }
+  int k = static_cast<int>(kept);
+  for (int i = 0; i < k; ++i) s.digits[i + 1] = d.digits[i];
+  s.digits[0] = '0';
+  if (d.digits[k] >= '5') {
+    int i = k;
+    while (s.digits[i] == '9') s.digits[i--] = '0';
+    ++s.digits[i];
+  }
+  if (s.digits[0] == '0') {
+    for (int i = 0; i < k; ++i) s.digits[i] = s.digits[i + 1];
+  } else {
+    ++k;
+  }
+  s.count = k;
+  return s;
+}
+
+void appendTemplateField(std::string& out, const Field& field, const Number& value) {
+  double v = asDouble(value);
+  if (!std::isfinite(v)) {
+    out += '%';
+    if (v < 0) out += '-';
+    out += nonFiniteWord(v);
+    return;
+  }
+  DecimalDigits d = std::holds_alternative<std::int16_t>(value)
+                        ? digitsOfInteger(std::get<std::int16_t>(value))
+                        : decimalDigits16(v);
+  bool negative = v < 0;
+  Scaled s = scaleAndRound(d, field.after);
+  int intDigits = s.length() > field.after ? s.length() - field.after : 0;
+  int signWidth = negative ? 1 : 0;
+  // A lone 0 stands before the point only where a position is left for it;
+  // without a point it is the whole number and always shows.
+  bool zeroOnly = intDigits == 0 && (!field.point || field.before - signWidth >= 1);
+  int need = signWidth + (zeroOnly ? 1 : intDigits);
+  int excess = need - field.before;
+  if (excess > 4) {
+    out += '%';
+    if (negative) out += '-';
+    FloatKind kind = kindOf(value);
+    appendExponentForm(out, roundSignificant(d, kind.keep), kind.letter);
+    return;
+  }
+  if (excess > 0) {
+    out += '%';
+  } else {
+    out.append(static_cast<std::size_t>(-excess), ' ');
+  }
+  if (negative) out += '-';
+  if (zeroOnly) out += '0';
+  for (int i = 0; i < intDigits; ++i) out += s.at(i);
+  if (field.point) {
+    out += '.';
+    int fractionStart = s.length() - field.after;
+    for (int i = 0; i < field.after; ++i) {
+      int at = fractionStart + i;
+      out += at < 0 ? '0' : s.at(at);
+    }
+  }
+}
+
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
+std::size_t skipBlanks(std::string_view text, std::size_t i) {
+  while (i < text.size() && isBlank(text[i])) ++i;
+  return i;
+}
+
+char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+int digitValue(char c, int base) {
+  int v = -1;
+  if (c >= '0' && c <= '9') {
+    v = c - '0';
+  } else if (upper(c) >= 'A' && upper(c) <= 'F') {
+    v = upper(c) - 'A' + 10;
+  }
+  return v < base ? v : -1;
+}
+
+// Enough significant digits to round any double or single correctly; the
+// digits beyond them only matter as "something nonzero follows".
+constexpr int kMaxMantissa = 800;
+constexpr long kExponentClamp = 100000;
+
+struct DecimalText {
+  bool negative = false;
+  char mantissa[kMaxMantissa + 1];
+  int count = 0;        // significant digits held, leading zeros stripped
+  bool sticky = false;  // nonzero digits were dropped beyond `count`
+  long pointShift = 0;  // value = 0.mantissa times ten to pointShift
+};
+
+NumberScan fromInteger(long value, NumberType type, NumberScan scan) {
+  switch (type) {
+    case NumberType::Int16:
+      if (value < -32768 || value > 32767) {
+        scan.outOfRange = true;
+      } else {
+        scan.value = static_cast<std::int16_t>(value);
+      }
+      break;
+    case NumberType::Single:
+      scan.value = static_cast<float>(value);
+      break;
+    case NumberType::Double:
+      scan.value = static_cast<double>(value);
+      break;
+  }
+  return scan;
+}
+
+// Exact rounding of the decimal text to a 16-bit integer, a half going to the
+// even neighbour, without passing through a binary floating-point value.
+NumberScan roundToInt16(const DecimalText& t, NumberScan scan) {
+  if (t.count == 0) return fromInteger(0, NumberType::Int16, scan);
+  if (t.pointShift > 6) {
+    scan.outOfRange = true;
+    return scan;
+  }
+  auto digitAt = [&](long i) { return i >= 0 && i < t.count ? t.mantissa[i] - '0' : 0; };
+  long whole = 0;
+  for (long i = 0; i < t.pointShift; ++i) whole = whole * 10 + digitAt(i);
+  int firstDropped = digitAt(t.pointShift);
+  bool restNonzero = t.sticky || t.pointShift < 0;
+  for (long i = t.pointShift + 1; i < t.count && !restNonzero; ++i) restNonzero = digitAt(i) != 0;
+  if (firstDropped > 5 || (firstDropped == 5 && (restNonzero || whole % 2 == 1))) ++whole;
+  return fromInteger(t.negative ? -whole : whole, NumberType::Int16, scan);
+}
+
+// Overflow is out of range; underflow below the smallest denormal reads as 0.
+template <typename Real>
+NumberScan parseReal(const char* first, const char* last, bool tooLarge, NumberScan scan) {
+  Real real = 0;
+  if (std::from_chars(first, last, real).ec == std::errc::result_out_of_range) {
+    scan.outOfRange = tooLarge;
+    return scan;
+  }
+  scan.value = real;
+  return scan;
+}
+
+// The digits go to the target precision in one rounding, never by way of a
+// double for a single.
+NumberScan roundToFloat(const DecimalText& t, NumberType type, NumberScan scan) {
+  if (t.count == 0) return fromInteger(0, type, scan);
+  char buffer[kMaxMantissa + 40];
+  char* p = buffer;
+  if (t.negative) *p++ = '-';
+  *p++ = '.';
+  for (int i = 0; i < t.count; ++i) *p++ = t.mantissa[i];
+  if (t.sticky) *p++ = '1';
+  *p++ = 'e';
+  p = std::to_chars(p, buffer + sizeof buffer, t.pointShift).ptr;
+  bool tooLarge = t.pointShift > 0;
+  if (type == NumberType::Single) return parseReal<float>(buffer, p, tooLarge, scan);
+  return parseReal<double>(buffer, p, tooLarge, scan);
+}
+
+NumberScan zeroOf(NumberType type, NumberScan scan) { return fromInteger(0, type, scan); }
+
+// &H and &O integers: up to FFFF / 177777, taken as 16-bit two's complement.
+bool scanRadix(std::string_view text, std::size_t i, bool negative, NumberType type,
+               NumberScan& scan) {
+  if (i + 1 >= text.size() || text[i] != '&') return false;
+  char marker = upper(text[i + 1]);
+  int base = marker == 'H' ? 16 : marker == 'O' ? 8 : 0;
+  if (base == 0) return false;
+  std::size_t j = skipBlanks(text, i + 2);
+  long value = 0;
+  bool any = false;
+  bool tooLarge = false;
+  while (j < text.size() && digitValue(text[j], base) >= 0) {
+    value = value * base + digitValue(text[j], base);
+    if (value > 0xFFFF) {
+      tooLarge = true;
+      value = 0xFFFF;
+    }
+    any = true;
+    j = skipBlanks(text, j + 1);
+  }
+  if (!any) return false;
+  scan.found = true;
+  scan.end = j;
+  if (tooLarge) {
+    scan.outOfRange = true;
+    return true;
+  }
+  if (value > 0x7FFF) value -= 0x10000;
+  scan = fromInteger(negative ? -value : value, type, scan);
+  return true;
+}
+
+}  // namespace
+
+DecimalDigits decimalDigits16(double value) {
+  DecimalDigits result;
+  for (char& c : result.digits) c = '0';
+  if (!std::isfinite(value)) return result;
+  if (value == 0.0) return result;
+  result.negative = value < 0;
+  // "d.ddddddddddddddde+xx": sixteen digits rounded from the exact value.
+  char text[40];
+  auto end = std::to_chars(text, text + sizeof text, value, std::chars_format::scientific, 15).ptr;
+  const char* p = text + (result.negative ? 1 : 0);
+  result.digits[0] = *p;
+  p += 2;
+  for (int i = 1; i < kStringDigits; ++i) result.digits[i] = *p++;
+  ++p;
+  int exponent = 0;
+  std::from_chars(*p == '+' ? p + 1 : p, end, exponent);
+  result.exponent = exponent + 1;
+  return result;
+}
+
+std::string formatFree(Number value) {
+  std::string out;
+  appendFree(out, value, true);
+  return out;
+}
+
+std::string numberText(float value) { return formatFree(value); }
+
+std::string listForm(Number value) {
+  std::string out;
+  appendFree(out, value, false);
+  return out;
+}
+
+std::string formatTemplate(std::string_view templ, std::span<const Number> values) {
+  std::string out;
+  out.reserve(templ.size() + 8);
+  std::size_t next = 0;
+  std::size_t i = 0;
+  bool hasField = false;
+  for (std::size_t j = 0; j < templ.size() && !hasField; ++j) hasField = startsField(templ, j);
+  while (true) {
+    if (i == templ.size()) {
+      if (!hasField || next == values.size()) break;
+      i = 0;
+    }
+    if (!startsField(templ, i)) {
+      out += templ[i++];
+      continue;
+    }
+    if (next == values.size()) break;
+    Field field = readField(templ, i);
+    appendTemplateField(out, field, values[next++]);
+  }
+  return out;
+}
+
+NumberScan scanNumber(std::string_view text, NumberType type) {
+  NumberScan scan;
+  scan = zeroOf(type, scan);
+  std::size_t i = 0;
+  while (i < text.size() && (isBlank(text[i]) || text[i] == '\n')) ++i;
+  if (i == text.size()) {
+    scan.found = true;
+    scan.end = text.size();
+    return scan;
+  }
+  DecimalText t;
+  std::size_t j = i;
+  if (text[j] == '+' || text[j] == '-') {
+    t.negative = text[j] == '-';
+    j = skipBlanks(text, j + 1);
+  }
+  if (scanRadix(text, j, t.negative, type, scan)) return scan;
+
+  bool anyDigit = false;
+  bool seenPoint = false;
+  long pointShift = 0;
+  auto takeDigit = [&](char c) {
+    anyDigit = true;
+    if (t.count == 0 && c == '0') {
+      if (seenPoint) --pointShift;
+      return;
+    }
+    if (t.count < kMaxMantissa) {
+      t.mantissa[t.count++] = c;
+    } else if (c != '0') {
+      t.sticky = true;
+    }
+    if (!seenPoint && pointShift < kExponentClamp) ++pointShift;
+  };
+  while (j < text.size()) {
+    char c = text[j];
+    if (c >= '0' && c <= '9') {
+      takeDigit(c);
+    } else if (c == '.' && !seenPoint) {
+      seenPoint = true;
+    } else {
+      break;
+    }
+    j = skipBlanks(text, j + 1);
+  }
+  if (!anyDigit) {
+    scan.end = 0;
+    return scan;
+  }
+  if (j < text.size() && (upper(text[j]) == 'E' || upper(text[j]) == 'D')) {
+    j = skipBlanks(text, j + 1);
+    bool exponentNegative = false;
+    if (j < text.size() && (text[j] == '+' || text[j] == '-')) {
+      exponentNegative = text[j] == '-';
+      j = skipBlanks(text, j + 1);
+    }
+    long exponent = 0;
+    while (j < text.size() && text[j] >= '0' && text[j] <= '9') {
+      if (exponent < kExponentClamp) exponent = exponent * 10 + (text[j] - '0');
+      j = skipBlanks(text, j + 1);
+    }
+    pointShift += exponentNegative ? -exponent : exponent;
+  }
+  t.pointShift = pointShift;
+  scan.found = true;
+  scan.end = j;
+  if (type == NumberType::Int16) return roundToInt16(t, scan);
+  return roundToFloat(t, type, scan);
+}
+
+}  // namespace common
