@@ -1,0 +1,283 @@
+#include "platform/terminal_driver.h"
+
+#include <langinfo.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "platform/cells_renderer.h"
+#include "platform/curses.h"
+#include "platform/key_decoder.h"
+#include "platform/stream_driver.h"
+#include "platform/window_presenter.h"
+
+namespace platform {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A run prints thousands of updates; the terminal sees a frame at most this often.
+constexpr std::chrono::milliseconds kPresentInterval{30};
+// The key wait looks at the interrupt flag at least this often.
+constexpr int kWaitSliceMs = 50;
+// With a window open its events are pumped more often, so that it feels alive.
+constexpr int kWindowWaitSliceMs = 10;
+// Readable standard input that gives nothing this many times in a row has ended.
+constexpr int kEmptyReadsAtEnd = 3;
+
+// The curses colours of PC colours 0..7 (PC 1 is blue, curses 1 is red).
+constexpr std::array<short, 8> kCursesBase = {COLOR_BLACK,  COLOR_BLUE, COLOR_GREEN,
+                                              COLOR_CYAN,   COLOR_RED,  COLOR_MAGENTA,
+                                              COLOR_YELLOW, COLOR_WHITE};
+
+bool localeIsUtf8() {
+  const char* codeset = nl_langinfo(CODESET);
+  return codeset != nullptr && std::string_view(codeset) == "UTF-8";
+}
+
+bool displayReachable() {
+  const char* x11 = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  return (x11 != nullptr && *x11 != '\0') || (wayland != nullptr && *wayland != '\0');
+}
+
+class TerminalDriver final : public Driver {
+ public:
+  explicit TerminalDriver(SCREEN* screen) : screen_(screen), utf8_(localeIsUtf8()) {
+    set_term(screen_);
+    cbreak();
+    noecho();
+    nonl();
+    intrflush(stdscr, FALSE);
+    keypad(stdscr, TRUE);
+    nodelay(stdscr, TRUE);
+    set_escdelay(25);
+    if (has_colors()) start_color();
+    erase();
+  }
+
+  ~TerminalDriver() override {
+    window_.reset();
+    end();
+  }
+
+  void screenChanged(Machine& machine) override {
+    dirty_ = true;
+    if (Clock::now() - lastPresent_ >= kPresentInterval) present(machine);
+  }
+
+  void modeChanged(Machine& machine) override {
+    if (machine.mode == Mode::Graphics) {
+      if (!window_ && !windowFailed_ && displayReachable()) {
+        window_ = WindowPresenter::open();
+        windowFailed_ = !window_;
+      }
+    } else {
+      window_.reset();
+    }
+    shownValid_ = false;
+    dirty_ = true;
+  }
+
+  WaitResult waitForInput(Machine& machine) override {
+    present(machine);
+    bool readable = false;
+    for (;;) {
+      bool gotInput = false;
+      const bool added = readKeys(machine, gotInput);
+      if (readable && !gotInput) noteEmptyRead();
+      if (interruptSignal || hungUp_) return WaitResult::Interrupted;
+      if (added || machine.keyboard.hasKey()) return WaitResult::Input;
+      if (dirty_) present(machine);
+      pollfd input{STDIN_FILENO, POLLIN, 0};
+      const int ready = ::poll(&input, 1, window_ ? kWindowWaitSliceMs : kWaitSliceMs);
+      readable = ready > 0 && (input.revents & POLLIN);
+      if (ready > 0 && (input.revents & (POLLHUP | POLLERR | POLLNVAL))) hungUp_ = true;
+    }
+  }
+
+  void pollInput(Machine& machine) override {
+    bool gotInput = false;
+    readKeys(machine, gotInput);
+  }
+
+  bool redirected() const override { return false; }
+
+  void pause(std::chrono::milliseconds duration) override {
+    // pause() has no machine argument; the one machine of the program is the one shown.
+    present(machine());
+    const auto deadline = Clock::now() + duration;
+    while (!interruptSignal) {
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+      if (left.count() <= 0) break;
+      ::poll(nullptr, 0, static_cast<int>(std::min<long long>(left.count(), kWaitSliceMs)));
+    }
+  }
+
+  void shutdown(Machine& machine) override {
+    present(machine);
+    window_.reset();
+    end();
+  }
+
+ private:
+  void end() {
+    if (ended_) return;
+    ended_ = true;
+    endwin();
+    delscreen(screen_);
+  }
+
+  // Moves what the terminal and the window have delivered into the keyboard;
+  // true when a keystroke or a modifier press was added. `gotInput` tells
+  // whether curses delivered anything at all, a resize or an unknown key included.
+  bool readKeys(Machine& machine, bool& gotInput) {
+    gotInput = false;
+    if (ended_) return false;
+    bool added = false;
+    wint_t ch = 0;
+    for (int kind; (kind = wget_wch(stdscr, &ch)) != ERR;) {
+      gotInput = true;
+      if (kind == KEY_CODE_YES && ch == KEY_RESIZE) {
+        shownValid_ = false;
+        dirty_ = true;
+        continue;
+      }
+      std::string keystroke = decodeKey({kind == KEY_CODE_YES, static_cast<std::uint32_t>(ch)});
+      if (keystroke.empty()) continue;
+      machine.keyboard.push(std::move(keystroke));
+      added = true;
+    }
+    if (gotInput) emptyReads_ = 0;
+    if (window_ && window_->pumpEvents(machine.keyboard)) added = true;
+    return added;
+  }
+
+  // poll() says standard input is readable but curses got nothing from it:
+  // when the kernel holds no bytes either, the terminal is gone.
+  void noteEmptyRead() {
+    int pending = 0;
+    if (::ioctl(STDIN_FILENO, FIONREAD, &pending) == 0 && pending > 0) return;
+    if (++emptyReads_ >= kEmptyReadsAtEnd) hungUp_ = true;
+  }
+
+  void present(Machine& machine) {
+    if (ended_) return;
+    dirty_ = false;
+    lastPresent_ = Clock::now();
+    if (window_ && machine.mode == Mode::Graphics) window_->present(machine.graphics);
+    if (LINES < kRows || COLS < kColumns) {
+      showEnlargeRequest();
+      return;
+    }
+    if (tooSmall_) {
+      tooSmall_ = false;
+      erase();
+    }
+    if (machine.mode == Mode::Text) {
+      renderText(machine.text, utf8_, frame_);
+    } else {
+      renderCells(machine.graphics, machine.graphicsText, utf8_, frame_);
+    }
+    for (int row = 0; row < kRows; ++row) {
+      for (int column = 0; column < kColumns; ++column) {
+        TerminalCell& cell = frame_[row][column];
+        if (shownValid_ && cell == shown_[row][column]) continue;
+        drawCell(row, column, cell);
+        shown_[row][column] = cell;
+      }
+    }
+    shownValid_ = true;
+    const TextScreen& screen = machine.screen();
+    move(std::clamp(screen.row(), 1, kRows) - 1, std::clamp(screen.column(), 1, kColumns) - 1);
+    refresh();
+  }
+
+  void showEnlargeRequest() {
+    tooSmall_ = true;
+    shownValid_ = false;
+    erase();
+    attr_set(A_NORMAL, 0, nullptr);
+    char request[96];
+    std::snprintf(request, sizeof request, "Please enlarge the terminal to 80 x 25 (now %d x %d)",
+                  COLS, LINES);
+    mvaddnstr(0, 0, request, std::max(COLS, 1));
+    refresh();
+  }
+
+  void drawCell(int row, int column, const TerminalCell& cell) {
+    attr_t attributes = A_NORMAL;
+    short pair = 0;
+    if (has_colors()) {
+      const CursesColour fg = cursesForeground(cell.fg, COLORS);
+      pair = colourPair(fg.colour, cursesBackground(cell.bg));
+      if (fg.bold) attributes |= A_BOLD;
+    } else {
+      if (cell.bg != 0) attributes |= A_REVERSE;
+      if (cell.fg >= 8) attributes |= A_BOLD;
+    }
+    attr_set(attributes, pair, nullptr);
+    mvaddnstr(row, column, cell.glyph.data(), static_cast<int>(cell.glyph.size()));
+  }
+
+  // Pairs are made as colour combinations first appear; when the terminal has
+  // no pair left, its default colours are used.
+  short colourPair(short fg, short bg) {
+    short& pair = pairs_[fg][bg];
+    if (pair == 0 && nextPair_ < COLOR_PAIRS && nextPair_ < 0x7FFF) {
+      if (init_pair(nextPair_, fg, bg) == OK) pair = nextPair_++;
+    }
+    return pair;
+  }
+
+  SCREEN* screen_;
+  bool utf8_;
+  bool ended_ = false;
+  bool dirty_ = true;
+  bool hungUp_ = false;
+  bool tooSmall_ = false;
+  bool shownValid_ = false;
+  bool windowFailed_ = false;
+  int emptyReads_ = 0;
+  Clock::time_point lastPresent_{};
+  CellGrid frame_{};
+  CellGrid shown_{};
+  std::array<std::array<short, 8>, 16> pairs_{};
+  short nextPair_ = 1;
+  std::unique_ptr<WindowPresenter> window_;
+};
+
+}  // namespace
+
+CursesColour cursesForeground(int pcColour, int colours) {
+  const short base = kCursesBase[pcColour & 7];
+  if (pcColour < 8) return {base, false};
+  if (colours >= 16) return {static_cast<short>(base + 8), false};
+  return {base, true};
+}
+
+short cursesBackground(int pcColour) { return kCursesBase[pcColour & 7]; }
+
+std::unique_ptr<Driver> makeTerminalDriver() {
+  std::setlocale(LC_ALL, "");
+  // Only the character set comes from the user; numbers are read and written the one fixed way.
+  std::setlocale(LC_NUMERIC, "C");
+  // Before curses starts: it installs its own SIGINT and SIGTERM handlers, which
+  // end the program without closing its files, only where none is set.
+  installInterruptHandlers();
+  SCREEN* screen = newterm(nullptr, stdout, stdin);
+  if (screen == nullptr) return std::make_unique<StreamDriver>(STDIN_FILENO, STDOUT_FILENO);
+  return std::make_unique<TerminalDriver>(screen);
+}
+
+}  // namespace platform

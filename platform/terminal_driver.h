@@ -1,0 +1,28 @@
+#pragma once
+
+#include <memory>
+
+#include "platform/machine.h"
+
+namespace platform {
+
+// The driver for an interactive terminal (curses): draws the active screen,
+// decodes keys, follows resizes, restores the terminal on every way out, and
+// shows the graphics screen in a window when a display is reachable. Sets the
+// user's locale and installs the interrupt handlers. When the terminal cannot
+// be driven (an unknown TERM), a plain stream driver takes its place.
+std::unique_ptr<Driver> makeTerminalDriver();
+
+// A PC colour as curses shows it: the curses colour number and whether bold
+// stands in for the bright half of the palette on an 8-colour terminal.
+struct CursesColour {
+  short colour;
+  bool bold;
+  bool operator==(const CursesColour&) const = default;
+};
+// Foreground 0..15 on a terminal of `colours` colours.
+CursesColour cursesForeground(int pcColour, int colours);
+// Background 0..7.
+short cursesBackground(int pcColour);
+
+}  // namespace platform
