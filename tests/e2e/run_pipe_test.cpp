@@ -1,0 +1,81 @@
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/scratch_dir.h"
+
+namespace {
+
+std::string readFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::size_t countLines(const std::string& bytes) {
+  std::size_t n = 0;
+  for (std::size_t at = bytes.find("\r\n"); at != std::string::npos;
+       at = bytes.find("\r\n", at + 2)) {
+    ++n;
+  }
+  return n;
+}
+
+// Runs the real binary with the keys on standard input, in the current
+// directory; returns the exit status and keeps the transcript.
+int runWithKeys(const std::string& keys, std::string& transcript) {
+  std::ofstream("keys.txt", std::ios::binary) << keys;
+  std::string command =
+      std::string("timeout 60 ") + TOLLAN_BIN + " < keys.txt > transcript.txt 2>&1";
+  int status = std::system(command.c_str());
+  transcript = readFile("transcript.txt");
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(RunThroughPipe, SampleRunLeavesCompleteResultAndDumpFiles) {
+  testing_support::ScratchDir dir;
+  for (const auto& entry :
+       std::filesystem::directory_iterator(std::string(SOURCE_DIR) + "/data/sample")) {
+    if (entry.path().extension() == ".ARM") {
+      std::filesystem::copy_file(entry.path(), dir.path() / entry.path().filename());
+    }
+  }
+  std::string transcript;
+  // Choice 2, the ticker, the start key, the summary key, Q at the chart,
+  // N at the listing question, then 4 to quit.
+  int status = runWithKeys("2\nfmc\n  q\nN4\n", transcript);
+  EXPECT_EQ(0, status);
+  std::size_t days = countLines(dir.read("SPIN.ARM"));
+  ASSERT_GT(days, 300u);
+  std::string result = dir.read("FMC.DAT");
+  EXPECT_EQ(days - 18, countLines(result));
+  EXPECT_EQ("19,", result.substr(0, 3));
+  EXPECT_EQ("\r\n", result.substr(result.size() - 2));
+  EXPECT_EQ(9u, countLines(dir.read("V6C9.DAT")));
+  EXPECT_EQ(9u, countLines(dir.read("V2C9.DAT")));
+  EXPECT_NE(std::string::npos,
+            transcript.find("Average p for " + std::to_string(days - 18) + " sets"));
+  // Every result line is six plain numbers in the list form.
+  std::regex line("(" + std::string(R"(-?(\d+\.?\d*|\.\d+)(E[-+]\d\d)?)") + ",){5}" +
+                  R"(-?(\d+\.?\d*|\.\d+)(E[-+]\d\d)?\r)");
+  std::istringstream in(result);
+  for (std::string text; std::getline(in, text);) EXPECT_TRUE(std::regex_match(text, line)) << text;
+}
+
+TEST(RunThroughPipe, MissingStockFileStopsWithStatusOne) {
+  testing_support::ScratchDir dir;
+  std::string transcript;
+  EXPECT_EQ(1, runWithKeys("2\nXYZ\n", transcript));
+  EXPECT_NE(std::string::npos, transcript.find("File not found in module Tollan   at address "));
+  EXPECT_EQ(std::string::npos, transcript.find("Hit any key"));
+  EXPECT_FALSE(dir.exists("XYZ.DAT"));
+}
+
+}  // namespace
