@@ -34,6 +34,7 @@ test: build build-asan
 
 bench: build
 	build/bin/benchmarks
+	tools/bench_run.sh build/bin/tollan
 
 clean:
 	rm -rf build build-asan
