@@ -1,9 +1,12 @@
+#include <unistd.h>
+
 #include <memory>
 #include <string_view>
 
 #include "appender/dorvane.h"
 #include "common/program.h"
 #include "platform/stream_driver.h"
+#include "platform/terminal_driver.h"
 
 namespace {
 constexpr std::string_view kUsage =
@@ -17,7 +20,9 @@ constexpr std::string_view kUsage =
 int main(int argc, char** argv) {
   int status = common::handleArguments(argc, argv, "dorvane", kUsage);
   if (status >= 0) return status;
-  // A terminal gets the stream driver as well until the terminal driver exists.
-  std::unique_ptr<platform::Driver> driver = std::make_unique<platform::StreamDriver>(0, 1);
+  // Piped input or output gets a plain transcript; only a terminal on both sides is drawn.
+  std::unique_ptr<platform::Driver> driver = (::isatty(0) && ::isatty(1))
+                                                 ? platform::makeTerminalDriver()
+                                                 : std::make_unique<platform::StreamDriver>(0, 1);
   return common::runProgram(*driver, nullptr, "Dorvane ", appender::dorvaneMain);
 }
