@@ -1,12 +1,8 @@
-#include <unistd.h>
-
 #include <memory>
 #include <string_view>
 
 #include "appender/dorvane.h"
 #include "common/program.h"
-#include "platform/stream_driver.h"
-#include "platform/terminal_driver.h"
 
 namespace {
 constexpr std::string_view kUsage =
@@ -20,9 +16,6 @@ constexpr std::string_view kUsage =
 int main(int argc, char** argv) {
   int status = common::handleArguments(argc, argv, "dorvane", kUsage);
   if (status >= 0) return status;
-  // Piped input or output gets a plain transcript; only a terminal on both sides is drawn.
-  std::unique_ptr<platform::Driver> driver = (::isatty(0) && ::isatty(1))
-                                                 ? platform::makeTerminalDriver()
-                                                 : std::make_unique<platform::StreamDriver>(0, 1);
+  std::unique_ptr<platform::Driver> driver = common::makeConsoleDriver();
   return common::runProgram(*driver, nullptr, "Dorvane ", appender::dorvaneMain);
 }

@@ -1,10 +1,14 @@
 #include "common/program.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <string>
 
 #include "common/console.h"
 #include "common/textfiles.h"
+#include "platform/stream_driver.h"
+#include "platform/terminal_driver.h"
 
 namespace common {
 
@@ -23,6 +27,11 @@ int runProgram(platform::Driver& driver, platform::Printer* printer, std::string
   closeAllQuietly();
   driver.shutdown(platform::machine());
   return status;
+}
+
+std::unique_ptr<platform::Driver> makeConsoleDriver() {
+  if (::isatty(0) && ::isatty(1)) return platform::makeTerminalDriver();
+  return std::make_unique<platform::StreamDriver>(0, 1);
 }
 
 int handleArguments(int argc, char** argv, std::string_view program, std::string_view usage) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string_view>
 
 #include "platform/machine.h"
@@ -10,6 +11,10 @@ namespace common {
 // Returns the exit status: 0 normal end, 1 stop after an error, 130 Ctrl-C.
 int runProgram(platform::Driver& driver, platform::Printer* printer, std::string_view moduleName,
                void (*body)());
+
+// The terminal driver when standard input and output are both terminals,
+// otherwise the stream driver with its plain transcript.
+std::unique_ptr<platform::Driver> makeConsoleDriver();
 
 // Handles --help and --version; returns -1 when the program should run, or the
 // exit status to end with.

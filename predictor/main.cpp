@@ -1,9 +1,6 @@
-#include <unistd.h>
-
 #include <memory>
 
 #include "common/program.h"
-#include "platform/stream_driver.h"
 #include "predictor/menu.h"
 
 namespace {
@@ -17,6 +14,6 @@ constexpr std::string_view kUsage =
 int main(int argc, char** argv) {
   int status = common::handleArguments(argc, argv, "tollan", kUsage);
   if (status >= 0) return status;
-  std::unique_ptr<platform::Driver> driver = std::make_unique<platform::StreamDriver>(0, 1);
+  std::unique_ptr<platform::Driver> driver = common::makeConsoleDriver();
   return common::runProgram(*driver, nullptr, "Tollan  ", predictor::tollanMain);
 }
