@@ -1,0 +1,179 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <cstdlib>
+#include <sstream>
+#include <string>
+
+#include "tests/e2e/tmux_session.h"
+#include "tests/support/scratch_dir.h"
+
+namespace {
+
+constexpr const char* kPrompt = "What number will it be?---->";
+constexpr const char* kEnlarge = "Please enlarge the terminal to 80 x 25";
+
+// Tollan in a tmux pane, started by a small shell script that records the
+// terminal settings before and after, the program's process id and its exit
+// status, so a test can check that the terminal was given back as it was. The
+// script itself outlives the interrupts that end the program.
+class TollanPane {
+ public:
+  TollanPane(int columns, int rows) {
+    const std::string script =
+        "trap : INT TERM HUP; stty -g >before; sh -c 'echo $$ >pid; exec \"$0\"' " +
+        e2e::TmuxSession::quote(TOLLAN_BIN) +
+        "; echo $? >status.tmp; stty -g >after; mv status.tmp status";
+    started_ =
+        tmux.start("sh -c " + e2e::TmuxSession::quote(script), dir.path().string(), columns, rows);
+  }
+  bool started() const { return started_; }
+
+  // The exit status once the script has recorded it; -1 after the timeout.
+  int exitStatus() {
+    if (!tmux.waitFor([&] { return dir.exists("status"); })) return -1;
+    return std::atoi(dir.read("status").c_str());
+  }
+
+  pid_t tollanPid() {
+    tmux.waitFor([&] { return !dir.read("pid").empty(); });
+    return static_cast<pid_t>(std::atoi(dir.read("pid").c_str()));
+  }
+
+  void quit() {
+    tmux.sendKeys("4");
+    tmux.sendKey("Enter");
+  }
+
+  // After the program: the terminal settings are those it found, and the
+  // pane shows nothing the program left behind, neither text nor the remains
+  // of an escape sequence. `colouredBlanks` allows blank cells with colours:
+  // tmux gives the cells that a resize adds to the hidden main screen the
+  // colours current at the time.
+  void expectTerminalRestored(bool colouredBlanks = false) {
+    EXPECT_EQ(dir.read("before"), dir.read("after"));
+    ASSERT_TRUE(tmux.waitForExit().has_value());
+    std::istringstream lines(tmux.capture());
+    for (std::string line; std::getline(lines, line);) {
+      if (line.starts_with("Pane is dead")) continue;
+      EXPECT_EQ(std::string::npos, line.find_first_not_of(' ')) << line;
+    }
+    if (colouredBlanks) return;
+    const std::string withEscapes = tmux.capture(true);
+    EXPECT_EQ(std::string::npos, withEscapes.find('\x1b')) << withEscapes;
+  }
+
+  testing_support::ScratchDir dir;
+  e2e::TmuxSession tmux;
+
+ private:
+  bool started_ = false;
+};
+
+TEST(Terminal, MenuRefusesAWrongChoiceAndQuitsOnFour) {
+  TollanPane pane(80, 25);
+  ASSERT_TRUE(pane.started());
+  ASSERT_TRUE(pane.tmux.waitForText(kPrompt)) << pane.tmux.capture();
+  EXPECT_EQ("TOLLAN - THE NEXT-DAY STOCK PRICE PREDICTOR", pane.tmux.row(4));
+  pane.tmux.sendKeys("7");
+  pane.tmux.sendKey("Enter");
+  ASSERT_TRUE(pane.tmux.waitFor([&] { return pane.tmux.row(12) == "Enter 1,2,3, or 4"; }))
+      << pane.tmux.capture();
+  EXPECT_EQ(std::string(kPrompt) + "7", pane.tmux.row(11));
+  pane.quit();
+  EXPECT_EQ(0, pane.exitStatus());
+  pane.expectTerminalRestored();
+}
+
+TEST(Terminal, ColoursReachTheTerminal) {
+  TollanPane pane(80, 25);
+  ASSERT_TRUE(pane.started());
+  ASSERT_TRUE(pane.tmux.waitForText(kPrompt)) << pane.tmux.capture();
+  std::istringstream lines(pane.tmux.capture(true));
+  std::string row[12];
+  for (std::string& line : row) std::getline(lines, line);
+  // tmux reports the colours in ANSI numbers: black on light grey, and bright white.
+  EXPECT_NE(std::string::npos, row[3].find("\x1b[30m\x1b[47mTOLLAN")) << row[3];
+  EXPECT_NE(std::string::npos, row[10].find("\x1b[97mWhat number")) << row[10];
+  pane.quit();
+  EXPECT_EQ(0, pane.exitStatus());
+}
+
+TEST(Terminal, InterruptsEndTheProgramWithStatus130) {
+  struct Case {
+    const char* name;
+    int signal;  // 0: Ctrl-C typed at the terminal
+  } cases[] = {{"Ctrl-C", 0}, {"SIGTERM", SIGTERM}, {"SIGHUP", SIGHUP}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TollanPane pane(80, 25);
+    ASSERT_TRUE(pane.started());
+    ASSERT_TRUE(pane.tmux.waitForText(kPrompt)) << pane.tmux.capture();
+    if (c.signal == 0) {
+      pane.tmux.sendKey("C-c");
+    } else {
+      ASSERT_EQ(0, ::kill(pane.tollanPid(), c.signal));
+    }
+    EXPECT_EQ(130, pane.exitStatus());
+    pane.expectTerminalRestored();
+  }
+}
+
+TEST(Terminal, SmallTerminalAsksToBeEnlarged) {
+  TollanPane pane(60, 20);
+  ASSERT_TRUE(pane.started());
+  ASSERT_TRUE(pane.tmux.waitForText(kEnlarge)) << pane.tmux.capture();
+  EXPECT_EQ(std::string::npos, pane.tmux.capture().find("MENU OF CHOICES"));
+  pane.tmux.resize(80, 25);
+  ASSERT_TRUE(pane.tmux.waitForText(kPrompt)) << pane.tmux.capture();
+  EXPECT_EQ(std::string::npos, pane.tmux.capture().find(kEnlarge));
+  EXPECT_EQ("MENU OF CHOICES", pane.tmux.row(6));
+  pane.tmux.resize(79, 25);
+  ASSERT_TRUE(pane.tmux.waitForText(kEnlarge)) << pane.tmux.capture();
+  pane.tmux.resize(100, 30);
+  ASSERT_TRUE(pane.tmux.waitForText(kPrompt)) << pane.tmux.capture();
+  EXPECT_EQ("MENU OF CHOICES", pane.tmux.row(6));
+  pane.quit();
+  EXPECT_EQ(0, pane.exitStatus());
+  pane.expectTerminalRestored(true);
+}
+
+TEST(Terminal, SuspendRestoresTheTerminalAndContinueRedraws) {
+  testing_support::ScratchDir dir;
+  e2e::TmuxSession tmux;
+  // Suspending needs a shell with job control to come back to.
+  ASSERT_TRUE(tmux.start("bash --norc --noprofile -i", dir.path().string(), 80, 25));
+  // The quotes keep the typed line itself from looking like the new prompt.
+  tmux.sendKeys("PS1='shell''$ '");
+  tmux.sendKey("Enter");
+  ASSERT_TRUE(tmux.waitForText("shell$")) << tmux.capture();
+  // One command a line: after a stop the shell would go on with the rest of a list.
+  tmux.sendKeys("stty -g >before");
+  tmux.sendKey("Enter");
+  tmux.sendKeys(e2e::TmuxSession::quote(TOLLAN_BIN));
+  tmux.sendKey("Enter");
+  ASSERT_TRUE(tmux.waitForText(kPrompt)) << tmux.capture();
+  tmux.sendKey("C-z");
+  ASSERT_TRUE(tmux.waitForText("Stopped")) << tmux.capture();
+  EXPECT_EQ(std::string::npos, tmux.capture().find("MENU OF CHOICES"));
+  tmux.sendKeys("fg");
+  tmux.sendKey("Enter");
+  ASSERT_TRUE(tmux.waitFor([&] {
+    const std::string screen = tmux.capture();
+    return screen.find(kPrompt) != std::string::npos && screen.find("Stopped") == std::string::npos;
+  })) << tmux.capture();
+  EXPECT_EQ("TOLLAN - THE NEXT-DAY STOCK PRICE PREDICTOR", tmux.row(4));
+  tmux.sendKeys("7");
+  tmux.sendKey("Enter");
+  ASSERT_TRUE(tmux.waitFor([&] { return tmux.row(12) == "Enter 1,2,3, or 4"; })) << tmux.capture();
+  tmux.sendKeys("4");
+  tmux.sendKey("Enter");
+  ASSERT_TRUE(tmux.waitFor([&] { return tmux.capture().find(kPrompt) == std::string::npos; }));
+  tmux.sendKeys("echo \"status=$?\"; stty -g >after");
+  tmux.sendKey("Enter");
+  ASSERT_TRUE(tmux.waitForText("status=0")) << tmux.capture();
+  ASSERT_TRUE(tmux.waitFor([&] { return dir.exists("after"); }));
+  EXPECT_EQ(dir.read("before"), dir.read("after"));
+}
+
+}  // namespace
