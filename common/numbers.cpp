@@ -1,6 +1,7 @@
 #include "common/numbers.h"
 
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstddef>
@@ -72,7 +73,32 @@ const char* nonFiniteWord(double value) {
   return "INF";
 }
 
-void appendExponentForm(std::string& out, const Rounded& r, char letter) {
+// The free form is at most 23 characters ("-1.797693134862316D+308"), so it is
+// built on the stack and copied into its string once.
+class ShortText {
+ public:
+  void operator+=(char c) { data_[size_++] = c; }
+  void append(const char* text, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) data_[size_++] = text[i];
+  }
+  void append(const char* first, const char* last) {
+    append(first, static_cast<std::size_t>(last - first));
+  }
+  void append(std::size_t count, char c) {
+    for (std::size_t i = 0; i < count; ++i) data_[size_++] = c;
+  }
+  void operator+=(const char* text) {
+    while (*text != '\0') data_[size_++] = *text++;
+  }
+  std::string str() const { return std::string(data_, size_); }
+
+ private:
+  char data_[32];
+  std::size_t size_ = 0;
+};
+
+template <typename Out>
+void appendExponentForm(Out& out, const Rounded& r, char letter) {
   out += r.digits[0];
   if (r.count > 1) {
     out += '.';
@@ -88,7 +114,8 @@ void appendExponentForm(std::string& out, const Rounded& r, char letter) {
   out.append(text, end);
 }
 
-void appendFreeDigits(std::string& out, const Rounded& r, int limit, char letter) {
+template <typename Out>
+void appendFreeDigits(Out& out, const Rounded& r, int limit, char letter) {
   if (r.count == 0) {
     out += '0';
     return;
@@ -128,7 +155,7 @@ double asDouble(const Number& value) {
   return std::visit([](auto v) { return static_cast<double>(v); }, value);
 }
 
-void appendFree(std::string& out, const Number& value, bool leadingBlank) {
+void appendFree(ShortText& out, const Number& value, bool leadingBlank) {
   if (const auto* integer = std::get_if<std::int16_t>(&value)) {
     if (*integer < 0) {
       out += '-';
@@ -400,6 +427,63 @@ bool scanRadix(std::string_view text, std::size_t i, bool negative, NumberType t
   return true;
 }
 
+__extension__ typedef unsigned __int128 Wide;
+
+// The sixteen digits of a value between 10^-4 and 2^53 with a fractional
+// part, exactly in 128-bit integers: the value is m / 2^s, and
+// m * 10^k / 2^s is brought into [10^15, 10^16) and rounded to nearest, an
+// exact half to even as the general conversion does. This covers the prices
+// and dates the programs print all day, several times faster than to_chars.
+bool exactSixteenDigits(double magnitude, DecimalDigits& result) {
+  constexpr std::uint64_t kLow = 1000000000000000ull;
+  constexpr std::uint64_t kHigh = 10000000000000000ull;
+  if (!(magnitude >= 1e-4) || !(magnitude < 0x1p52)) return false;
+  std::uint64_t bits = std::bit_cast<std::uint64_t>(magnitude);
+  int shift = 1075 - static_cast<int>(bits >> 52);
+  std::uint64_t mantissa = (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
+  static constexpr std::array<std::uint64_t, 20> kPowers = [] {
+    std::array<std::uint64_t, 20> powers{};
+    powers[0] = 1;
+    for (std::size_t i = 1; i < powers.size(); ++i) powers[i] = powers[i - 1] * 10;
+    return powers;
+  }();
+  // The binary exponent puts the decimal one within one of the truth; the
+  // loop below corrects it.
+  int k = 16 - (((52 - shift) * 30103) / 100000 + 1);
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    if (k < 0 || k >= static_cast<int>(kPowers.size())) return false;
+    Wide scaled = static_cast<Wide>(mantissa) * kPowers[k];
+    std::uint64_t whole = static_cast<std::uint64_t>(scaled >> shift);
+    if (whole >= kHigh) {
+      --k;
+      continue;
+    }
+    if (whole < kLow) {
+      ++k;
+      continue;
+    }
+    Wide rest = scaled & ((static_cast<Wide>(1) << shift) - 1);
+    Wide half = static_cast<Wide>(1) << (shift - 1);
+    if (rest > half || (rest == half && whole % 2 == 1)) ++whole;
+    int exponent = 16 - k;
+    if (whole == kHigh) {
+      whole = kLow;
+      ++exponent;
+    }
+    auto high = static_cast<std::uint32_t>(whole / 100000000);
+    auto low = static_cast<std::uint32_t>(whole % 100000000);
+    for (int i = 7; i >= 0; --i) {
+      result.digits[i] = static_cast<char>('0' + high % 10);
+      result.digits[i + 8] = static_cast<char>('0' + low % 10);
+      high /= 10;
+      low /= 10;
+    }
+    result.exponent = exponent;
+    return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 DecimalDigits decimalDigits16(double value) {
@@ -408,6 +492,7 @@ DecimalDigits decimalDigits16(double value) {
   if (!std::isfinite(value)) return result;
   if (value == 0.0) return result;
   result.negative = value < 0;
+  if (exactSixteenDigits(std::fabs(value), result)) return result;
   // "d.ddddddddddddddde+xx": sixteen digits rounded from the exact value.
   char text[40];
   auto end = std::to_chars(text, text + sizeof text, value, std::chars_format::scientific, 15).ptr;
@@ -423,22 +508,22 @@ DecimalDigits decimalDigits16(double value) {
 }
 
 std::string formatFree(Number value) {
-  std::string out;
+  ShortText out;
   appendFree(out, value, true);
-  return out;
+  return out.str();
 }
 
 std::string numberText(float value) { return formatFree(value); }
 
 std::string listForm(Number value) {
-  std::string out;
+  ShortText out;
   appendFree(out, value, false);
-  return out;
+  return out.str();
 }
 
 std::string formatTemplate(std::string_view templ, std::span<const Number> values) {
   std::string out;
-  out.reserve(templ.size() + 8);
+  out.reserve(templ.size());
   std::size_t next = 0;
   std::size_t i = 0;
   bool hasField = false;

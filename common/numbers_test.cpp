@@ -511,20 +511,29 @@ std::string digitsAndExponent(const Exact& e) {
 TEST(Numbers, FormsAgreeWithLongArithmeticOnRandomValues) {
   std::mt19937_64 random(7);
   for (int i = 0; i < 20000; ++i) {
-    double asDouble;
+    double anyDouble;
     do {
-      asDouble = std::bit_cast<double>(random());
-    } while (!std::isfinite(asDouble));
-    float asSingle;
+      anyDouble = std::bit_cast<double>(random());
+    } while (!std::isfinite(anyDouble));
+    float anySingle;
     do {
-      asSingle = std::bit_cast<float>(static_cast<std::uint32_t>(random()));
-    } while (!std::isfinite(asSingle));
-    Exact doubleDigits = sixteenDigits(exactDecimal(asDouble));
-    Exact singleDigits = sixteenDigits(exactDecimal(asSingle));
-    ASSERT_EQ(digitsAndExponent(doubleDigits), digitsAndExponent(decimalDigits16(asDouble)));
-    ASSERT_EQ(digitsAndExponent(singleDigits), digitsAndExponent(decimalDigits16(asSingle)));
-    ASSERT_EQ(referenceFree(doubleDigits, 16, 'D'), formatFree(asDouble)) << asDouble;
-    ASSERT_EQ(referenceFree(singleDigits, 7, 'E'), formatFree(asSingle)) << asSingle;
+      anySingle = std::bit_cast<float>(static_cast<std::uint32_t>(random()));
+    } while (!std::isfinite(anySingle));
+    // Everyday magnitudes around 10^-4 to 2^52, and exact ties at the
+    // seventeenth digit.
+    double everyday =
+        std::ldexp(static_cast<double>(random() >> 11), static_cast<int>(random() % 130) - 120);
+    double tie = std::floor(1e15 + static_cast<double>(random() % 3500000000000000)) + 0.5;
+    for (double value : {anyDouble, everyday, tie, -everyday}) {
+      Exact digits = sixteenDigits(exactDecimal(value));
+      ASSERT_EQ(digitsAndExponent(digits), digitsAndExponent(decimalDigits16(value)));
+      ASSERT_EQ(referenceFree(digits, 16, 'D'), formatFree(value)) << value;
+    }
+    for (float value : {anySingle, static_cast<float>(everyday)}) {
+      Exact digits = sixteenDigits(exactDecimal(value));
+      ASSERT_EQ(digitsAndExponent(digits), digitsAndExponent(decimalDigits16(value)));
+      ASSERT_EQ(referenceFree(digits, 7, 'E'), formatFree(value)) << value;
+    }
   }
 }
 
