@@ -49,6 +49,8 @@ TEST(Console, TextThatDoesNotFitStartsOnTheNextLine) {
                      printText("z");
                      setCursor(9, 1);
                      printText(std::string(100, 'x'));
+                     setCursor(15, 5);
+                     printText(std::string(100, 'w'));
                      setCursor(12, 76);
                      printNumber(std::int16_t{12345});
                    }));
@@ -60,6 +62,9 @@ TEST(Console, TextThatDoesNotFitStartsOnTheNextLine) {
   EXPECT_EQ(std::string(20, 'x'), rowOf(10));
   EXPECT_EQ("", rowOf(12));
   EXPECT_EQ(" 12345", rowOf(13));
+  EXPECT_EQ("", rowOf(15));
+  EXPECT_EQ(std::string(80, 'w'), rowOf(16));
+  EXPECT_EQ(std::string(20, 'w'), rowOf(17));
   EXPECT_EQ(13, screenNow().row());
   EXPECT_EQ(8, screenNow().column());
 }

@@ -1,0 +1,367 @@
+#include "common/textfiles.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "common/program.h"
+#include "platform/scripted_driver.h"
+#include "tests/support/scratch_dir.h"
+
+namespace common {
+namespace {
+
+using testing_support::ScratchDir;
+
+struct Outcome {
+  int status;
+  std::string notice;  // the message of the stop notice, empty when none
+};
+
+Outcome run(void (*body)()) {
+  platform::ScriptedDriver driver;
+  driver.redirected(true);
+  int status = runProgram(driver, nullptr, "Tollan  ", body);
+  static const std::regex kNotice(
+      "\n([^\n]*) in module Tollan   at address [0-9A-Fa-f]{4}:[0-9A-Fa-f]{4}\n");
+  std::smatch match;
+  std::string notice;
+  if (std::regex_search(driver.transcript, match, kNotice)) notice = match[1].str();
+  return {status, notice};
+}
+
+std::vector<double> fieldsRead;
+bool endAfterReading = false;
+
+// Reads every field of IN.ARM until atEnd says the file is done.
+void readWholeFile() {
+  fieldsRead.clear();
+  openFile("IN.ARM", FileMode::Input, 1);
+  while (!atEnd(1)) fieldsRead.push_back(readNumber(1));
+  endAfterReading = atEnd(1);
+}
+
+struct ReadCase {
+  const char* what;
+  std::string bytes;
+  std::vector<double> fields;
+};
+
+const ReadCase kReadCases[] = {
+    {"commas", "1,2,3\r\n", {1, 2, 3}},
+    {"blanks", "1   2   3\r\n", {1, 2, 3}},
+    {"blanks around a comma", "1 , 2\r\n", {1, 2}},
+    {"blanks before the line end", "1   \r\n2\r\n", {1, 2}},
+    {"leading blanks", "   5\r\n", {5}},
+    {"several lines", "1,2\r\n3,4\r\n", {1, 2, 3, 4}},
+    {"line feeds only", "1\n2\n", {12}},
+    {"line feeds with commas", "1,2\n3,4\n", {1, 23, 4}},
+    {"lone carriage return", "1\r2\r", {1, 2}},
+    {"no final line end", "1,2,3", {1, 2, 3}},
+    {"end byte after the last line", "1,2\r\n\x1a", {1, 2}},
+    {"end byte after the last line and more",
+     "1,2\r\n\x1a"
+     "9,9\r\n",
+     {1, 2}},
+    {"end byte inside a line", "1,2\x1a,3\r\n", {1, 2}},
+    {"blank line", "1\r\n\r\n2\r\n", {1, 0, 2}},
+    {"text fields", "12abc,xyz,3\r\n", {12, 0, 3}},
+    {"exponents", "1.5E3,2D-2,-.5\r\n", {1500, 0.02, -0.5}},
+    {"empty file", "", {}},
+    {"market records",
+     "940714,540.25,.85\r\n940715,541,-.5\r\n",
+     {940714, 540.25, 0.85, 940715, 541, -0.5}},
+    {"stock line in the template layout",
+     "940714    23.300    23.500    23.125    23.375       987\r\n",
+     {940714, 23.3, 23.5, 23.125, 23.375, 987}},
+    {"stock line with commas",
+     "940714,23.3,23.5,23.125,23.375,987\r\n",
+     {940714, 23.3, 23.5, 23.125, 23.375, 987}},
+};
+
+TEST(TextFiles, ReaderSplitsFieldsAndEndsWhereTheFileEnds) {
+  for (const ReadCase& c : kReadCases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    dir.write("IN.ARM", c.bytes);
+    Outcome outcome = run(readWholeFile);
+    EXPECT_EQ(0, outcome.status);
+    EXPECT_EQ("", outcome.notice);
+    EXPECT_EQ(c.fields, fieldsRead);
+    EXPECT_TRUE(endAfterReading);
+  }
+}
+
+TEST(TextFiles, StockLineWrittenInTheTemplateLayoutReadsBack) {
+  ScratchDir dir;
+  EXPECT_EQ(0, run(+[] {
+                 openFile("IN.ARM", FileMode::Output, 3);
+                 writeTemplate(3, "######", {940714.0}, Ending::Stay);
+                 writeTemplate(3, "   ###.###", {23.3f, 23.5f, 23.125f, 23.375f}, Ending::Stay);
+                 writeTemplate(3, "   #######", {987.0f}, Ending::Line);
+                 closeAll();
+               }).status);
+  EXPECT_EQ("940714    23.300    23.500    23.125    23.375       987\r\n", dir.read("IN.ARM"));
+  EXPECT_EQ(0, run(readWholeFile).status);
+  EXPECT_EQ((std::vector<double>{940714, 23.3, 23.5, 23.125, 23.375, 987}), fieldsRead);
+}
+
+TEST(TextFiles, ReaderCarriesLineEndsAcrossItsReadBlocks) {
+  ScratchDir dir;
+  std::string bytes;
+  std::vector<double> expected;
+  // Lines of varying length, so that CR and LF fall on both sides of a block edge.
+  for (int i = 0; bytes.size() < 300 * 1024; ++i) {
+    std::string line = std::to_string(940000 + i) + "," + std::string(i % 7, ' ') +
+                       std::to_string(i % 1000) + ".25\r\n";
+    bytes += line;
+    expected.push_back(940000 + i);
+    expected.push_back(i % 1000 + 0.25);
+  }
+  dir.write("IN.ARM", bytes);
+  EXPECT_EQ(0, run(readWholeFile).status);
+  EXPECT_EQ(expected, fieldsRead);
+}
+
+std::vector<bool> endsSeen;
+
+TEST(TextFiles, AtEndIsTrueRightAfterTheLastFieldAndTakesNothing) {
+  ScratchDir dir;
+  dir.write("IN.ARM", "7,8\r\n");
+  EXPECT_EQ(0, run(+[] {
+                 endsSeen.clear();
+                 openFile("IN.ARM", FileMode::Input, 1);
+                 endsSeen.push_back(atEnd(1));
+                 endsSeen.push_back(atEnd(1));
+                 fieldsRead = {readNumber(1)};
+                 endsSeen.push_back(atEnd(1));
+                 fieldsRead.push_back(readNumber(1));
+                 endsSeen.push_back(atEnd(1));
+               }).status);
+  EXPECT_EQ((std::vector<double>{7, 8}), fieldsRead);
+  EXPECT_EQ((std::vector<bool>{false, false, false, true}), endsSeen);
+}
+
+TEST(TextFiles, WriteListGivesTheListFormWithCrLf) {
+  ScratchDir dir;
+  EXPECT_EQ(0, run(+[] {
+                 openFile("R.DAT", FileMode::Output, 4);
+                 writeList(4, {std::int16_t{19}, 940714.0, 23.4375f, -0.1234567f, 0.0123f, 1.5f});
+                 writeList(4, {0.5f, -0.5f, std::int16_t{-3}});
+                 closeAll();
+               }).status);
+  EXPECT_EQ("19,940714,23.4375,-.1234567,.0123,1.5\r\n.5,-.5,-3\r\n", dir.read("R.DAT"));
+}
+
+TEST(TextFiles, WriteTemplateStaysOnTheLineUntilEndedWithLine) {
+  ScratchDir dir;
+  EXPECT_EQ(0, run(+[] {
+                 openFile("FMC.ARM", FileMode::Output, 3);
+                 writeTemplate(3, "######", {940714.0}, Ending::Stay);
+                 writeTemplate(3, "   ###.###", {23.3f, 23.5f}, Ending::Stay);
+                 writeTemplate(3, "   #######", {std::int16_t{987}}, Ending::Line);
+                 writeTemplate(3, "######", {940715.0}, Ending::Line);
+                 closeAll();
+               }).status);
+  EXPECT_EQ("940714    23.300    23.500       987\r\n940715\r\n", dir.read("FMC.ARM"));
+}
+
+TEST(TextFiles, AppendModeAppendsAndCreates) {
+  ScratchDir dir;
+  dir.write("A.ARM", "old\r\n");
+  EXPECT_EQ(0, run(+[] {
+                 openFile("A.ARM", FileMode::Append, 3);
+                 openFile("NEW.ARM", FileMode::Append, 4);
+                 writeList(3, {std::int16_t{1}});
+                 writeList(4, {std::int16_t{2}});
+                 closeAll();
+               }).status);
+  EXPECT_EQ("old\r\n1\r\n", dir.read("A.ARM"));
+  EXPECT_EQ("2\r\n", dir.read("NEW.ARM"));
+}
+
+TEST(TextFiles, OutputModeEmptiesTheFile) {
+  ScratchDir dir;
+  dir.write("O.DAT", "old stuff that is longer\r\n");
+  dir.write("E.DAT", "old\r\n");
+  EXPECT_EQ(0, run(+[] {
+                 openFile("O.DAT", FileMode::Output, 4);
+                 openFile("E.DAT", FileMode::Output, 5);
+                 writeList(4, {std::int16_t{5}});
+                 closeAll();
+               }).status);
+  EXPECT_EQ("5\r\n", dir.read("O.DAT"));
+  EXPECT_EQ("", dir.read("E.DAT"));
+}
+
+TEST(TextFiles, CloseAllWritesPendingStayOutput) {
+  ScratchDir dir;
+  EXPECT_EQ(0, run(+[] {
+                 openFile("P.DAT", FileMode::Output, 4);
+                 writeTemplate(4, "###", {std::int16_t{7}}, Ending::Stay);
+                 closeAll();
+                 // The channel is free again after closeAll.
+                 openFile("Q.DAT", FileMode::Output, 4);
+                 writeTemplate(4, "##", {std::int16_t{8}}, Ending::Stay);
+               }).status);
+  EXPECT_EQ("  7", dir.read("P.DAT"));
+  EXPECT_EQ(" 8", dir.read("Q.DAT"));
+}
+
+TEST(TextFiles, MissingFileIsFileNotFound) {
+  ScratchDir dir;
+  Outcome outcome = run(+[] { openFile("MISSING.ARM", FileMode::Input, 1); });
+  EXPECT_EQ(1, outcome.status);
+  EXPECT_EQ("File not found", outcome.notice);
+  EXPECT_FALSE(dir.exists("MISSING.ARM"));
+}
+
+TEST(TextFiles, ReadingPastTheEndIsInputPastEndOfFile) {
+  const char* const files[] = {"1\r\n", "", "   ",
+                               "1,2\r\n\x1a"
+                               "3\r\n"};
+  for (const char* bytes : files) {
+    SCOPED_TRACE(bytes);
+    ScratchDir dir;
+    dir.write("IN.ARM", bytes);
+    Outcome outcome = run(+[] {
+      openFile("IN.ARM", FileMode::Input, 1);
+      for (int i = 0; i < 3; ++i) readNumber(1);
+    });
+    EXPECT_EQ(1, outcome.status);
+    EXPECT_EQ("Input past end of file", outcome.notice);
+  }
+}
+
+const char* badName = nullptr;
+FileMode accessMode = FileMode::Input;
+
+TEST(TextFiles, NamesOutsideThePlainDirectoryAreBadFileNames) {
+  ScratchDir dir;
+  std::filesystem::create_directory(dir.path() / "SUB");
+  std::string escape = "tollan-escape-" + std::to_string(::getpid()) + ".DAT";
+  std::string upward = "../" + escape;
+  std::string absolute = (std::filesystem::temp_directory_path() / escape).string();
+  const std::string names[] = {
+      "SUB/X.DAT", upward, absolute, ".DAT", "", "A B.DAT", std::string("A\x01.DAT"),
+      "A\\B.DAT",  "..",   "A*.DAT"};
+  const FileMode modes[] = {FileMode::Output, FileMode::Append, FileMode::Input};
+  for (const std::string& name : names) {
+    for (FileMode mode : modes) {
+      SCOPED_TRACE("name \"" + name + "\" mode " + std::to_string(static_cast<int>(mode)));
+      badName = name.c_str();
+      accessMode = mode;
+      Outcome outcome = run(+[] { openFile(badName, accessMode, 2); });
+      EXPECT_EQ(1, outcome.status);
+      EXPECT_EQ("Bad file name", outcome.notice);
+    }
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir.path().parent_path() / escape));
+  EXPECT_FALSE(std::filesystem::exists(absolute));
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path() / "SUB"));
+  std::size_t entries = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir.path()))
+    ++entries;
+  EXPECT_EQ(1u, entries);
+}
+
+TEST(TextFiles, DirectoryIsPathFileAccessError) {
+  ScratchDir dir;
+  std::filesystem::create_directory(dir.path() / "SUB.DAT");
+  for (FileMode mode : {FileMode::Input, FileMode::Output, FileMode::Append}) {
+    SCOPED_TRACE(static_cast<int>(mode));
+    accessMode = mode;
+    Outcome outcome = run(+[] { openFile("SUB.DAT", accessMode, 4); });
+    EXPECT_EQ(1, outcome.status);
+    EXPECT_EQ("Path/File access error", outcome.notice);
+  }
+}
+
+TEST(TextFiles, ReadOnlyFileForOutputIsPathFileAccessError) {
+  if (::geteuid() == 0) GTEST_SKIP() << "permissions do not stop root from writing";
+  ScratchDir dir;
+  dir.write("RO.DAT", "keep\r\n");
+  ASSERT_EQ(0, ::chmod((dir.path() / "RO.DAT").c_str(), 0444));
+  for (FileMode mode : {FileMode::Output, FileMode::Append}) {
+    SCOPED_TRACE(static_cast<int>(mode));
+    accessMode = mode;
+    Outcome outcome = run(+[] { openFile("RO.DAT", accessMode, 4); });
+    EXPECT_EQ(1, outcome.status);
+    EXPECT_EQ("Path/File access error", outcome.notice);
+    EXPECT_EQ("keep\r\n", dir.read("RO.DAT"));
+  }
+}
+
+TEST(TextFiles, WritingToAFullDiskIsDiskFull) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  void (*const bodies[])() = {
+      [] {
+        openFile("FMC.DAT", FileMode::Output, 4);
+        writeList(4, {std::int16_t{19}, 940714.0});
+      },
+      [] {
+        openFile("FMC.DAT", FileMode::Append, 4);
+        writeTemplate(4, "######", {940714.0}, Ending::Line);
+      },
+      [] {
+        openFile("FMC.DAT", FileMode::Output, 4);
+        writeTemplate(4, "######", {940714.0}, Ending::Stay);
+        closeAll();
+      },
+  };
+  for (void (*body)() : bodies) {
+    ScratchDir dir;
+    std::filesystem::create_symlink("/dev/full", dir.path() / "FMC.DAT");
+    Outcome outcome = run(body);
+    EXPECT_EQ(1, outcome.status);
+    EXPECT_EQ("Disk full", outcome.notice);
+  }
+}
+
+TEST(TextFiles, FieldTooLargeForADoubleStops) {
+  ScratchDir dir;
+  dir.write("IN.ARM", "1E400,5\r\n");
+  Outcome outcome = run(readWholeFile);
+  EXPECT_EQ(1, outcome.status);
+  EXPECT_EQ("Overflow", outcome.notice);
+}
+
+TEST(TextFiles, IsPlainFileName) {
+  EXPECT_TRUE(isPlainFileName("SPIN.ARM"));
+  EXPECT_TRUE(isPlainFileName("FMC.DAT"));
+  EXPECT_TRUE(isPlainFileName("V6C9.DAT"));
+  EXPECT_TRUE(isPlainFileName("fmc.arm"));
+  EXPECT_TRUE(isPlainFileName("X"));
+  EXPECT_TRUE(isPlainFileName("A-B_C.DAT"));
+  EXPECT_TRUE(isPlainFileName("!#$%&'()-@^_`{}~.ARM"));
+  EXPECT_FALSE(isPlainFileName(""));
+  EXPECT_FALSE(isPlainFileName(".ARM"));
+  EXPECT_FALSE(isPlainFileName("."));
+  EXPECT_FALSE(isPlainFileName(".."));
+  EXPECT_FALSE(isPlainFileName("../FMC.ARM"));
+  EXPECT_FALSE(isPlainFileName("A/B.ARM"));
+  EXPECT_FALSE(isPlainFileName("/etc/passwd"));
+  EXPECT_FALSE(isPlainFileName("A\\B.ARM"));
+  EXPECT_FALSE(isPlainFileName("A B.ARM"));
+  EXPECT_FALSE(isPlainFileName("FMC .ARM"));
+  EXPECT_FALSE(isPlainFileName("A\tB"));
+  EXPECT_FALSE(
+      isPlainFileName("A\x01"
+                      "B"));
+  EXPECT_FALSE(isPlainFileName(std::string("A\0B", 3)));
+  EXPECT_FALSE(isPlainFileName("A*.ARM"));
+  EXPECT_FALSE(isPlainFileName("A?.ARM"));
+  EXPECT_FALSE(isPlainFileName("A:B"));
+  EXPECT_FALSE(
+      isPlainFileName("\xc3\x84"
+                      "B.ARM"));
+}
+
+}  // namespace
+}  // namespace common
