@@ -1,7 +1,6 @@
 #include "predictor/oscillator.h"
 
 #include <cmath>
-#include <utility>
 
 namespace predictor {
 namespace {
@@ -9,16 +8,19 @@ namespace {
 constexpr double kScale = 300;
 constexpr std::int16_t kMiddle = 150;
 
-// Repeated exchange passes until one pass exchanges nothing.
+// Repeated exchange passes until one pass exchanges nothing. The exchange is written as a
+// selection, which the compiler turns into code without branches that cannot be predicted.
 void exchangeSort(History& work) {
   bool exchanged = true;
   while (exchanged) {
     exchanged = false;
     for (int i = 0; i + 1 < kHistoryLength; ++i) {
-      if (work[i] > work[i + 1]) {
-        std::swap(work[i], work[i + 1]);
-        exchanged = true;
-      }
+      const double left = work[i];
+      const double right = work[i + 1];
+      const bool exchange = left > right;
+      work[i] = exchange ? right : left;
+      work[i + 1] = exchange ? left : right;
+      exchanged |= exchange;
     }
   }
 }

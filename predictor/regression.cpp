@@ -24,9 +24,36 @@ constexpr float kCloseTrim = 1.45f;
 // three digits above that noise: the figures are linearly dependent as far as the data can tell.
 constexpr double kDependenceMargin = 1000;
 
-using Matrix3 = double[3][3];
-using Matrix4 = double[4][4];
 using Matrix5 = double[kVariables][kVariables];
+// [r][u][v], u < v: the 3 x 3 determinant of S on the rows other than 0 and r and the columns
+// other than u and v. Every 3 x 3 determinant of the cofactor expansion is one of these 40.
+using SubDeterminants = double[kVariables][kVariables][kVariables];
+
+struct Triple {
+  int index[3];
+};
+
+// The three of 0..4 other than u and v (u < v), in ascending order.
+constexpr Triple othersThan(int u, int v) {
+  Triple triple{};
+  for (int k = 0, n = 0; k < kVariables; ++k) {
+    if (k != u && k != v) triple.index[n++] = k;
+  }
+  return triple;
+}
+
+struct OthersTable {
+  Triple of[kVariables][kVariables];
+};
+
+// Worked out at compile time, so that no index is searched for while the determinants are formed.
+constexpr OthersTable kOthers = [] {
+  OthersTable table{};
+  for (int u = 0; u < kVariables; ++u) {
+    for (int v = u + 1; v < kVariables; ++v) table.of[u][v] = othersThan(u, v);
+  }
+  return table;
+}();
 
 struct Limits {
   double lower;
@@ -57,38 +84,48 @@ void clamp(double& value, const Limits& limits) {
   if (value < limits.lower) value = limits.lower;
 }
 
-// Rule of Sarrus: the three main-diagonal products minus the three anti-diagonal products.
-double det3(const Matrix3& m) {
-  return (m[0][0] * m[1][1] * m[2][2] + m[0][1] * m[1][2] * m[2][0] + m[0][2] * m[1][0] * m[2][1]) -
-         (m[0][2] * m[1][1] * m[2][0] + m[0][0] * m[1][2] * m[2][1] + m[0][1] * m[1][0] * m[2][2]);
+// Rule of Sarrus on the submatrix of the given rows and columns, kept in their order: the three
+// main-diagonal products minus the three anti-diagonal products.
+double det3(const Matrix5& s, const Triple& rows, const Triple& cols) {
+  const double* r0 = s[rows.index[0]];
+  const double* r1 = s[rows.index[1]];
+  const double* r2 = s[rows.index[2]];
+  const int c0 = cols.index[0];
+  const int c1 = cols.index[1];
+  const int c2 = cols.index[2];
+  return (r0[c0] * r1[c1] * r2[c2] + r0[c1] * r1[c2] * r2[c0] + r0[c2] * r1[c0] * r2[c1]) -
+         (r0[c2] * r1[c1] * r2[c0] + r0[c0] * r1[c2] * r2[c1] + r0[c1] * r1[c0] * r2[c2]);
 }
 
-// Expansion along the first row, the four terms paired as (a1 D1 - a2 D2) + (a3 D3 - a4 D4).
-double det4(const Matrix4& m) {
+// The lower three rows of a 4 x 4 minor never include its first row, so many minors share their
+// 3 x 3 determinants; each is evaluated once, by the same products as in every minor.
+void subDeterminants(const Matrix5& s, SubDeterminants& det3Of) {
+  for (int r = 1; r < kVariables; ++r) {
+    const Triple& rows = kOthers.of[0][r];
+    for (int u = 0; u < kVariables; ++u) {
+      for (int v = u + 1; v < kVariables; ++v) det3Of[r][u][v] = det3(s, rows, kOthers.of[u][v]);
+    }
+  }
+}
+
+// Cij = (-1)^(i+j) Mij, the minor expanded along its first row as
+// (a1 D1 - a2 D2) + (a3 D3 - a4 D4), where Dn deletes the minor's column n.
+double cofactor(const Matrix5& s, const SubDeterminants& det3Of, int i, int j) {
+  const int first = i == 0 ? 1 : 0;
+  const int lowerRows = i == 0 ? 1 : i;
+  int cols[4];
+  for (int k = 0, n = 0; k < kVariables; ++k) {
+    if (k != j) cols[n++] = k;
+  }
   double d[4];
   for (int n = 0; n < 4; ++n) {
-    Matrix3 sub;
-    for (int r = 0; r < 3; ++r) {
-      for (int c = 0, col = 0; col < 4; ++col) {
-        if (col != n) sub[r][c++] = m[r + 1][col];
-      }
-    }
-    d[n] = det3(sub);
+    d[n] = j < cols[n] ? det3Of[lowerRows][j][cols[n]] : det3Of[lowerRows][cols[n]][j];
   }
-  return (m[0][0] * d[0] - m[0][1] * d[1]) + (m[0][2] * d[2] - m[0][3] * d[3]);
-}
-
-double cofactor(const Matrix5& s, int i, int j) {
-  Matrix4 minor;
-  for (int r = 0, row = 0; row < kVariables; ++row) {
-    if (row == i) continue;
-    for (int c = 0, col = 0; col < kVariables; ++col) {
-      if (col != j) minor[r][c++] = s[row][col];
-    }
-    ++r;
-  }
+  const double* a = s[first];
+  const double minor =
+      (a[cols[0]] * d[0] - a[cols[1]] * d[1]) + (a[cols[2]] * d[2] - a[cols[3]] * d[3]);
   const double sign = (i + j) % 2 == 0 ? 1.0 : -1.0;
-  return sign * det4(minor);
+  return sign * minor;
 }
 
 }  // namespace
@@ -135,9 +172,11 @@ double estimateNextDay(Window& priceWin, const Window& timeWin, Window& lagPrice
     sy[i] = sumXY[i] - sumY * sumX[i] / kCaseCount;
   }
 
+  SubDeterminants det3Of;
+  subDeterminants(s, det3Of);
   Matrix5 c;
   for (int i = 0; i < kVariables; ++i) {
-    for (int j = 0; j < kVariables; ++j) c[i][j] = cofactor(s, i, j);
+    for (int j = 0; j < kVariables; ++j) c[i][j] = cofactor(s, det3Of, i, j);
   }
   const double det = s[0][0] * c[0][0] + s[0][1] * c[0][1] + s[0][2] * c[0][2] + s[0][3] * c[0][3] +
                      s[0][4] * c[0][4];

@@ -9,9 +9,10 @@ namespace predictor {
 // every window but timeWin into its band of mean +- k standard deviations, and applies the fit to
 // the entry-0 figures. The clamped values are written back into priceWin(0..8) and entries 1..9
 // of the other four windows; timeWin, priceWin(9) and entry 0 of the independent windows are never
-// changed. Returns the estimate of the next day's average price; when the five figures are
-// linearly dependent over the nine days or the fit is not finite, returns priceWin(0) after
-// clamping (no change predicted), or 0 if that is not finite either.
+// changed. Returns the estimate of the next day's average price. When the five figures are
+// linearly dependent over the nine days (a constant figure, two proportional ones), also where only
+// rounding keeps them apart, or the fit is not finite, it returns priceWin(0) after clamping, a
+// prediction of no change (0 if that is not finite either).
 double estimateNextDay(Window& priceWin, const Window& timeWin, Window& lagPriceWin,
                        Window& indexBWin, Window& indexAWin, Window& closeWin);
 

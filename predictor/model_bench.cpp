@@ -1,0 +1,143 @@
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <new>
+#include <random>
+#include <string_view>
+#include <vector>
+
+#include "predictor/adjustments.h"
+#include "predictor/oscillator.h"
+#include "predictor/regression.h"
+#include "predictor/reliability.h"
+#include "predictor/windows.h"
+
+namespace {
+
+// Every allocation in the benchmark binary passes through here, so a day's model work can show
+// that it allocates nothing.
+std::atomic<std::size_t> allocationCount{0};
+
+// Kept out of line: inlined into a delete, the compiler would pair the free with the new above.
+[[gnu::noinline]] void release(void* memory) noexcept { std::free(memory); }
+
+}  // namespace
+
+void* operator new(std::size_t size) {
+  allocationCount.fetch_add(1, std::memory_order_relaxed);
+  if (void* memory = std::malloc(size == 0 ? 1 : size)) return memory;
+  throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) { return operator new(size); }
+void operator delete(void* memory) noexcept { release(memory); }
+void operator delete[](void* memory) noexcept { release(memory); }
+void operator delete(void* memory, std::size_t) noexcept { release(memory); }
+void operator delete[](void* memory, std::size_t) noexcept { release(memory); }
+
+namespace predictor {
+namespace {
+
+struct DayRecord {
+  double date;
+  double indexA;
+  double indexB;
+  double open;
+  double high;
+  double low;
+  double close;
+};
+
+// Two years of trading days of a stock quoted in eighths, moving a little more than the market,
+// over the dates of the dividend table.
+std::vector<DayRecord> sampleDays() {
+  std::vector<DayRecord> days;
+  std::mt19937 random(921001);
+  std::normal_distribution<double> move(0, 1);
+  auto eighths = [](double value) { return std::round(value * 8) / 8; };
+  double price = 52;
+  double market = 415;
+  for (int year = 92; year <= 93; ++year) {
+    for (int month = 1; month <= 12; ++month) {
+      for (int day = 1; day <= 21; ++day) {
+        market *= std::exp(0.007 * move(random));
+        const double open = eighths(price);
+        price *= std::exp(0.012 * move(random) + 0.0003);
+        const double close = eighths(price);
+        const double spread = 0.125 * std::round(std::fabs(2 * move(random)));
+        days.push_back({year * 10000.0 + month * 100 + day, market, 1 + 0.15 * move(random), open,
+                        std::fmax(open, close) + spread, std::fmin(open, close) - spread, close});
+      }
+    }
+  }
+  return days;
+}
+
+struct ModelState {
+  Window priceWin{};
+  Window lagPriceWin{};
+  Window indexBWin{};
+  Window indexAWin{};
+  Window closeWin{};
+  Window h{};
+  History e{};
+  std::int16_t oscY = 0;
+};
+
+// The model's share of one day of a prediction run, in the run's order.
+float modelDay(ModelState& s, const DayRecord& day, std::string_view ticker) {
+  shiftWindows(s.priceWin, s.lagPriceWin, s.indexBWin, s.indexAWin, s.closeWin);
+  s.priceWin[0] = (day.open + day.high + day.low + day.close) / 4;
+  s.indexBWin[0] = day.indexB;
+  s.indexAWin[0] = day.indexA / 100;
+  s.closeWin[0] = day.close;
+  benchmark::DoNotOptimize(applyAdjustments(ticker, day.date, s.priceWin, s.closeWin));
+  s.lagPriceWin[0] = s.priceWin[0];
+  shiftE(s.e);
+  s.e[0] = s.priceWin[0];
+  if (s.e[14] != 0) s.oscY = oscillator(s.e);
+  if (s.priceWin[9] == 0) return 0;
+  const double estimate = estimateNextDay(s.priceWin, timeFactors(), s.lagPriceWin, s.indexBWin,
+                                          s.indexAWin, s.closeWin);
+  shiftH(s.h);
+  s.h[0] = estimate;
+  if (s.h[9] == 0) return 0;
+  const SetRating rating = rateSet(s.e, s.h);
+  return tToP(rating.tStat) + rating.psee;
+}
+
+void BM_ModelDay(benchmark::State& state) {
+  const std::vector<DayRecord> days = sampleDays();
+  ModelState model;
+  std::size_t next = 0;
+  // Fill every window first, so that each timed day runs the whole model.
+  for (; next < 20; ++next) modelDay(model, days[next], "WMT");
+  const std::size_t allocationsBefore = allocationCount.load();
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(modelDay(model, days[next], "WMT"));
+    benchmark::DoNotOptimize(model.oscY);
+    if (++next == days.size()) next = 0;
+  }
+  state.counters["allocations"] =
+      benchmark::Counter(static_cast<double>(allocationCount.load() - allocationsBefore),
+                         benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_ModelDay);
+
+void BM_EstimateNextDay(benchmark::State& state) {
+  const std::vector<DayRecord> days = sampleDays();
+  ModelState model;
+  for (std::size_t day = 0; day < 20; ++day) modelDay(model, days[day], "WMT");
+  for (auto _ : state) {
+    ModelState copy = model;
+    benchmark::DoNotOptimize(estimateNextDay(copy.priceWin, timeFactors(), copy.lagPriceWin,
+                                             copy.indexBWin, copy.indexAWin, copy.closeWin));
+  }
+}
+BENCHMARK(BM_EstimateNextDay);
+
+}  // namespace
+}  // namespace predictor
