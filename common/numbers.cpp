@@ -295,7 +295,8 @@ void appendTemplateField(std::string& out, const Field& field, const Number& val
   }
 }
 
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
+// A line feed that a file field carried with it counts as a blank.
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n'; }
 
 std::size_t skipBlanks(std::string_view text, std::size_t i) {
   while (i < text.size() && isBlank(text[i])) ++i;
@@ -393,8 +394,6 @@ NumberScan roundToFloat(const DecimalText& t, NumberType type, NumberScan scan) 
   return parseReal<double>(buffer, p, tooLarge, scan);
 }
 
-NumberScan zeroOf(NumberType type, NumberScan scan) { return fromInteger(0, type, scan); }
-
 // &H and &O integers: up to FFFF / 177777, taken as 16-bit two's complement.
 bool scanRadix(std::string_view text, std::size_t i, bool negative, NumberType type,
                NumberScan& scan) {
@@ -429,8 +428,8 @@ bool scanRadix(std::string_view text, std::size_t i, bool negative, NumberType t
 
 __extension__ typedef unsigned __int128 Wide;
 
-// The sixteen digits of a value between 10^-4 and 2^53 with a fractional
-// part, exactly in 128-bit integers: the value is m / 2^s, and
+// The sixteen digits of a value between 10^-4 and 2^52 (so it has a fractional
+// bit), exactly in 128-bit integers: the value is m / 2^s, and
 // m * 10^k / 2^s is brought into [10^15, 10^16) and rounded to nearest, an
 // exact half to even as the general conversion does. This covers the prices
 // and dates the programs print all day, several times faster than to_chars.
@@ -486,6 +485,8 @@ bool exactSixteenDigits(double magnitude, DecimalDigits& result) {
 
 }  // namespace
 
+// Infinity and NaN have no digits and come back as zero; the forms test for
+// them before they ask for digits.
 DecimalDigits decimalDigits16(double value) {
   DecimalDigits result;
   for (char& c : result.digits) c = '0';
@@ -545,10 +546,8 @@ std::string formatTemplate(std::string_view templ, std::span<const Number> value
 }
 
 NumberScan scanNumber(std::string_view text, NumberType type) {
-  NumberScan scan;
-  scan = zeroOf(type, scan);
-  std::size_t i = 0;
-  while (i < text.size() && (isBlank(text[i]) || text[i] == '\n')) ++i;
+  NumberScan scan = fromInteger(0, type, NumberScan{});
+  std::size_t i = skipBlanks(text, 0);
   if (i == text.size()) {
     scan.found = true;
     scan.end = text.size();

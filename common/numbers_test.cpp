@@ -237,6 +237,7 @@ TEST(Numbers, ScanNumber) {
       {" \t\n", T::Double, {true, false, 0.0, 3}},
       {"\t\n 12", T::Int16, {true, false, I16{12}, 5}},
       {"1 2", T::Int16, {true, false, I16{12}, 3}},
+      {"1\n2\n", T::Double, {true, false, 12.0, 4}},
       {"1\t2 . 5 ", T::Single, {true, false, 12.5f, 8}},
       {"- 7", T::Single, {true, false, -7.0f, 3}},
       {"+7", T::Double, {true, false, 7.0, 2}},
