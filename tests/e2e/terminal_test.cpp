@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <sstream>
 #include <string>
 
@@ -174,6 +176,35 @@ TEST(Terminal, SuspendRestoresTheTerminalAndContinueRedraws) {
   ASSERT_TRUE(tmux.waitForText("status=0")) << tmux.capture();
   ASSERT_TRUE(tmux.waitFor([&] { return dir.exists("after"); }));
   EXPECT_EQ(dir.read("before"), dir.read("after"));
+}
+
+TEST(Terminal, PredictionRunWritesLittleToTheTerminal) {
+  testing_support::ScratchDir dir;
+  const std::filesystem::path data = std::filesystem::path(SOURCE_DIR) / "data" / "sample";
+  for (const auto& file : std::filesystem::directory_iterator(data)) {
+    if (file.path().extension() == ".ARM") std::filesystem::copy(file.path(), dir.path());
+  }
+  e2e::TmuxSession tmux;
+  ASSERT_TRUE(tmux.start(TOLLAN_BIN, dir.path().string(), 80, 25));
+  ASSERT_TRUE(tmux.waitForText(kPrompt)) << tmux.capture();
+  // Everything the program writes to the terminal from here on is counted.
+  tmux.tmux("pipe-pane -o -t main 'cat >written; touch written.done'");
+  tmux.sendKeys("2");
+  tmux.sendKey("Enter");
+  ASSERT_TRUE(tmux.waitForText("stock ticker symbol.")) << tmux.capture();
+  tmux.sendKeys("CC");
+  tmux.sendKey("Enter");
+  ASSERT_TRUE(tmux.waitForText("HIT A KEY TO START THE PROGRAM.")) << tmux.capture();
+  tmux.sendKeys("x");
+  // The run prints a line for each of the 452 days of the sample data.
+  ASSERT_TRUE(tmux.waitForText("PRESS ANY KEY TO CONTINUE.")) << tmux.capture();
+  tmux.tmux("pipe-pane -t main");
+  ASSERT_TRUE(tmux.waitFor([&] { return dir.exists("written.done"); }));
+  const std::uintmax_t written = std::filesystem::file_size(dir.path() / "written");
+  EXPECT_GT(written, 1000u);
+  EXPECT_LT(written, 20000u) << written;
+  tmux.sendKey("C-c");
+  EXPECT_EQ(130, tmux.waitForExit().value_or(-1));
 }
 
 }  // namespace
