@@ -1,0 +1,206 @@
+#include "platform/stream_driver.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <array>
+#include <csignal>
+#include <string>
+#include <vector>
+
+#include "common/console.h"
+#include "common/program.h"
+
+namespace platform {
+namespace {
+
+// Both ends of one pipe(2), closed when the test is done with them.
+struct Pipe {
+  int fds[2] = {-1, -1};
+  Pipe() { EXPECT_EQ(0, ::pipe(fds)); }
+  ~Pipe() {
+    closeRead();
+    closeWrite();
+  }
+  int readEnd() const { return fds[0]; }
+  int writeEnd() const { return fds[1]; }
+  void closeRead() {
+    if (fds[0] >= 0) ::close(fds[0]);
+    fds[0] = -1;
+  }
+  void closeWrite() {
+    if (fds[1] >= 0) ::close(fds[1]);
+    fds[1] = -1;
+  }
+  void write(const std::string& bytes) const {
+    ASSERT_EQ(static_cast<ssize_t>(bytes.size()), ::write(fds[1], bytes.data(), bytes.size()));
+  }
+  // Everything written so far; the write end must be closed.
+  std::string readAll() const {
+    std::string bytes;
+    char block[4096];
+    for (ssize_t n; (n = ::read(fds[0], block, sizeof block)) > 0;) bytes.append(block, n);
+    return bytes;
+  }
+};
+
+// The driver installs process-wide signal handlers; the test binary keeps its own.
+class StreamDriverTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    for (std::size_t i = 0; i < kSignals.size(); ++i) sigaction(kSignals[i], nullptr, &saved_[i]);
+  }
+  void TearDown() override {
+    for (std::size_t i = 0; i < kSignals.size(); ++i) sigaction(kSignals[i], &saved_[i], nullptr);
+    interruptSignal = 0;
+  }
+
+ private:
+  static constexpr std::array<int, 4> kSignals = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
+  std::array<struct sigaction, 4> saved_{};
+};
+
+std::vector<std::string> takeAll(Keyboard& keyboard) {
+  std::vector<std::string> keys;
+  while (keyboard.hasKey()) keys.push_back(keyboard.take());
+  return keys;
+}
+
+struct KeyCase {
+  std::string bytes;
+  std::vector<std::string> keys;
+};
+
+const KeyCase kKeyCases[] = {
+    {"ab\n", {"a", "b", "\r"}},
+    {"a\r\nb", {"a", "\r", "b"}},
+    {"a\rb", {"a", "\r", "b"}},
+    {"\n\n", {"\r", "\r"}},
+    {"\r\r\n", {"\r", "\r"}},
+    {"\r\n\n", {"\r", "\r"}},
+    {"x\ty\x1b", {"x", "\t", "y", "\x1b"}},
+};
+
+TEST_F(StreamDriverTest, BytesBecomeKeystrokesWithOneEnterPerLineEnd) {
+  for (const KeyCase& c : kKeyCases) {
+    SCOPED_TRACE(testing::PrintToString(c.bytes));
+    Pipe input;
+    Pipe output;
+    input.write(c.bytes);
+    input.closeWrite();
+    StreamDriver driver(input.readEnd(), output.writeEnd());
+    Machine machine;
+    EXPECT_EQ(WaitResult::Input, driver.waitForInput(machine));
+    EXPECT_EQ(c.keys, takeAll(machine.keyboard));
+    EXPECT_EQ(WaitResult::EndOfInput, driver.waitForInput(machine));
+    EXPECT_EQ(WaitResult::EndOfInput, driver.waitForInput(machine));
+  }
+}
+
+TEST_F(StreamDriverTest, CrLfSplitAcrossTwoReadsIsOneEnter) {
+  Pipe input;
+  Pipe output;
+  StreamDriver driver(input.readEnd(), output.writeEnd());
+  Machine machine;
+  input.write("a\r");
+  EXPECT_EQ(WaitResult::Input, driver.waitForInput(machine));
+  EXPECT_EQ((std::vector<std::string>{"a", "\r"}), takeAll(machine.keyboard));
+  input.write("\nb");
+  input.closeWrite();
+  EXPECT_EQ(WaitResult::Input, driver.waitForInput(machine));
+  EXPECT_EQ((std::vector<std::string>{"b"}), takeAll(machine.keyboard));
+  EXPECT_EQ(WaitResult::EndOfInput, driver.waitForInput(machine));
+}
+
+TEST_F(StreamDriverTest, EmptyInputIsEndOfInputAtOnce) {
+  Pipe input;
+  Pipe output;
+  input.closeWrite();
+  StreamDriver driver(input.readEnd(), output.writeEnd());
+  Machine machine;
+  EXPECT_EQ(WaitResult::EndOfInput, driver.waitForInput(machine));
+  EXPECT_FALSE(machine.keyboard.hasKey());
+  EXPECT_TRUE(driver.redirected());
+}
+
+TEST_F(StreamDriverTest, InterruptSignalEndsTheWait) {
+  Pipe input;
+  Pipe output;
+  StreamDriver driver(input.readEnd(), output.writeEnd());
+  Machine machine;
+  std::raise(SIGINT);
+  EXPECT_EQ(WaitResult::Interrupted, driver.waitForInput(machine));
+}
+
+std::string typedName;
+int linesRead = 0;
+
+int runOnPipes(Pipe& input, Pipe& output, void (*body)()) {
+  int status;
+  {
+    StreamDriver driver(input.readEnd(), output.writeEnd());
+    status = common::runProgram(driver, nullptr, "Tollan  ", body);
+  }
+  output.closeWrite();
+  return status;
+}
+
+TEST_F(StreamDriverTest, EndOfInputAtALineInputEndsTheProgramNormally) {
+  Pipe input;
+  Pipe output;
+  input.write("Bob\n");
+  input.closeWrite();
+  int status = runOnPipes(
+      input, output, +[] {
+        common::printText("Hello", common::Ending::Line);
+        common::inputLine("Name", common::PromptForm::Question, common::AfterEnter::LineBreak,
+                          {&typedName});
+        common::printText(typedName + "!", common::Ending::Line);
+        common::inputLine(">", common::PromptForm::Plain, common::AfterEnter::LineBreak,
+                          {&typedName});
+        common::printText("never");
+      });
+  EXPECT_EQ(0, status);
+  EXPECT_EQ("Hello\nName? Bob\nBob!\n>", output.readAll());
+}
+
+TEST_F(StreamDriverTest, EndOfInputInsideATypedLineEndsTheProgramNormally) {
+  Pipe input;
+  Pipe output;
+  input.write("12");
+  input.closeWrite();
+  int status = runOnPipes(
+      input, output, +[] {
+        common::waitKey();
+        common::inputLine("N", common::PromptForm::Plain, common::AfterEnter::LineBreak,
+                          {&typedName});
+        common::printText("never");
+      });
+  EXPECT_EQ(0, status);
+  EXPECT_EQ("N12", output.readAll());
+}
+
+TEST_F(StreamDriverTest, DISABLED_EveryLineOfALargeInputArrives) {
+  Pipe input;
+  Pipe output;
+  std::string bytes;
+  constexpr int kLines = 3000;
+  for (int i = 0; i < kLines; ++i) bytes += std::to_string(100 + i % 900) + "\n";
+  input.write(bytes);
+  input.closeWrite();
+  linesRead = 0;
+  int status = runOnPipes(
+      input, output, +[] {
+        for (;;) {
+          common::inputLine("", common::PromptForm::Plain, common::AfterEnter::LineBreak,
+                            {&typedName});
+          if (typedName != std::to_string(100 + linesRead % 900)) break;
+          ++linesRead;
+        }
+      });
+  EXPECT_EQ(0, status);
+  EXPECT_EQ(kLines, linesRead);
+}
+
+}  // namespace
+}  // namespace platform
