@@ -2,6 +2,8 @@
 
 namespace predictor {
 
+// Menu choice 3: six pages about the method, each ended by a key press.
+// Returns with the screen cleared in white on black.
 void showInformation();
 
 }  // namespace predictor
