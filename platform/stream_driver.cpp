@@ -55,20 +55,24 @@ void StreamDriver::flushOutput() {
 }
 
 bool StreamDriver::readInput(Machine& machine, bool block) {
-  if (inputEnded_) return false;
-  if (!block) {
-    pollfd p{inputFd_, POLLIN, 0};
-    if (::poll(&p, 1, 0) <= 0) return true;
+  if (unread_.empty() && !inputEnded_) {
+    bool ready = true;
+    if (!block) {
+      pollfd p{inputFd_, POLLIN, 0};
+      ready = ::poll(&p, 1, 0) > 0;
+    }
+    if (ready) {
+      char bytes[4096];
+      ssize_t n = ::read(inputFd_, bytes, sizeof bytes);
+      // A broken standard input ends the input like its end does.
+      if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) inputEnded_ = true;
+      if (n > 0) unread_.append(bytes, static_cast<std::size_t>(n));
+    }
   }
-  char bytes[4096];
-  ssize_t n = ::read(inputFd_, bytes, sizeof bytes);
-  if (n < 0) return errno == EINTR || errno == EAGAIN;
-  if (n == 0) {
-    inputEnded_ = true;
-    return false;
-  }
-  for (ssize_t i = 0; i < n; ++i) {
-    char ch = bytes[i];
+  // Bytes wait here until the type-ahead buffer has room, so none is lost.
+  std::size_t used = 0;
+  while (used < unread_.size() && machine.keyboard.size() < Keyboard::kCapacity) {
+    char ch = unread_[used++];
     if (ch == '\n') {
       if (!lastWasCarriageReturn_) machine.keyboard.pushChar(kEnter);
       lastWasCarriageReturn_ = false;
@@ -77,7 +81,8 @@ bool StreamDriver::readInput(Machine& machine, bool block) {
     lastWasCarriageReturn_ = ch == '\r';
     machine.keyboard.pushChar(ch == '\r' ? kEnter : ch);
   }
-  return true;
+  unread_.erase(0, used);
+  return !(inputEnded_ && unread_.empty());
 }
 
 WaitResult StreamDriver::waitForInput(Machine& machine) {

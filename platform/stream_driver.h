@@ -32,6 +32,7 @@ class StreamDriver : public Driver {
   bool inputEnded_ = false;
   bool lastWasCarriageReturn_ = false;
   std::string pending_;
+  std::string unread_;
 };
 
 // Handlers for SIGINT, SIGTERM and SIGHUP that only set interruptSignal, so

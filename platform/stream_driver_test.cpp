@@ -180,7 +180,7 @@ TEST_F(StreamDriverTest, EndOfInputInsideATypedLineEndsTheProgramNormally) {
   EXPECT_EQ("N12", output.readAll());
 }
 
-TEST_F(StreamDriverTest, DISABLED_EveryLineOfALargeInputArrives) {
+TEST_F(StreamDriverTest, EveryLineOfALargeInputArrives) {
   Pipe input;
   Pipe output;
   std::string bytes;
