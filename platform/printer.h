@@ -12,6 +12,9 @@ class Printer {
   virtual bool printLine(std::string_view line) = 0;
   // A short description of where the lines go, for the user.
   virtual const char* destination() const = 0;
+  // Ends the lines of one listing; a printer that collects a job sends it now.
+  // Returns false when the job could not be delivered.
+  virtual bool endJob() { return true; }
 };
 
 }  // namespace platform
