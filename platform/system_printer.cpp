@@ -148,7 +148,7 @@ class SystemPrinter : public Printer {
   // The queue refused the job: its lines go to the file instead.
   bool fallBackToFile() {
     queue_.reset();
-    destination_ = std::string(kPrinterFile) + " (THE PRINT QUEUE REFUSED THE JOB)";
+    destination_ = std::string(kPrinterFile) + " (QUEUE REFUSED THE JOB)";
     std::string_view rest = job_;
     while (!rest.empty()) {
       std::size_t end = rest.find('\n');

@@ -49,7 +49,7 @@ TEST(SystemPrinter, JobTheQueueRefusesGoesToTheFile) {
     EXPECT_TRUE(printer->printLine("also kept"));
     EXPECT_TRUE(printer->endJob()) << command;
     EXPECT_EQ("kept\r\nalso kept\r\n", dir.read(kPrinterFile)) << command;
-    EXPECT_EQ(std::string("PRINTER.TXT (THE PRINT QUEUE REFUSED THE JOB)"), printer->destination());
+    EXPECT_EQ(std::string("PRINTER.TXT (QUEUE REFUSED THE JOB)"), printer->destination());
   }
 }
 
