@@ -1,6 +1,7 @@
 #include <memory>
 
 #include "common/program.h"
+#include "platform/system_printer.h"
 #include "predictor/menu.h"
 
 namespace {
@@ -15,5 +16,6 @@ int main(int argc, char** argv) {
   int status = common::handleArguments(argc, argv, "tollan", kUsage);
   if (status >= 0) return status;
   std::unique_ptr<platform::Driver> driver = common::makeConsoleDriver();
-  return common::runProgram(*driver, nullptr, "Tollan  ", predictor::tollanMain);
+  std::unique_ptr<platform::Printer> printer = platform::makeSystemPrinter();
+  return common::runProgram(*driver, printer.get(), "Tollan  ", predictor::tollanMain);
 }
