@@ -13,6 +13,28 @@ namespace {
 
 constexpr const char* kTitle = "Tollan chart";
 
+}  // namespace
+
+// Present only in a sanitizer build: the leak checker's switches.
+extern "C" __attribute__((weak)) void __lsan_disable();
+extern "C" __attribute__((weak)) void __lsan_enable();
+
+namespace {
+
+// SDL, the display libraries it loads and D-Bus keep some memory for good;
+// the leak checker is told to ignore what is allocated inside SDL's calls.
+class LeakCheckPause {
+ public:
+  LeakCheckPause() {
+    if (__lsan_disable != nullptr) __lsan_disable();
+  }
+  ~LeakCheckPause() {
+    if (__lsan_enable != nullptr) __lsan_enable();
+  }
+  LeakCheckPause(const LeakCheckPause&) = delete;
+  LeakCheckPause& operator=(const LeakCheckPause&) = delete;
+};
+
 // The next code point of UTF-8 text, or U+FFFD for a malformed sequence.
 char32_t nextCodePoint(std::string_view text, std::size_t& at) {
   const unsigned char lead = static_cast<unsigned char>(text[at++]);
@@ -92,6 +114,7 @@ std::unique_ptr<WindowPresenter> WindowPresenter::open() {
   // Whole pixels, so that every screen pixel keeps its exact colour.
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+  LeakCheckPause pause;
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return nullptr;
   std::unique_ptr<WindowPresenter> presenter(new WindowPresenter());
   int scale = 1;
@@ -119,6 +142,7 @@ std::unique_ptr<WindowPresenter> WindowPresenter::open() {
 }
 
 WindowPresenter::~WindowPresenter() {
+  LeakCheckPause pause;
   if (texture_ != nullptr) SDL_DestroyTexture(texture_);
   if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
   if (window_ != nullptr) SDL_DestroyWindow(window_);
@@ -128,6 +152,7 @@ WindowPresenter::~WindowPresenter() {
 
 void WindowPresenter::present(const GraphicsScreen& graphics) {
   if (shownOnce_ && graphics.generation() == shownGeneration_) return;
+  LeakCheckPause pause;
   void* target = nullptr;
   int pitch = 0;
   if (SDL_LockTexture(texture_, nullptr, &target, &pitch) != 0) return;
@@ -151,6 +176,7 @@ void WindowPresenter::show() {
 }
 
 bool WindowPresenter::pumpEvents(Keyboard& keyboard) {
+  LeakCheckPause pause;
   bool added = false;
   SDL_Event event;
   while (SDL_PollEvent(&event)) {
