@@ -116,11 +116,23 @@ struct Image {
   std::uint32_t at(int x, int y) const { return pixels[y * width + x]; }
 };
 
-// The window named `title` as xwd dumps it: a big-endian header, a colour
+// The id of the window titled "Tollan chart", or empty when there is none.
+// xwininfo is asked because it also reads a title set as UTF-8, which xwd
+// and xdotool do not find.
+std::string windowId(const std::string& display) {
+  const std::string id = commandOutput("xwininfo -display " + display +
+                                       " -name 'Tollan chart' 2>/dev/null | sed -n "
+                                       "'s/.*Window id: \\(0x[0-9a-fA-F]*\\).*/\\1/p'");
+  return id.substr(0, id.find('\n'));
+}
+
+// The chart window as xwd dumps it: a big-endian header, a colour
 // table, then the pixels in the byte order the header names.
-std::optional<Image> screenshot(const std::string& display, const std::string& title) {
-  const std::string dump = commandOutput("xwd -silent -display " + display + " -name " +
-                                         e2e::TmuxSession::quote(title) + " 2>/dev/null");
+std::optional<Image> screenshot(const std::string& display) {
+  std::string id = windowId(display);
+  if (id.empty()) return std::nullopt;
+  const std::string dump =
+      commandOutput("xwd -silent -display " + display + " -id " + id + " 2>/dev/null");
   auto card = [&](std::size_t index) {
     std::uint32_t v = 0;
     for (std::size_t i = 0; i < 4; ++i)
@@ -203,12 +215,6 @@ std::unique_ptr<platform::GraphicsScreen> chartLikeScreen() {
   return screen;
 }
 
-std::string windowId(const std::string& display) {
-  std::string id =
-      commandOutput("DISPLAY=" + display + " xdotool search --name 'Tollan chart' 2>/dev/null");
-  return id.substr(0, id.find('\n'));
-}
-
 TEST(Window, ShowsTheGraphicsScreenAndPassesItsKeys) {
   XvfbServer x;
   if (x.display().empty()) GTEST_SKIP() << "Xvfb could not start";
@@ -221,7 +227,7 @@ TEST(Window, ShowsTheGraphicsScreenAndPassesItsKeys) {
   std::string why = "no screenshot";
   EXPECT_TRUE(waitFor([&] {
     window->pumpEvents(keyboard);
-    std::optional<Image> shot = screenshot(x.display(), "Tollan chart");
+    std::optional<Image> shot = screenshot(x.display());
     if (shot) why = differences(*shot, *screen);
     return shot && why.empty();
   })) << why;
@@ -231,7 +237,7 @@ TEST(Window, ShowsTheGraphicsScreenAndPassesItsKeys) {
   window->present(*screen);
   EXPECT_TRUE(waitFor([&] {
     window->pumpEvents(keyboard);
-    std::optional<Image> shot = screenshot(x.display(), "Tollan chart");
+    std::optional<Image> shot = screenshot(x.display());
     if (shot) why = differences(*shot, *screen);
     return shot && why.empty();
   })) << why;
@@ -329,7 +335,7 @@ TEST(Window, TollanShowsItsChartInTheWindow) {
   ASSERT_TRUE(tmux.waitForText("HIT ENTER TO CONTINUE", kTimeout)) << tmux.capture();
   std::string why = "no screenshot";
   EXPECT_TRUE(waitFor([&] {
-    std::optional<Image> shot = screenshot(x.display(), "Tollan chart");
+    std::optional<Image> shot = screenshot(x.display());
     if (shot) why = differences(*shot, *chart);
     return shot && why.empty();
   })) << why;
