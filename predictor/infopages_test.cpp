@@ -15,32 +15,14 @@
 #include "platform/machine.h"
 #include "platform/scripted_driver.h"
 #include "predictor/menu.h"
+#include "tests/support/printed_pages.h"
 
 namespace predictor {
 namespace {
 
 using platform::ScriptedDriver;
 
-// The lines of each page as printed, blanks included: the transcript between
-// one wait and the next, after the line break of the clear that starts a page.
-std::vector<std::vector<std::string>> printedPages(const ScriptedDriver& driver) {
-  std::vector<std::vector<std::string>> pages;
-  std::size_t from = 0;
-  for (const ScriptedDriver::Snapshot& snapshot : driver.snapshots) {
-    std::string text = driver.transcript.substr(from, snapshot.transcriptLength - from);
-    from = snapshot.transcriptLength;
-    std::vector<std::string> lines;
-    if (text.starts_with('\n')) text.erase(0, 1);
-    std::size_t start = 0;
-    while (start < text.size()) {
-      std::size_t end = std::min(text.find('\n', start), text.size());
-      lines.push_back(text.substr(start, end - start));
-      start = end + 1;
-    }
-    pages.push_back(lines);
-  }
-  return pages;
-}
+using testing_support::printedPages;
 
 struct Colours {
   int fg;
