@@ -207,4 +207,71 @@ TEST(Terminal, PredictionRunWritesLittleToTheTerminal) {
   EXPECT_EQ(130, tmux.waitForExit().value_or(-1));
 }
 
+// The chart of a run drawn in the terminal itself: its texts at their cells
+// and the data lines as braille dots in the plot area.
+TEST(Terminal, ChartOfARunIsDrawnInTheTerminalCells) {
+  testing_support::ScratchDir dir;
+  const std::filesystem::path data = std::filesystem::path(SOURCE_DIR) / "data" / "sample";
+  for (const auto& file : std::filesystem::directory_iterator(data)) {
+    if (file.path().extension() == ".ARM") std::filesystem::copy(file.path(), dir.path());
+  }
+  e2e::TmuxSession tmux;
+  // Without a display the chart cannot go to a window of its own.
+  ASSERT_TRUE(tmux.start(TOLLAN_BIN, dir.path().string(), 80, 25,
+                         {"DISPLAY=", "WAYLAND_DISPLAY="}));
+  ASSERT_TRUE(tmux.waitForText(kPrompt)) << tmux.capture();
+  tmux.sendKeys("2");
+  tmux.sendKey("Enter");
+  ASSERT_TRUE(tmux.waitForText("stock ticker symbol.")) << tmux.capture();
+  tmux.sendKeys("HD");
+  tmux.sendKey("Enter");
+  ASSERT_TRUE(tmux.waitForText("HIT A KEY TO START THE PROGRAM.")) << tmux.capture();
+  tmux.sendKeys("x");
+  ASSERT_TRUE(tmux.waitForText("PRESS ANY KEY TO CONTINUE.")) << tmux.capture();
+  tmux.sendKeys("x");
+  ASSERT_TRUE(tmux.waitForText("(Q) TO QUIT")) << tmux.capture();
+  tmux.sendKeys("100");
+  tmux.sendKey("Enter");
+  ASSERT_TRUE(tmux.waitForText("LAST RECORD NUMBER")) << tmux.capture();
+  tmux.sendKeys("452");
+  tmux.sendKey("Enter");
+  ASSERT_TRUE(tmux.waitForText("OSCILLATOR PLOTTED")) << tmux.capture();
+  tmux.sendKeys("Y");
+  tmux.sendKey("Enter");
+  ASSERT_TRUE(tmux.waitForText("HIT ENTER TO CONTINUE")) << tmux.capture();
+
+  EXPECT_EQ("STOCK SYMBOL HD", tmux.row(23).substr(0, 15)) << tmux.capture();
+  EXPECT_EQ("AV. ERROR LEVEL ", tmux.row(23).substr(19, 16)) << tmux.capture();
+  // Row 1 holds the first plotted day and the last: "# 353" and "REC# 452".
+  EXPECT_NE(std::string::npos, tmux.row(1).find("# 353")) << tmux.capture();
+  EXPECT_NE(std::string::npos, tmux.row(1).find("REC# 452")) << tmux.capture();
+  // Braille dots are U+2800..U+28FF, three bytes starting E2 A0..A3 in UTF-8.
+  int rowsWithDots = 0;
+  for (int row = 1; row <= 22; ++row) {
+    const std::string text = tmux.row(row);
+    for (std::size_t i = 0; i + 2 < text.size(); ++i) {
+      const auto lead = static_cast<unsigned char>(text[i]);
+      const auto next = static_cast<unsigned char>(text[i + 1]);
+      if (lead == 0xE2 && next >= 0xA0 && next <= 0xA3) {
+        ++rowsWithDots;
+        break;
+      }
+    }
+  }
+  EXPECT_GE(rowsWithDots, 15) << tmux.capture();
+  // The red price line shows in its colour: 91 is bright red in tmux's escapes.
+  EXPECT_NE(std::string::npos, tmux.capture(true).find("\x1b[91m")) << tmux.capture(true);
+
+  tmux.sendKey("Enter");
+  ASSERT_TRUE(tmux.waitForText("(Q) TO QUIT")) << tmux.capture();
+  tmux.sendKeys("Q");
+  tmux.sendKey("Enter");
+  ASSERT_TRUE(tmux.waitForText("PRINT THE GRAPH DATA?  (Y/N)")) << tmux.capture();
+  tmux.sendKeys("N");
+  ASSERT_TRUE(tmux.waitForText(kPrompt)) << tmux.capture();
+  tmux.sendKeys("4");
+  tmux.sendKey("Enter");
+  EXPECT_EQ(0, tmux.waitForExit().value_or(-1));
+}
+
 }  // namespace
