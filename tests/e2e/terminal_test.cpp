@@ -217,8 +217,8 @@ TEST(Terminal, ChartOfARunIsDrawnInTheTerminalCells) {
   }
   e2e::TmuxSession tmux;
   // Without a display the chart cannot go to a window of its own.
-  ASSERT_TRUE(tmux.start(TOLLAN_BIN, dir.path().string(), 80, 25,
-                         {"DISPLAY=", "WAYLAND_DISPLAY="}));
+  ASSERT_TRUE(
+      tmux.start(TOLLAN_BIN, dir.path().string(), 80, 25, {"DISPLAY=", "WAYLAND_DISPLAY="}));
   ASSERT_TRUE(tmux.waitForText(kPrompt)) << tmux.capture();
   tmux.sendKeys("2");
   tmux.sendKey("Enter");
