@@ -83,6 +83,8 @@ const ReadCase kReadCases[] = {
     {"stock line with commas",
      "940714,23.3,23.5,23.125,23.375,987\r\n",
      {940714, 23.3, 23.5, 23.125, 23.375, 987}},
+    {"three numbers with commas", "940714,123.5,7\r\n", {940714, 123.5, 7}},
+    {"three numbers with three blanks each", "940714   123.5   7\r\n", {940714, 123.5, 7}},
 };
 
 TEST(TextFiles, ReaderSplitsFieldsAndEndsWhereTheFileEnds) {
@@ -98,18 +100,49 @@ TEST(TextFiles, ReaderSplitsFieldsAndEndsWhereTheFileEnds) {
   }
 }
 
+struct StockDay {
+  float prices[4];  // open, high, low, close
+  float volume;
+  const char* line;
+  std::vector<double> fields;
+};
+
+const StockDay kStockDays[] = {
+    {{23.3f, 23.5f, 23.125f, 23.375f},
+     987.0f,
+     "940714    23.300    23.500    23.125    23.375       987\r\n",
+     {940714, 23.3, 23.5, 23.125, 23.375, 987}},
+    {{23.25f, 23.5f, 23.125f, 23.375f},
+     987.0f,
+     "940714    23.250    23.500    23.125    23.375       987\r\n",
+     {940714, 23.25, 23.5, 23.125, 23.375, 987}},
+    // A price below one keeps its zero before the point and reads back whole.
+    {{0.5f, 0.75f, 0.5f, 0.625f},
+     987.5f,
+     "940714     0.500     0.750     0.500     0.625       988\r\n",
+     {940714, 0.5, 0.75, 0.5, 0.625, 988}},
+};
+const StockDay* stockDay = nullptr;
+
 TEST(TextFiles, StockLineWrittenInTheTemplateLayoutReadsBack) {
-  ScratchDir dir;
-  EXPECT_EQ(0, run(+[] {
-                 openFile("IN.ARM", FileMode::Output, 3);
-                 writeTemplate(3, "######", {940714.0}, Ending::Stay);
-                 writeTemplate(3, "   ###.###", {23.3f, 23.5f, 23.125f, 23.375f}, Ending::Stay);
-                 writeTemplate(3, "   #######", {987.0f}, Ending::Line);
-                 closeAll();
-               }).status);
-  EXPECT_EQ("940714    23.300    23.500    23.125    23.375       987\r\n", dir.read("IN.ARM"));
-  EXPECT_EQ(0, run(readWholeFile).status);
-  EXPECT_EQ((std::vector<double>{940714, 23.3, 23.5, 23.125, 23.375, 987}), fieldsRead);
+  for (const StockDay& day : kStockDays) {
+    SCOPED_TRACE(day.line);
+    ScratchDir dir;
+    stockDay = &day;
+    EXPECT_EQ(0, run(+[] {
+                   openFile("IN.ARM", FileMode::Output, 3);
+                   writeTemplate(3, "######", {940714.0}, Ending::Stay);
+                   writeTemplate(3, "   ###.###",
+                                 {stockDay->prices[0], stockDay->prices[1], stockDay->prices[2],
+                                  stockDay->prices[3]},
+                                 Ending::Stay);
+                   writeTemplate(3, "   #######", {stockDay->volume}, Ending::Line);
+                   closeAll();
+                 }).status);
+    EXPECT_EQ(day.line, dir.read("IN.ARM"));
+    EXPECT_EQ(0, run(readWholeFile).status);
+    EXPECT_EQ(day.fields, fieldsRead);
+  }
 }
 
 TEST(TextFiles, ReaderCarriesLineEndsAcrossItsReadBlocks) {
@@ -150,13 +183,18 @@ TEST(TextFiles, AtEndIsTrueRightAfterTheLastFieldAndTakesNothing) {
 
 TEST(TextFiles, WriteListGivesTheListFormWithCrLf) {
   ScratchDir dir;
-  EXPECT_EQ(0, run(+[] {
-                 openFile("R.DAT", FileMode::Output, 4);
-                 writeList(4, {std::int16_t{19}, 940714.0, 23.4375f, -0.1234567f, 0.0123f, 1.5f});
-                 writeList(4, {0.5f, -0.5f, std::int16_t{-3}});
-                 closeAll();
-               }).status);
-  EXPECT_EQ("19,940714,23.4375,-.1234567,.0123,1.5\r\n.5,-.5,-3\r\n", dir.read("R.DAT"));
+  EXPECT_EQ(0,
+            run(+[] {
+              openFile("R.DAT", FileMode::Output, 4);
+              writeList(4, {std::int16_t{19}, 940714.0, 23.4375f, -0.1234567f, 0.0123f, 1.5f});
+              writeList(4, {0.5f, -0.5f, std::int16_t{-3}});
+              writeList(4, {std::int16_t{19}, 940916.0, 23.375f, -0.8541259f, 0.0213f, -1.204337f});
+              closeAll();
+            }).status);
+  EXPECT_EQ(
+      "19,940714,23.4375,-.1234567,.0123,1.5\r\n.5,-.5,-3\r\n"
+      "19,940916,23.375,-.8541259,.0213,-1.204337\r\n",
+      dir.read("R.DAT"));
 }
 
 TEST(TextFiles, WriteTemplateStaysOnTheLineUntilEndedWithLine) {
