@@ -133,11 +133,12 @@ const AnswerCase kAnswerCases[] = {
     {"1.5", true, nullptr},
     {"-1", true, nullptr},
     {"5", true, nullptr},
-    {"1.0", false, nullptr},
+    {"1.0", false, "Shown below is a list of stocks"},
+    {"1", false, "Shown below is a list of stocks"},
     {"2.0", false, "Enter one(FMC, GHV, CNF, SHN, LIT, DGN) stock ticker symbol. "},
     {"2", false, "Enter one(FMC, GHV, CNF, SHN, LIT, DGN) stock ticker symbol. "},
-    {"3", false, nullptr},
-    {"3.00", false, nullptr},
+    {"3", false, "TOLLAN PROGRAM INFORMATION"},
+    {"3.00", false, "TOLLAN PROGRAM INFORMATION"},
 };
 
 TEST(Menu, AnswersDispatchOnExactEquality) {
