@@ -42,7 +42,9 @@ float tStatOf(double sxx, double sxy, double syy) {
   if (!(sxx > 0 && syy > 0)) return std::sqrt(kTSquaredFloor);
   const double rSquared = sxy / (syy * sxx) * sxy;
   if (!std::isfinite(rSquared)) return std::sqrt(kTSquaredFloor);
-  if (rSquared >= 1) return kTCap;
+  // Only an exact 1 divides by zero; rounding that lifts r squared above 1 gives a negative t
+  // squared, which the floor takes like any other.
+  if (rSquared == 1) return kTCap;
   float tSquared = static_cast<float>(rSquared / (1 - rSquared) * kDegreesOfFreedom);
   if (tSquared < kTSquaredFloor) tSquared = kTSquaredFloor;
   float tStat = static_cast<float>(std::sqrt(static_cast<double>(tSquared)));

@@ -13,9 +13,9 @@ struct SetRating {
 
 // Rates the nine pairs (E(k), H(k + 1)), k = 0..8: each actual average price with the prediction
 // made for it the day before. A set in which the actual prices or the predictions are all equal
-// has no correlation and gets the floor of tStat; a perfect correlation gets the cap. Constant
-// predictions leave the whole spread of the actual prices as error. When the residual variance is
-// not positive or the percentage cannot be formed, psee is 0.000001f.
+// has no correlation and gets the floor of tStat; a squared correlation of exactly 1 gets the cap.
+// Constant predictions leave the whole spread of the actual prices as error. When the residual
+// variance is not positive or the percentage cannot be formed, psee is 0.000001f.
 SetRating rateSet(const History& e, const Window& h);
 
 // One interval t_(i-1) < x <= tHigh of the t table (Student's t, 7 degrees of freedom), where the

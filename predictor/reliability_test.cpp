@@ -110,6 +110,25 @@ TEST(Reliability, EdgeSetsStayWithinTheRangeTheRunNeeds) {
   }
 }
 
+TEST(Reliability, RoundingAboveAPerfectCorrelationTakesTheFloor) {
+  // Predictions equal to the prices, whose sums round so that r squared comes out above 1.
+  const Pairs pairs = {{21.375, 28.5, 27.625, 22.5, 25.0, 24.5, 26.5, 27.875, 21.0},
+                       {21.375, 28.5, 27.625, 22.5, 25.0, 24.5, 26.5, 27.875, 21.0}};
+  double sum = 0;
+  double sumSq = 0;
+  for (double x : pairs.actual) {
+    sum += x;
+    sumSq += x * x;
+  }
+  const double corrected = sumSq - sum * sum / 9;
+  ASSERT_GT(corrected / (corrected * corrected) * corrected, 1.0)
+      << "the set was meant to round up";
+  const SetRating rating = rate(pairs);
+  EXPECT_EQ(kTFloor, rating.tStat);
+  EXPECT_EQ(kPseeFallback, rating.psee);
+  EXPECT_EQ(0.9f, tToP(rating.tStat));
+}
+
 TEST(Reliability, StrongCorrelationHasTheLowestP) {
   EXPECT_NEAR(0.001f, tToP(rate(kRatingCases[2].pairs).tStat), kKnotTolerance);
   EXPECT_EQ(0.9f, tToP(rate(kRatingCases[0].pairs).tStat));
