@@ -170,6 +170,39 @@ TEST(Regression, NeverChangesTimePriceEntry9OrTheLatestIndependentValues) {
   EXPECT_EQ(0.5, set.closeWin[0]);
 }
 
+TEST(Regression, AClampedCloseStaysClampedAsItMovesThroughTheWindow) {
+  const RegressionSet days = workedSet();
+  RegressionSet set = workedSet();
+  set.closeWin[0] = 40;
+  set.estimate();
+  EXPECT_EQ(40, set.closeWin[0]) << "the latest day is never clamped";
+  int clampedDays = 0;
+  for (int entry = 1; entry < kWindowLength; ++entry) {
+    shiftWindows(set.priceWin, set.lagPriceWin, set.indexBWin, set.indexAWin, set.closeWin);
+    const int day = kWindowLength - entry;
+    set.priceWin[0] = days.priceWin[day];
+    set.lagPriceWin[0] = days.priceWin[day];
+    set.indexBWin[0] = days.indexBWin[day];
+    set.indexAWin[0] = days.indexAWin[day];
+    set.closeWin[0] = days.closeWin[day];
+    double sum = 0;
+    double sumSq = 0;
+    for (int k = 1; k < kWindowLength; ++k) {
+      sum += set.closeWin[k];
+      sumSq += set.closeWin[k] * set.closeWin[k];
+    }
+    const double upper =
+        sum / 9 + std::sqrt((sumSq - sum * sum / 9) / 8) * static_cast<double>(1.45f);
+    const double before = set.closeWin[entry];
+    set.estimate();
+    EXPECT_EQ(std::fmin(before, upper), set.closeWin[entry]) << "entry " << entry;
+    if (before > upper) ++clampedDays;
+  }
+  EXPECT_GE(clampedDays, 2) << "the outlier was meant to be clamped on more than its first day";
+  shiftWindows(set.priceWin, set.lagPriceWin, set.indexBWin, set.indexAWin, set.closeWin);
+  for (double close : set.closeWin) EXPECT_LT(close, 30);
+}
+
 TEST(Regression, RecoversAnExactLinearFunction) {
   const double c[6] = {2.5, 0.1, 0.05, -0.3, 0.2, 2};
   auto f = [&](const RegressionSet& s, int k) {
