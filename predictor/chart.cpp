@@ -265,7 +265,10 @@ void drawChart(const ChartSeries& chartDate, const std::string& ticker, float av
     m.driver->screenChanged(m);
   }
 
-  printAt(23, 1, "STOCK SYMBOL " + ticker);
+  // Two items, so that a ticker too long for the rest of the row starts a row of its own.
+  setCursor(23, 1);
+  printText("STOCK SYMBOL ");
+  printText(ticker, Ending::Line);
   printAt(23, 20, common::formatTemplate("AV. ERROR LEVEL #.###", {avgP}));
   float ignored = 0;
   setCursor(23, 47);

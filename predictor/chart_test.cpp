@@ -187,6 +187,56 @@ TEST(Chart, WorkedExampleScaleLabelsAndEnds) {
   EXPECT_EQ("ENTER THE NUMBER OF RECORDS TO BE PLOTTED  (Q) TO QUIT? Q", rowFrom(after, 14, 1));
 }
 
+TEST(Chart, PriceLabelsAreFourCharactersOfTheFreeForm) {
+  struct Case {
+    float low, high;
+    const char* maxLabel;
+    const char* midLabel;
+    const char* minLabel;
+  };
+  const Case cases[] = {
+      {8, 105.5f, "105.", "56.7", " 8  "},
+      {12.375f, 20, " 20 ", "16.1", "12.3"},
+      {2000, 3000.5f, "3000", "2500", "2000"},
+      // Prices above 3000 never lower the minimum from its start of 3000.
+      {3100, 3200, "3200", "3100", "3000"},
+  };
+  for (const Case& c : cases) {
+    ChartInput in;
+    for (int i = 51; i <= 100; ++i) in.chartPrice[i] = i % 2 == 0 ? c.high : c.low;
+    ChartRun run = runChart(in, "50\n100\nN\n\nQ\n");
+    ASSERT_NE(nullptr, run.frame()) << c.high;
+    EXPECT_EQ(c.maxLabel, run.text(1, 1, 4)) << c.high;
+    EXPECT_EQ(c.midLabel, run.text(11, 1, 4)) << c.high;
+    EXPECT_EQ(c.minLabel, run.text(22, 1, 4)) << c.high;
+  }
+}
+
+TEST(Chart, LongTickerStartsARowOfItsOwnInTheFooter) {
+  // The ticker is a second item: when it does not fit beside "STOCK SYMBOL "
+  // it goes to row 24, and its line break scrolls the text up one row.
+  struct Case {
+    std::size_t length;
+    int symbolRow;
+    std::string symbolCells;  // columns 1 to 19 of symbolRow
+    std::string belowCells;   // columns 1 to 19 of the row below it
+  };
+  const Case cases[] = {
+      {67, 23, "STOCK SYMBOL ZZZZZZ", std::string(19, ' ')},
+      {68, 22, "STOCK SYMBOL       ", std::string(19, 'Z')},
+      {70, 22, "STOCK SYMBOL       ", std::string(19, 'Z')},
+  };
+  for (const Case& c : cases) {
+    ChartInput in = workedExample();
+    in.ticker = std::string(c.length, 'Z');
+    ChartRun run = runChart(in, "50\n100\nN\n\nQ\n");
+    ASSERT_NE(nullptr, run.frame()) << c.length;
+    EXPECT_EQ(c.symbolCells, run.text(c.symbolRow, 1, 19)) << c.length;
+    EXPECT_EQ(c.belowCells, run.text(c.symbolRow + 1, 1, 19)) << c.length;
+    EXPECT_EQ("AV. ERROR LEVEL 0.037", run.text(23, 20, 21)) << c.length;
+  }
+}
+
 TEST(Chart, CaptionLettersStandOnTheirRows) {
   ChartRun run = runChart(workedExample(), "50\n100\ny\n\nQ\n");
   ASSERT_NE(nullptr, run.frame());
