@@ -201,7 +201,11 @@ void lineBreak() {
 void printText(std::string_view text, Ending ending) {
   platform::TextScreen& s = screen();
   int room = platform::kColumns - s.column() + 1;
-  if (!text.empty() && static_cast<int>(text.size()) > room && s.column() != 1) breakLine();
+  if (!text.empty() && static_cast<int>(text.size()) > room && s.column() != 1) {
+    breakLine();
+    // A transcript shows the text on the new line, as the screen does.
+    machine().driver->onLineBreak();
+  }
   echo(text);
   if (ending == Ending::Line) lineBreak();
 }

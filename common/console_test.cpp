@@ -67,6 +67,10 @@ TEST(Console, TextThatDoesNotFitStartsOnTheNextLine) {
   EXPECT_EQ(std::string(20, 'w'), rowOf(17));
   EXPECT_EQ(13, screenNow().row());
   EXPECT_EQ(8, screenNow().column());
+  // A transcript shows the moves to the next line, but not the wrap of a long text.
+  EXPECT_EQ(
+      "\nabcdefghabcdefgh\nz" + std::string(100, 'x') + "\n" + std::string(100, 'w') + "\n 12345 ",
+      driver.transcript);
 }
 
 TEST(Console, LineBreakOnRow24ScrollsRows1To24Only) {
