@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <regex>
 #include <sstream>
@@ -125,6 +126,165 @@ TEST(Run, TwentyFiveDaysEndNormallyWithSevenRatedDays) {
       anySnapshotShows(outcome.driver, "Stock ticker symbol is FMC, PRESS ANY KEY TO CONTINUE."));
   EXPECT_EQ(9u, lines(dir.read("V6C9.DAT")).size());
   EXPECT_EQ(9u, lines(dir.read("V2C9.DAT")).size());
+}
+
+// The screen at the first wait whose row shows the text, or null.
+const platform::ScriptedDriver::Snapshot* snapshotWith(const platform::ScriptedDriver& driver,
+                                                       int row, const std::string& text) {
+  for (const auto& shot : driver.snapshots) {
+    if (shot.text.rowText(row).rfind(text, 0) == 0) return &shot;
+  }
+  return nullptr;
+}
+
+// The number that a summary row shows after its last "=".
+double valueAfterEquals(const std::string& row) {
+  return std::stod(row.substr(row.rfind('=') + 1));
+}
+
+std::vector<std::string> fieldsOf(const std::string& line) {
+  std::vector<std::string> fields;
+  std::stringstream in(line);
+  for (std::string f; std::getline(in, f, ',');) fields.push_back(f);
+  return fields;
+}
+
+TEST(Run, SummaryFillsRowsTwoToEighteen) {
+  ScratchDir dir;
+  writeFiles(dir, 25, 25);
+  RunOutcome outcome;
+  runTollan(outcome, "2\nfmc\n ");
+  const auto* shot =
+      snapshotWith(outcome.driver, 18, "Stock ticker symbol is FMC, PRESS ANY KEY TO CONTINUE.");
+  ASSERT_NE(nullptr, shot);
+  const platform::TextScreen& screen = shot->text;
+  struct Row {
+    int row;
+    std::string start;
+    int fg;
+  };
+  const Row rows[] = {
+      {1, "DAYS (starting with N=1)= 25 ", 15},
+      {2, "RECORD #,(starting with N=1) = 25 , LAST DATE=  930125 ", 7},
+      {3, "Average p for 7 sets with 9 cases in each set= ", 7},
+      {4, "Average (Absolute %Diff.)/(% std. error of the estimate)=", 7},
+      {5, "(%Diff.)/(% std. error of the estimate) for last set=", 7},
+      {14, "A GRAPH WILL COME UP ON THE MONITOR AT THE END OF THIS TEXT. THE RED LINE", 15},
+      {15, "REFERS TO THE AVERAGE STOCK PRICE. ITS VERTICAL SCALE IS SHOWN ON THE LEFT", 15},
+      {16, "LEFT-HAND SIDE OF THE CHART. THE STIPPLED GREEN LINE REFERS TO THE NEXT-DAY", 15},
+      {17, "PREDICTED PERCENT PRICE CHANGE WHOSE SCALE IS ON THE RIGHTSIDE OF THE CHART.", 15},
+      {18, "Stock ticker symbol is FMC, PRESS ANY KEY TO CONTINUE.", 15},
+  };
+  for (const Row& r : rows) {
+    EXPECT_EQ(r.start, screen.rowText(r.row).substr(0, r.start.size())) << r.row;
+    EXPECT_EQ(r.fg, screen.at(r.row, 2).fg) << r.row;
+  }
+  // The eight explanatory lines stand in rows 6 to 13 and end before the last two columns.
+  for (int row = 6; row <= 13; ++row) {
+    EXPECT_NE(' ', screen.at(row, 1).ch) << row;
+    EXPECT_EQ("  ", screen.rowText(row).substr(78)) << row;
+    EXPECT_EQ(7, screen.at(row, 1).fg) << row;
+  }
+  EXPECT_EQ(std::string(80, ' '), screen.rowText(19));
+
+  // The averages agree with the result lines: the last Ratio, and the mean of |Ratio|.
+  std::vector<std::string> result = lines(dir.read("FMC.DAT"));
+  ASSERT_EQ(7u, result.size());
+  double sumAbs = 0;
+  for (const std::string& line : result) sumAbs += std::fabs(std::stod(fieldsOf(line).at(5)));
+  EXPECT_NEAR(sumAbs / 7, valueAfterEquals(screen.rowText(4)), 1e-5 * (1 + sumAbs));
+  EXPECT_EQ(std::stod(fieldsOf(result.back()).at(5)), valueAfterEquals(screen.rowText(5)));
+}
+
+TEST(Run, TenDayRunDumpsOneFitAndNoRatedPrediction) {
+  ScratchDir dir;
+  writeFiles(dir, 10, 10);
+  RunOutcome outcome;
+  runTollan(outcome, "2\nfmc\n ");
+  EXPECT_EQ(0, outcome.status);
+  EXPECT_EQ("", dir.read("FMC.DAT"));
+  EXPECT_EQ(10, currentRun().recordCount);
+  std::vector<std::string> v6 = lines(dir.read("V6C9.DAT"));
+  std::vector<std::string> v2 = lines(dir.read("V2C9.DAT"));
+  ASSERT_EQ(9u, v6.size());
+  ASSERT_EQ(9u, v2.size());
+  for (int k = 0; k < 9; ++k) {
+    char expected[40];
+    std::snprintf(expected, sizeof expected, "%.17g,0", averageOf(9 - k));
+    EXPECT_EQ(expected, v2[k]) << k;
+    EXPECT_EQ(6u, fieldsOf(v6[k]).size()) << v6[k];
+  }
+}
+
+TEST(Run, LastFitClampsTheRegressionDumpButNotTheLastSet) {
+  ScratchDir dir;
+  std::string market, stock;
+  for (int i = 0; i < 12; ++i) {
+    market += marketLine(i);
+    stock += stockLine(i, i == 11 ? 40 : 20);
+  }
+  dir.write("SPIN.ARM", market);
+  dir.write("FMC.ARM", stock);
+  RunOutcome outcome;
+  runTollan(outcome, "2\nfmc\n ");
+  std::vector<std::string> v6 = lines(dir.read("V6C9.DAT"));
+  std::vector<std::string> v2 = lines(dir.read("V2C9.DAT"));
+  ASSERT_EQ(9u, v6.size());
+  ASSERT_EQ(9u, v2.size());
+  double outlier = averageOf(11, 40);
+  EXPECT_EQ(outlier, std::stod(fieldsOf(v2[0]).at(0)));
+  double clamped = std::stod(fieldsOf(v6[0]).at(0));
+  EXPECT_LT(clamped, outlier);
+  EXPECT_GT(clamped, averageOf(10));
+}
+
+TEST(Run, SecondRunReplacesBothDumps) {
+  ScratchDir dir;
+  std::string market, fmc, ghv;
+  for (int i = 0; i < 12; ++i) {
+    market += marketLine(i);
+    fmc += stockLine(i, 20);
+    ghv += stockLine(i, 60);
+  }
+  dir.write("SPIN.ARM", market);
+  dir.write("FMC.ARM", fmc);
+  dir.write("GHV.ARM", ghv);
+  RunOutcome outcome;
+  runTollan(outcome, "2\nfmc\n  q\nN2\nghv\n ");
+  std::vector<std::string> v2 = lines(dir.read("V2C9.DAT"));
+  ASSERT_EQ(9u, v2.size());
+  for (int k = 0; k < 9; ++k) {
+    EXPECT_EQ(averageOf(11 - k, 60), std::stod(fieldsOf(v2[k]).at(0))) << k;
+  }
+  std::vector<std::string> v6 = lines(dir.read("V6C9.DAT"));
+  ASSERT_EQ(9u, v6.size());
+  EXPECT_GT(std::stod(fieldsOf(v6[8]).at(0)), 50.0);
+}
+
+TEST(Run, ListingQuestionTakesSmallYAndIgnoresAShiftKey) {
+  {
+    ScratchDir dir;
+    writeFiles(dir, 12, 12);
+    RunOutcome outcome;
+    runTollan(outcome, "2\nfmc\n  q\ny");
+    EXPECT_TRUE(anySnapshotShows(outcome.driver, "  PRINT TO SCREEN OR PRINTER? (S/P)"));
+  }
+  {
+    ScratchDir dir;
+    writeFiles(dir, 12, 12);
+    RunOutcome outcome;
+    outcome.driver.type("2\nfmc\n  q\n").modifier();
+    runTollan(outcome, "");
+    EXPECT_FALSE(anySnapshotShows(outcome.driver, "PRINT TO SCREEN OR PRINTER?"));
+    // Back in the menu, which is printed over a cleared screen.
+    const platform::ScriptedDriver::Snapshot& last = outcome.driver.snapshots.back();
+    bool menuShown = false;
+    for (int row = 1; row <= 25; ++row) {
+      menuShown = menuShown || last.text.rowText(row).find("What number will it be?") == 0;
+    }
+    EXPECT_TRUE(menuShown);
+    EXPECT_EQ(std::string::npos, last.text.rowText(12).find("PRINT THE GRAPH DATA?"));
+  }
 }
 
 TEST(Run, ResultLineHoldsTheUncorrectedPriceInListForm) {
