@@ -22,6 +22,8 @@ struct Channel {
   std::string buffer;
   std::size_t position = 0;
   bool exhausted = false;
+  dev_t device = 0;
+  ino_t inode = 0;
 };
 
 std::array<Channel, kMaxChannel + 1> channels;
@@ -127,7 +129,8 @@ void openFile(std::string_view name, FileMode mode, int channel) {
       flags |= O_RDONLY;
       break;
     case FileMode::Output:
-      flags |= O_WRONLY | O_CREAT | O_TRUNC;
+      // Emptied only after the check below, so a refused open destroys nothing.
+      flags |= O_WRONLY | O_CREAT;
       break;
     case FileMode::Append:
       flags |= O_WRONLY | O_CREAT | O_APPEND;
@@ -147,10 +150,24 @@ void openFile(std::string_view name, FileMode mode, int channel) {
     ::close(fd);
     stopWithNotice("Path/File access error");
   }
+  // A file written on one channel and open on another would have the two overwrite each other.
+  for (const Channel& other : channels) {
+    if (other.fd >= 0 && other.device == info.st_dev && other.inode == info.st_ino &&
+        (mode != FileMode::Input || other.mode != FileMode::Input)) {
+      ::close(fd);
+      stopWithNotice("File already open");
+    }
+  }
+  if (mode == FileMode::Output && S_ISREG(info.st_mode) && ::ftruncate(fd, 0) != 0) {
+    ::close(fd);
+    stopWithNotice("Path/File access error");
+  }
   Channel& c = channels[channel];
   c = Channel{};
   c.fd = fd;
   c.mode = mode;
+  c.device = info.st_dev;
+  c.inode = info.st_ino;
 }
 
 double readNumber(int channel) {

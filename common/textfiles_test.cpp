@@ -238,6 +238,46 @@ TEST(TextFiles, OutputModeEmptiesTheFile) {
   EXPECT_EQ("", dir.read("E.DAT"));
 }
 
+// The modes of the two opens of one file; the body of the run reads them from here.
+FileMode firstMode = FileMode::Input;
+FileMode secondMode = FileMode::Input;
+
+TEST(TextFiles, FileBeingWrittenCannotBeOpenOnASecondChannel) {
+  struct Case {
+    FileMode first, second;
+    bool refused;
+  };
+  const Case cases[] = {
+      {FileMode::Input, FileMode::Input, false},  {FileMode::Input, FileMode::Output, true},
+      {FileMode::Output, FileMode::Output, true}, {FileMode::Output, FileMode::Append, true},
+      {FileMode::Append, FileMode::Input, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.first) * 10 + static_cast<int>(c.second));
+    ScratchDir dir;
+    dir.write("S.DAT", "1\r\n");
+    dir.write("KEEP.DAT", "kept\r\n");
+    firstMode = c.first;
+    secondMode = c.second;
+    Outcome outcome = run(+[] {
+      // The same file under another name reaches it too.
+      std::filesystem::create_symlink("KEEP.DAT", "LINK.DAT");
+      openFile(firstMode == FileMode::Input ? "S.DAT" : "KEEP.DAT", firstMode, 4);
+      openFile(firstMode == FileMode::Input ? "S.DAT" : "LINK.DAT", secondMode, 5);
+      closeAll();
+    });
+    EXPECT_EQ(c.refused ? 1 : 0, outcome.status);
+    EXPECT_EQ(c.refused ? "File already open" : "", outcome.notice);
+    // The refused open emptied nothing.
+    if (c.first == FileMode::Append) {
+      EXPECT_EQ("kept\r\n", dir.read("KEEP.DAT"));
+    }
+    if (c.first == FileMode::Input) {
+      EXPECT_EQ("1\r\n", dir.read("S.DAT"));
+    }
+  }
+}
+
 TEST(TextFiles, CloseAllWritesPendingStayOutput) {
   ScratchDir dir;
   EXPECT_EQ(0, run(+[] {
