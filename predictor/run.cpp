@@ -110,7 +110,10 @@ void showSummary() {
   printLines(kSummaryExplanation);
   common::setColours(15, 0);
   printLines(kGraphNotice);
-  printText("Stock ticker symbol is " + r.ticker + ", PRESS ANY KEY TO CONTINUE.", Ending::Line);
+  // Three items, each fitted to the line on its own, as a long ticker shows.
+  printText("Stock ticker symbol is ");
+  printText(r.ticker);
+  printText(", PRESS ANY KEY TO CONTINUE.", Ending::Line);
   pause();
 }
 

@@ -149,6 +149,18 @@ std::vector<std::string> fieldsOf(const std::string& line) {
   return fields;
 }
 
+TEST(Run, LongTickerInTheSummaryPushesTheRestOfItsLineDown) {
+  ScratchDir dir;
+  const std::string ticker(50, 'T');
+  writeFiles(dir, 25, 25, ticker);
+  RunOutcome outcome;
+  runTollan(outcome, "2\n" + ticker + "\n ");
+  const auto* shot = snapshotWith(outcome.driver, 18, "Stock ticker symbol is " + ticker);
+  ASSERT_NE(nullptr, shot);
+  EXPECT_EQ(std::string::npos, shot->text.rowText(18).find(','));
+  EXPECT_EQ(0u, shot->text.rowText(19).rfind(", PRESS ANY KEY TO CONTINUE.", 0));
+}
+
 TEST(Run, SummaryFillsRowsTwoToEighteen) {
   ScratchDir dir;
   writeFiles(dir, 25, 25);
