@@ -40,7 +40,7 @@ DecimalDigits decimalDigits16(double value);
 
 // Reading a number item as the line input reads it.
 struct NumberScan {
-  bool found = false;      // the text began with a number (possibly empty: then 0)
+  bool found = false;       // the text began with a number (possibly empty: then 0)
   bool outOfRange = false;  // the value does not fit its type
   Number value = std::int16_t{0};
   // Index just after the numeric part and any blanks that follow it.

@@ -10,7 +10,7 @@ namespace predictor {
 // The chart dialogue and the chart in graphics mode, again until the user
 // answers Q; entered and left in text mode.
 void showChart(const ChartSeries& chartDate, const ChartSeries& chartPrice,
-               const ChartSeries& chartPctDiff, const std::string& ticker,
-               std::int16_t recordCount, float avgP, const ChartOscSeries& chartOsc);
+               const ChartSeries& chartPctDiff, const std::string& ticker, std::int16_t recordCount,
+               float avgP, const ChartOscSeries& chartOsc);
 
 }  // namespace predictor
