@@ -16,22 +16,16 @@
 #include <vector>
 
 #include "tests/support/scratch_dir.h"
+#include "tests/support/wait_for.h"
 
 extern char** environ;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 constexpr std::chrono::seconds kTimeout{10};
 
-// Polls a condition until it holds or the timeout has passed.
 bool waitFor(const std::function<bool()>& condition) {
-  Clock::time_point deadline = Clock::now() + kTimeout;
-  while (!condition()) {
-    if (Clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return true;
+  return testing_support::waitFor(condition, kTimeout, std::chrono::milliseconds(5));
 }
 
 // The real dorvane binary in the current directory, its standard input a pipe

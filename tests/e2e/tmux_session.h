@@ -34,11 +34,12 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/wait_for.h"
+
 namespace e2e {
 
 class TmuxSession {
  public:
-  using Clock = std::chrono::steady_clock;
   static constexpr std::chrono::milliseconds kDefaultTimeout{10000};
 
   TmuxSession() {
@@ -102,12 +103,7 @@ class TmuxSession {
   // Waits until `condition` holds, polling every 20 ms; false after the timeout.
   bool waitFor(const std::function<bool()>& condition,
                std::chrono::milliseconds timeout = kDefaultTimeout) {
-    const auto deadline = Clock::now() + timeout;
-    while (!condition()) {
-      if (Clock::now() >= deadline) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
+    return testing_support::waitFor(condition, timeout);
   }
 
   // Waits until the command has ended and returns its exit status (128 plus the

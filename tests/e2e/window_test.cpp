@@ -26,6 +26,7 @@
 #include "predictor/menu.h"
 #include "tests/e2e/tmux_session.h"
 #include "tests/support/scratch_dir.h"
+#include "tests/support/wait_for.h"
 
 extern char** environ;
 
@@ -35,12 +36,7 @@ using Clock = std::chrono::steady_clock;
 constexpr std::chrono::seconds kTimeout{15};
 
 bool waitFor(const std::function<bool()>& condition) {
-  const auto deadline = Clock::now() + kTimeout;
-  while (!condition()) {
-    if (Clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return true;
+  return testing_support::waitFor(condition, kTimeout);
 }
 
 // An X server of its own on a free display number, which it picks itself.
