@@ -50,10 +50,10 @@ double averageOf(int i, double base = 20) {
 }
 
 void writeFiles(const ScratchDir& dir, int marketDays, int stockDays,
-                const std::string& ticker = "FMC") {
+                const std::string& ticker = "FMC", double base = 20) {
   std::string market, stock;
   for (int i = 0; i < marketDays; ++i) market += marketLine(i);
-  for (int i = 0; i < stockDays; ++i) stock += stockLine(i);
+  for (int i = 0; i < stockDays; ++i) stock += stockLine(i, base);
   dir.write("SPIN.ARM", market);
   dir.write(ticker + ".ARM", stock);
 }
@@ -252,15 +252,8 @@ TEST(Run, LastFitClampsTheRegressionDumpButNotTheLastSet) {
 
 TEST(Run, SecondRunReplacesBothDumps) {
   ScratchDir dir;
-  std::string market, fmc, ghv;
-  for (int i = 0; i < 12; ++i) {
-    market += marketLine(i);
-    fmc += stockLine(i, 20);
-    ghv += stockLine(i, 60);
-  }
-  dir.write("SPIN.ARM", market);
-  dir.write("FMC.ARM", fmc);
-  dir.write("GHV.ARM", ghv);
+  writeFiles(dir, 12, 12, "FMC");
+  writeFiles(dir, 12, 12, "GHV", 60);
   RunOutcome outcome;
   runTollan(outcome, "2\nfmc\n  q\nN2\nghv\n ");
   std::vector<std::string> v2 = lines(dir.read("V2C9.DAT"));
@@ -464,15 +457,8 @@ TEST(Run, TickersThatAreNotPlainNamesOpenNothing) {
 
 TEST(Run, SecondRunStartsFromNothing) {
   ScratchDir dir;
-  std::string market, fmc, ghv;
-  for (int i = 0; i < 40; ++i) {
-    market += marketLine(i);
-    fmc += stockLine(i, 20);
-    ghv += stockLine(i, 60);
-  }
-  dir.write("SPIN.ARM", market);
-  dir.write("FMC.ARM", fmc);
-  dir.write("GHV.ARM", ghv.substr(0, ghv.size() / 2));
+  writeFiles(dir, 40, 40, "FMC");
+  writeFiles(dir, 40, 20, "GHV", 60);
   RunOutcome alone;
   runTollan(alone, "2\nghv\n ");
   std::string ghvAlone = dir.read("GHV.DAT");
