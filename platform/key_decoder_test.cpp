@@ -56,6 +56,11 @@ TEST(KeyDecoder, SpecialKeysBecomeScanCodes) {
       {KEY_NPAGE, special(0x51)},
       {KEY_IC, special(0x52)},
       {KEY_DC, special(0x53)},
+      // The keypad's corners without Num Lock are Home, PgUp, End and PgDn.
+      {KEY_A1, special(0x47)},
+      {KEY_A3, special(0x49)},
+      {KEY_C1, special(0x4F)},
+      {KEY_C3, special(0x51)},
       {KEY_F0 + 1, special(0x3B)},
       {KEY_F0 + 5, special(0x3F)},
       {KEY_F0 + 10, special(0x44)},
@@ -66,6 +71,7 @@ TEST(KeyDecoder, SpecialKeysBecomeScanCodes) {
       {KEY_F0 + 13, ""},
       {KEY_MOUSE, ""},
       {KEY_RESIZE, ""},
+      // The centre of the keypad has no keystroke of its own.
       {KEY_B2, ""},
   };
   for (const Case& c : cases) {
