@@ -150,14 +150,42 @@ TEST(Listing, AnyKeyButSSelectsThePrinter) {
     ScriptedDriver driver;
     driver.type(key).type("\n");
     platform::RecordingPrinter printer;
-    runListing(listingOf(12), driver, &printer);
+    EXPECT_EQ(0, runListing(listingOf(12), driver, &printer)) << key;
+    EXPECT_FALSE(driver.exhausted) << key;
     EXPECT_EQ(12u, printer.lines.size()) << key;
   }
   ScriptedDriver driver;
   driver.modifier().type("\n");
   platform::RecordingPrinter printer;
-  runListing(listingOf(12), driver, &printer);
+  EXPECT_EQ(0, runListing(listingOf(12), driver, &printer));
+  EXPECT_FALSE(driver.exhausted);
   EXPECT_EQ(12u, printer.lines.size());
+}
+
+TEST(Listing, InterruptAtAnyWaitEndsTheListingWith130) {
+  struct Case {
+    const char* where;
+    const char* keysBefore;
+    bool reachesDay15;
+  };
+  const Case cases[] = {
+      {"at the screen or printer question", "", false},
+      {"at the first pause", "S", true},
+      {"at the printer's enter", "P", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.where);
+    ScriptedDriver driver;
+    driver.type(c.keysBefore).interrupt().type("\n\n\n");
+    platform::RecordingPrinter printer;
+    EXPECT_EQ(130, runListing(listingOf(30), driver, &printer));
+    EXPECT_EQ(3u, driver.remainingEvents());
+    EXPECT_TRUE(printer.lines.empty());
+    const std::vector<std::string> lines = linesOf(driver.transcript);
+    EXPECT_EQ(c.reachesDay15 ? 1u : 0u,
+              countOf(lines, "        15  940715     21.88        -0.25"));
+    EXPECT_EQ(0u, countOf(lines, "        16  940716     22.00         0.50"));
+  }
 }
 
 TEST(Listing, PrinterFailureIsShownOnOneLine) {
