@@ -1,10 +1,14 @@
 #include "common/textfiles.h"
 
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <regex>
 #include <string>
@@ -361,17 +365,102 @@ TEST(TextFiles, DirectoryIsPathFileAccessError) {
   }
 }
 
+// The user and group nobody, who own nothing in a scratch directory.
+constexpr uid_t kNobody = 65534;
+constexpr gid_t kNoGroup = 65534;
+// Exit codes of the child of runUnprivileged besides 0 for an outcome sent.
+constexpr int kCannotDropRoot = 77;
+constexpr int kCannotSendOutcome = 78;
+
+struct UnprivilegedOutcome {
+  bool rootDropped = true;  // false when root could not become nobody
+  Outcome outcome{};
+};
+
+// Gives up root for good, since file permissions never stop root. True when the process can no
+// longer get root back; a process that is not root has nothing to give up.
+bool dropRoot() {
+  if (::geteuid() != 0) return true;
+  if (::setgroups(0, nullptr) != 0 || ::setgid(kNoGroup) != 0 || ::setuid(kNobody) != 0)
+    return false;
+  return ::geteuid() == kNobody && ::setuid(0) != 0;
+}
+
+bool writeAll(int fd, const void* data, std::size_t size) {
+  const char* bytes = static_cast<const char*>(data);
+  while (size > 0) {
+    const ssize_t written = ::write(fd, bytes, size);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return false;
+    bytes += written;
+    size -= static_cast<std::size_t>(written);
+  }
+  return true;
+}
+
+// Runs the program in a forked child without root's privileges, so that the child is stopped by
+// permissions as any user is. The child sends its exit status and notice back through a pipe and
+// ends with _exit, leaving the test framework's state to the parent.
+void runUnprivileged(void (*body)(), UnprivilegedOutcome& result) {
+  int fds[2];
+  ASSERT_EQ(0, ::pipe(fds)) << std::strerror(errno);
+  const pid_t pid = ::fork();
+  if (pid == -1) {
+    const int error = errno;
+    ::close(fds[0]);
+    ::close(fds[1]);
+    FAIL() << "fork: " << std::strerror(error);
+  }
+  if (pid == 0) {
+    ::close(fds[0]);
+    if (!dropRoot()) ::_exit(kCannotDropRoot);
+    const Outcome outcome = run(body);
+    const bool sent = writeAll(fds[1], &outcome.status, sizeof outcome.status) &&
+                      writeAll(fds[1], outcome.notice.data(), outcome.notice.size());
+    ::_exit(sent ? 0 : kCannotSendOutcome);
+  }
+  ::close(fds[1]);
+  std::string received;
+  char buffer[256];
+  for (;;) {
+    const ssize_t got = ::read(fds[0], buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    received.append(buffer, static_cast<std::size_t>(got));
+  }
+  ::close(fds[0]);
+  int childStatus = 0;
+  pid_t waited;
+  do {
+    waited = ::waitpid(pid, &childStatus, 0);
+  } while (waited < 0 && errno == EINTR);
+  ASSERT_EQ(pid, waited) << std::strerror(errno);
+  ASSERT_TRUE(WIFEXITED(childStatus)) << "the child ended with signal " << WTERMSIG(childStatus);
+  if (WEXITSTATUS(childStatus) == kCannotDropRoot) {
+    result.rootDropped = false;
+    return;
+  }
+  ASSERT_EQ(0, WEXITSTATUS(childStatus)) << "the child could not send its outcome";
+  ASSERT_GE(received.size(), sizeof result.outcome.status);
+  std::memcpy(&result.outcome.status, received.data(), sizeof result.outcome.status);
+  result.outcome.notice = received.substr(sizeof result.outcome.status);
+}
+
 TEST(TextFiles, ReadOnlyFileForOutputIsPathFileAccessError) {
-  if (::geteuid() == 0) GTEST_SKIP() << "permissions do not stop root from writing";
   ScratchDir dir;
   dir.write("RO.DAT", "keep\r\n");
   ASSERT_EQ(0, ::chmod((dir.path() / "RO.DAT").c_str(), 0444));
+  // Nobody may enter the directory to find the file, but may not write in it.
+  ASSERT_EQ(0, ::chmod(dir.path().c_str(), 0755));
   for (FileMode mode : {FileMode::Output, FileMode::Append}) {
     SCOPED_TRACE(static_cast<int>(mode));
     accessMode = mode;
-    Outcome outcome = run(+[] { openFile("RO.DAT", accessMode, 4); });
-    EXPECT_EQ(1, outcome.status);
-    EXPECT_EQ("Path/File access error", outcome.notice);
+    UnprivilegedOutcome result;
+    ASSERT_NO_FATAL_FAILURE(runUnprivileged(
+        +[] { openFile("RO.DAT", accessMode, 4); }, result));
+    if (!result.rootDropped) GTEST_SKIP() << "root could not become nobody (uid 65534)";
+    EXPECT_EQ(1, result.outcome.status);
+    EXPECT_EQ("Path/File access error", result.outcome.notice);
     EXPECT_EQ("keep\r\n", dir.read("RO.DAT"));
   }
 }
