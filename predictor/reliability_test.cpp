@@ -49,9 +49,69 @@ TEST(Reliability, WorkedSet) {
   EXPECT_NEAR(0.049925, tToP(rating.tStat), 1e-6);
 }
 
-TEST(Reliability, FloorOfTIsTheRootOfTheSingleConstant) {
-  EXPECT_EQ(static_cast<float>(std::sqrt(static_cast<double>(0.002f))), kTFloor);
-  EXPECT_NEAR(0.0447214, kTFloor, 1e-7);
+// A set whose predictions follow the swings of the actual prices by the share `follow`, on top of
+// swings of their own that are uncorrelated with the prices.
+Pairs followingBy(double follow) {
+  constexpr double kSwing[9] = {0, 1, -1, 2, 0, -2, 1, 0, -1};
+  constexpr double kOwn[9] = {1, 0, 0, 0, -1, 0, 0, 0, 0};
+  Pairs pairs{};
+  for (int k = 0; k < 9; ++k) {
+    pairs.actual[k] = 50 + kSwing[k];
+    pairs.predicted[k] = 50 + kOwn[k] + follow * kSwing[k];
+  }
+  return pairs;
+}
+
+// t squared of a set's correlation with 7 degrees of freedom, from sums about the means in long
+// double, so that it does not share the one-pass sums' cancellation.
+long double tSquaredOf(const Pairs& pairs) {
+  long double meanX = 0;
+  long double meanY = 0;
+  for (int k = 0; k < 9; ++k) {
+    meanX += pairs.actual[k] / 9.0L;
+    meanY += pairs.predicted[k] / 9.0L;
+  }
+  long double sxx = 0;
+  long double sxy = 0;
+  long double syy = 0;
+  for (int k = 0; k < 9; ++k) {
+    const long double dx = pairs.actual[k] - meanX;
+    const long double dy = pairs.predicted[k] - meanY;
+    sxx += dx * dx;
+    sxy += dx * dy;
+    syy += dy * dy;
+  }
+  const long double rSquared = sxy * sxy / (sxx * syy);
+  return rSquared / (1 - rSquared) * 7;
+}
+
+TEST(Reliability, TSquaredBelowTheFloorIsRaisedToIt) {
+  struct Case {
+    const char* name;
+    double follow;
+    bool belowFloor;
+  };
+  const Case cases[] = {
+      {"no correlation at all", 0, true},
+      {"a tiny positive correlation", 0.005, true},
+      {"a tiny negative correlation", -0.005, true},
+      {"just below the floor", 0.0069, true},
+      {"just above the floor", 0.007, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Pairs pairs = followingBy(c.follow);
+    const long double tSquared = tSquaredOf(pairs);
+    ASSERT_EQ(c.belowFloor, tSquared < 0.002L) << "the set lies on the wrong side of the floor";
+    const float tStat = rate(pairs).tStat;
+    if (c.belowFloor) {
+      EXPECT_EQ(kTFloor, tStat);
+      EXPECT_NEAR(0.0447214, tStat, 1e-7);
+    } else {
+      EXPECT_GT(tStat, kTFloor);
+      EXPECT_NEAR(static_cast<double>(std::sqrt(tSquared)), tStat, 1e-7);
+    }
+  }
 }
 
 struct RatingCase {
