@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <limits>
+#include <vector>
 
 namespace predictor {
 namespace {
@@ -55,24 +59,58 @@ TEST(Windows, RepeatedShiftsCarryAValueOutAfterTheLastEntry) {
   for (double value : e) EXPECT_EQ(0, value);
 }
 
-TEST(Windows, TimeFactorsAreTheTabledPowersOfTheSingle105) {
-  const double expected[kWindowLength] = {
-      1.551327581923541,  1.4774549070229344,
-      1.407099975351133,  1.3400952754779574,
-      1.2762812727007533, 1.2155060292005688,
-      1.157624842286117,  1.102499899864199,
-      1.0499999523162842, 1,
-  };
-  for (int k = 0; k < kWindowLength; ++k) EXPECT_EQ(expected[k], timeFactors()[k]) << k;
+// The single-precision 1.05 is exactly kMantissa / 2^23.
+constexpr std::uint32_t kMantissa = 8808038;
+static_assert(static_cast<double>(1.05f) * (1 << 23) == kMantissa);
+
+// kMantissa^power / 2^(23 * power) rounded once to the nearest double, ties to even, from the
+// exact power held as a big integer in 32-bit limbs, least significant first.
+double exactPowerOf105(int power) {
+  std::vector<std::uint32_t> limbs = {1};
+  for (int i = 0; i < power; ++i) {
+    std::uint64_t carry = 0;
+    for (std::uint32_t& limb : limbs) {
+      const std::uint64_t product = static_cast<std::uint64_t>(limb) * kMantissa + carry;
+      limb = static_cast<std::uint32_t>(product);
+      carry = product >> 32;
+    }
+    if (carry != 0) limbs.push_back(static_cast<std::uint32_t>(carry));
+  }
+  auto bit = [&](int at) { return (limbs[at / 32] >> (at % 32)) & 1u; };
+  int length = static_cast<int>(limbs.size()) * 32;
+  while (bit(length - 1) == 0) --length;
+  // The top 53 bits, then the first bit below them and whether any lower bit is set.
+  const int dropped = std::max(0, length - 53);
+  std::uint64_t top = 0;
+  for (int at = length - 1; at >= dropped; --at) top = top << 1 | bit(at);
+  const bool half = dropped > 0 && bit(dropped - 1) != 0;
+  bool sticky = false;
+  for (int at = 0; at < dropped - 1; ++at) sticky = sticky || bit(at) != 0;
+  if (half && (sticky || (top & 1) != 0)) ++top;
+  return std::ldexp(static_cast<double>(top), dropped - 23 * power);
 }
 
-TEST(Windows, TimeFactorsAreThePowersRoundedOnceToDouble) {
-  // The long double product is exact to far below half a double ulp for these few factors.
-  long double power = 1;
-  for (int k = kWindowLength - 1; k >= 0; --k) {
-    EXPECT_EQ(static_cast<double>(power), timeFactors()[k]) << k;
-    power *= static_cast<long double>(1.05f);
+TEST(Windows, TimeFactorsAreTheExactPowersOfTheSingle105RoundedOnce) {
+  for (int k = 0; k < kWindowLength; ++k) {
+    EXPECT_EQ(exactPowerOf105(kWindowLength - 1 - k), timeFactors()[k]) << k;
   }
+}
+
+TEST(Windows, TimeFactorsGrowBy105TowardsTheLatestDay) {
+  const Window& factors = timeFactors();
+  EXPECT_EQ(1.0, factors[9]);
+  EXPECT_EQ(static_cast<double>(1.05f), factors[8]);
+  const double ratio = static_cast<double>(1.05f);
+  for (int k = 0; k + 1 < kWindowLength; ++k) {
+    // Each factor is rounded once, so a quotient is off by no more than a couple of ulps.
+    EXPECT_NEAR(ratio, factors[k] / factors[k + 1], 2 * std::numeric_limits<double>::epsilon())
+        << k;
+  }
+  EXPECT_EQ(factors.begin(), std::max_element(factors.begin(), factors.end()));
+  // 1.05f^9 and 1.05f^2, which the powers of the double 1.05 (1.5513282159785162 and 1.1025)
+  // would miss.
+  EXPECT_EQ(1.551327581923541, factors[0]);
+  EXPECT_EQ(1.102499899864199, factors[7]);
 }
 
 }  // namespace
