@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -73,6 +75,11 @@ std::vector<std::string> lines(const std::string& bytes) {
   return result;
 }
 
+std::string readSource(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
 // Runs Tollan with the keys of one run: menu choice 2, the ticker, the start
 // key, and then whatever follows; the script running out ends the program.
 struct RunOutcome {
@@ -137,11 +144,6 @@ const platform::ScriptedDriver::Snapshot* snapshotWith(const platform::ScriptedD
   return nullptr;
 }
 
-// The number that a summary row shows after its last "=".
-double valueAfterEquals(const std::string& row) {
-  return std::stod(row.substr(row.rfind('=') + 1));
-}
-
 std::vector<std::string> fieldsOf(const std::string& line) {
   std::vector<std::string> fields;
   std::stringstream in(line);
@@ -163,11 +165,14 @@ TEST(Run, LongTickerInTheSummaryPushesTheRestOfItsLineDown) {
 
 TEST(Run, SummaryFillsRowsTwoToEighteen) {
   ScratchDir dir;
-  writeFiles(dir, 25, 25);
+  // The 25-day fixture whose figures the wiring tests work out on their own.
+  const std::string fixture = std::string(SOURCE_DIR) + "/tests/golden/fixture25/";
+  dir.write("SPIN.ARM", readSource(fixture + "SPIN.ARM"));
+  dir.write("T25.ARM", readSource(fixture + "T25.ARM"));
   RunOutcome outcome;
-  runTollan(outcome, "2\nfmc\n ");
+  runTollan(outcome, "2\nt25\n ");
   const auto* shot =
-      snapshotWith(outcome.driver, 18, "Stock ticker symbol is FMC, PRESS ANY KEY TO CONTINUE.");
+      snapshotWith(outcome.driver, 18, "Stock ticker symbol is T25, PRESS ANY KEY TO CONTINUE.");
   ASSERT_NE(nullptr, shot);
   const platform::TextScreen& screen = shot->text;
   struct Row {
@@ -177,15 +182,15 @@ TEST(Run, SummaryFillsRowsTwoToEighteen) {
   };
   const Row rows[] = {
       {1, "DAYS (starting with N=1)= 25 ", 15},
-      {2, "RECORD #,(starting with N=1) = 25 , LAST DATE=  930125 ", 7},
-      {3, "Average p for 7 sets with 9 cases in each set= ", 7},
-      {4, "Average (Absolute %Diff.)/(% std. error of the estimate)=", 7},
-      {5, "(%Diff.)/(% std. error of the estimate) for last set=", 7},
+      {2, "RECORD #,(starting with N=1) = 25 , LAST DATE=  930128 ", 7},
+      {3, "Average p for 7 sets with 9 cases in each set=  .4662825 ", 7},
+      {4, "Average (Absolute %Diff.)/(% std. error of the estimate)= 1.477053 ", 7},
+      {5, "(%Diff.)/(% std. error of the estimate) for last set=-1.174238 ", 7},
       {14, "A GRAPH WILL COME UP ON THE MONITOR AT THE END OF THIS TEXT. THE RED LINE", 15},
       {15, "REFERS TO THE AVERAGE STOCK PRICE. ITS VERTICAL SCALE IS SHOWN ON THE LEFT", 15},
       {16, "LEFT-HAND SIDE OF THE CHART. THE STIPPLED GREEN LINE REFERS TO THE NEXT-DAY", 15},
       {17, "PREDICTED PERCENT PRICE CHANGE WHOSE SCALE IS ON THE RIGHTSIDE OF THE CHART.", 15},
-      {18, "Stock ticker symbol is FMC, PRESS ANY KEY TO CONTINUE.", 15},
+      {18, "Stock ticker symbol is T25, PRESS ANY KEY TO CONTINUE.", 15},
   };
   for (const Row& r : rows) {
     EXPECT_EQ(r.start, screen.rowText(r.row).substr(0, r.start.size())) << r.row;
@@ -199,13 +204,12 @@ TEST(Run, SummaryFillsRowsTwoToEighteen) {
   }
   EXPECT_EQ(std::string(80, ' '), screen.rowText(19));
 
-  // The averages agree with the result lines: the last Ratio, and the mean of |Ratio|.
-  std::vector<std::string> result = lines(dir.read("FMC.DAT"));
-  ASSERT_EQ(7u, result.size());
-  double sumAbs = 0;
-  for (const std::string& line : result) sumAbs += std::fabs(std::stod(fieldsOf(line).at(5)));
-  EXPECT_NEAR(sumAbs / 7, valueAfterEquals(screen.rowText(4)), 1e-5 * (1 + sumAbs));
-  EXPECT_EQ(std::stod(fieldsOf(result.back()).at(5)), valueAfterEquals(screen.rowText(5)));
+  // Each number line ends where its number does.
+  for (int row = 2; row <= 5; ++row) {
+    EXPECT_EQ(std::string(80 - rows[row - 1].start.size(), ' '),
+              screen.rowText(row).substr(rows[row - 1].start.size()))
+        << row;
+  }
 }
 
 TEST(Run, TenDayRunDumpsOneFitAndNoRatedPrediction) {

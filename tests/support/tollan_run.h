@@ -1,0 +1,57 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "common/program.h"
+#include "platform/scripted_driver.h"
+#include "predictor/menu.h"
+#include "tests/support/scratch_dir.h"
+
+namespace testing_support {
+
+// The lines of a file whose lines end in CR LF; a last line without its end is
+// kept with a visible mark, so that a missing line end fails a comparison.
+inline std::vector<std::string> crlfLines(const std::string& bytes) {
+  std::vector<std::string> result;
+  std::size_t start = 0;
+  while (start < bytes.size()) {
+    std::size_t end = bytes.find("\r\n", start);
+    if (end == std::string::npos) {
+      result.push_back(bytes.substr(start) + "<no line end>");
+      break;
+    }
+    result.push_back(bytes.substr(start, end - start));
+    start = end + 2;
+  }
+  return result;
+}
+
+inline void copyFileInto(const ScratchDir& dir, const std::filesystem::path& from) {
+  std::filesystem::copy_file(from, dir.path() / from.filename(),
+                             std::filesystem::copy_options::overwrite_existing);
+}
+
+// One prediction run of Tollan in-process, through a pipe-like driver: menu
+// choice 2, the ticker, the start key and the summary key; the script running
+// out at the chart then ends the program.
+struct InProcessRun {
+  int status = -1;
+  platform::ScriptedDriver driver;
+
+  explicit InProcessRun(const std::string& ticker) {
+    driver.redirected(true).type("2\n" + ticker + "\n ");
+    status = common::runProgram(driver, nullptr, "Tollan  ", predictor::tollanMain);
+  }
+
+  // The screen at the first wait whose row starts with the text, or null.
+  const platform::ScriptedDriver::Snapshot* snapshotWith(int row, const std::string& text) const {
+    for (const auto& shot : driver.snapshots) {
+      if (shot.text.rowText(row).rfind(text, 0) == 0) return &shot;
+    }
+    return nullptr;
+  }
+};
+
+}  // namespace testing_support
