@@ -198,6 +198,21 @@ void lineBreak() {
   notifyChanged();
 }
 
+void printLines(std::span<const std::string_view> lines, std::size_t width) {
+  for (std::string_view line : lines) {
+    if (line.size() >= width) {
+      printText(line, Ending::Line);
+    } else {
+      printText(std::string(line) + std::string(width - line.size(), ' '), Ending::Line);
+    }
+  }
+}
+
+void pressAnyKey() {
+  waitKey();
+  readKey();
+}
+
 void printText(std::string_view text, Ending ending) {
   platform::TextScreen& s = screen();
   int room = platform::kColumns - s.column() + 1;
@@ -299,5 +314,12 @@ void setGraphicsMode(bool on) {
   m.driver->onClear();
   notifyChanged();
 }
+
+void drawLine(float x1, float y1, float x2, float y2, int colour) {
+  machine().graphics.line(x1, y1, x2, y2, static_cast<std::uint8_t>(colour));
+  notifyChanged();
+}
+
+platform::Printer* printer() { return machine().printer; }
 
 }  // namespace common

@@ -3,15 +3,20 @@
 #include <cstdint>
 #include <initializer_list>
 #include <source_location>
+#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
 
+#include "common/ending.h"
 #include "common/numbers.h"
+
+namespace platform {
+class Printer;
+}
 
 namespace common {
 
-enum class Ending { Stay, Line };
 enum class PromptForm { Plain, Question };  // Question adds "? " to the prompt
 enum class AfterEnter { LineBreak, KeepLine };
 
@@ -28,6 +33,10 @@ void printText(std::string_view text, Ending ending = Ending::Stay);
 // The free form followed by one blank.
 void printNumber(Number value, Ending ending = Ending::Stay);
 void lineBreak();
+// Prints each line with a line break; with a width, each is filled with blanks to it.
+void printLines(std::span<const std::string_view> lines, std::size_t width = 0);
+// A pause for any key; the key is read and dropped so that it never reaches the next prompt.
+void pressAnyKey();
 // Prompts and reads one line into the targets; asks again ("Redo from start")
 // until the line is good. Stores nothing before the whole line is good.
 void inputLine(std::string_view prompt, PromptForm form, AfterEnter after,
@@ -47,5 +56,9 @@ void setModuleName(std::string_view name);
 
 // Switches the screen between text and graphics mode; each switch clears it.
 void setGraphicsMode(bool on);
+// Graphics mode: a solid line in one of the 16 colours, clipped to the screen.
+void drawLine(float x1, float y1, float x2, float y2, int colour);
+// The line printer of the program, or null when it has none.
+platform::Printer* printer();
 
 }  // namespace common
