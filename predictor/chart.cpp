@@ -293,4 +293,9 @@ void showChart(const ChartSeries& chartDate, const ChartSeries& chartPrice,
   }
 }
 
+void showChart(const ChartData& chart) {
+  showChart(chart.date, chart.price, chart.pctDiff, chart.ticker, chart.recordCount, chart.avgP,
+            chart.osc);
+}
+
 }  // namespace predictor

@@ -100,4 +100,9 @@ void listChartData(const ChartSeries& chartDate, const ChartSeries& chartPrice,
   }
 }
 
+void listChartData(const ChartData& chart) {
+  listChartData(chart.date, chart.price, chart.pctDiff, chart.ticker, chart.recordCount,
+                chart.avgP);
+}
+
 }  // namespace predictor
