@@ -11,7 +11,7 @@
 
 #include "common/program.h"
 #include "common/textfiles.h"
-#include "platform/scripted_driver.h"
+#include "tests/support/scripted_driver.h"
 #include "predictor/datafiles.h"
 #include "tests/support/scratch_dir.h"
 

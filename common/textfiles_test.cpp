@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "common/program.h"
-#include "platform/scripted_driver.h"
+#include "tests/support/scripted_driver.h"
 #include "tests/support/scratch_dir.h"
 
 namespace common {

@@ -14,7 +14,7 @@
 #include "common/program.h"
 #include "platform/machine.h"
 #include "platform/png_writer.h"
-#include "platform/scripted_driver.h"
+#include "tests/support/scripted_driver.h"
 
 namespace predictor {
 namespace {

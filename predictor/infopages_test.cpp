@@ -13,7 +13,7 @@
 #include "common/program.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"
-#include "platform/scripted_driver.h"
+#include "tests/support/scripted_driver.h"
 #include "predictor/menu.h"
 #include "tests/support/printed_pages.h"
 

@@ -11,7 +11,7 @@
 
 #include "common/program.h"
 #include "platform/machine.h"
-#include "platform/scripted_driver.h"
+#include "tests/support/scripted_driver.h"
 #include "platform/system_printer.h"
 #include "tests/support/scratch_dir.h"
 

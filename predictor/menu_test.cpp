@@ -6,7 +6,7 @@
 
 #include "common/program.h"
 #include "platform/machine.h"
-#include "platform/scripted_driver.h"
+#include "tests/support/scripted_driver.h"
 #include "tests/support/scratch_dir.h"
 
 namespace predictor {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "common/program.h"
-#include "platform/scripted_driver.h"
+#include "tests/support/scripted_driver.h"
 #include "predictor/menu.h"
 #include "predictor/run_state.h"
 #include "tests/support/scratch_dir.h"

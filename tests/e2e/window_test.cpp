@@ -21,7 +21,7 @@
 #include "common/program.h"
 #include "platform/graphics_screen.h"
 #include "platform/keyboard.h"
-#include "platform/scripted_driver.h"
+#include "tests/support/scripted_driver.h"
 #include "platform/window_presenter.h"
 #include "predictor/menu.h"
 #include "tests/e2e/tmux_session.h"

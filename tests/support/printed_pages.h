@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/scripted_driver.h"
+#include "tests/support/scripted_driver.h"
 
 namespace testing_support {
 

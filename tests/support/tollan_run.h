@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "common/program.h"
-#include "platform/scripted_driver.h"
+#include "tests/support/scripted_driver.h"
 #include "predictor/menu.h"
 #include "tests/support/scratch_dir.h"
 

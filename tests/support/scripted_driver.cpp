@@ -1,4 +1,4 @@
-#include "platform/scripted_driver.h"
+#include "tests/support/scripted_driver.h"
 
 namespace platform {
 
