@@ -9,6 +9,7 @@
 
 #include "common/console.h"
 #include "common/numbers.h"
+#include "common/stop.h"
 #include "common/textfiles.h"
 
 namespace appender {
@@ -53,13 +54,23 @@ constexpr std::array<StockFile, 6> kStockFiles{{
 
 constexpr std::string_view kUnknownTicker =
     "Only the tickers FMC, GHV, CNF, SHN, LIT and DGN have stock files here.";
+constexpr std::string_view kDayCountPrompt = "WHAT IS THE NUMBER OF TRADING DAYS TO BE APPENDED";
+constexpr std::string_view kTickerPrompt = "Enter the stock ticker symbol, ";
+constexpr std::string_view kEnterData =
+    "PLEASE ENTER THE FOLLOWING STOCK DATA SEPARATED BY COMMAS.";
+constexpr std::string_view kFirstDayFields =
+    "YYMMDD,   OPEN,   HIGH,   LOW,   CLOSE,   SALES VOLUME IN 100S";
+constexpr std::string_view kLaterDayFields = "YYMMDD,   HIGH,   LOW,   CLOSE,   SALES VOLUME";
+constexpr std::string_view kBadDayCount = "Subscript out of range";
+constexpr std::string_view kEndMark = ",END";
+
+// The stock line: date, four prices and the volume, 56 columns in all.
+constexpr std::string_view kDateTemplate = "######";
+constexpr std::string_view kPriceTemplate = "   ###.###";
+constexpr std::string_view kVolumeTemplate = "   #######";
 
 void printHelp() {
-  for (const HelpLine& line : kHelpLines) {
-    std::string text(line.text);
-    if (text.size() < line.width) text.append(line.width - text.size(), ' ');
-    common::printText(text, common::Ending::Line);
-  }
+  for (const HelpLine& line : kHelpLines) common::printLines({&line.text, 1}, line.width);
 }
 
 std::optional<std::string_view> stockFileName(std::string_view ticker) {
@@ -71,14 +82,14 @@ std::optional<std::string_view> stockFileName(std::string_view ticker) {
 
 // Asks for the ticker until it is one of the table and opens its file. Another
 // ticker is refused: its data appended to a tabled stock's file would corrupt it.
-std::string openStockFile() {
+std::string openStockFile(common::Files& files) {
   for (;;) {
     std::string ticker;
-    common::inputLine("Enter the stock ticker symbol, ", common::PromptForm::Plain,
-                      common::AfterEnter::LineBreak, {&ticker});
+    common::inputLine(kTickerPrompt, common::PromptForm::Plain, common::AfterEnter::LineBreak,
+                      {&ticker});
     ticker = common::upperCase(ticker);
     if (std::optional<std::string_view> name = stockFileName(ticker)) {
-      common::openFile(*name, common::FileMode::Append, kStockFileChannel);
+      files.openFile(*name, common::FileMode::Append, kStockFileChannel);
       return ticker;
     }
     common::printText(kUnknownTicker, common::Ending::Line);
@@ -95,48 +106,46 @@ struct TradingDay {
 };
 
 void readDay(int dayNumber, TradingDay& day) {
-  common::printText("PLEASE ENTER THE FOLLOWING STOCK DATA SEPARATED BY COMMAS.",
-                    common::Ending::Line);
+  common::printText(kEnterData, common::Ending::Line);
   if (dayNumber == 1) {
-    common::printText("YYMMDD,   OPEN,   HIGH,   LOW,   CLOSE,   SALES VOLUME IN 100S",
-                      common::Ending::Line);
+    common::printText(kFirstDayFields, common::Ending::Line);
     common::inputLine("", common::PromptForm::Plain, common::AfterEnter::LineBreak,
                       {&day.date, &day.open, &day.high, &day.low, &day.close, &day.volume});
     return;
   }
   // Only the first day's open is typed; later days open at the close before.
   day.open = day.close;
-  common::printText("YYMMDD,   HIGH,   LOW,   CLOSE,   SALES VOLUME", common::Ending::Line);
+  common::printText(kLaterDayFields, common::Ending::Line);
   common::inputLine("", common::PromptForm::Plain, common::AfterEnter::LineBreak,
                     {&day.date, &day.high, &day.low, &day.close, &day.volume});
 }
 
-void appendDay(const TradingDay& day) {
-  common::writeTemplate(kStockFileChannel, "######", {day.date}, common::Ending::Stay);
-  common::writeTemplate(kStockFileChannel, "   ###.###", {day.open, day.high, day.low, day.close},
-                        common::Ending::Stay);
-  common::writeTemplate(kStockFileChannel, "   #######", {day.volume}, common::Ending::Line);
+void appendDay(common::Files& files, const TradingDay& day) {
+  files.writeTemplate(kStockFileChannel, kDateTemplate, {day.date}, common::Ending::Stay);
+  files.writeTemplate(kStockFileChannel, kPriceTemplate, {day.open, day.high, day.low, day.close},
+                      common::Ending::Stay);
+  files.writeTemplate(kStockFileChannel, kVolumeTemplate, {day.volume}, common::Ending::Line);
 }
 
 }  // namespace
 
-void dorvaneMain() {
+void dorvaneMain(common::Files& files) {
   printHelp();
   std::int16_t dayCount = 0;
-  common::inputLine("WHAT IS THE NUMBER OF TRADING DAYS TO BE APPENDED",
-                    common::PromptForm::Question, common::AfterEnter::LineBreak, {&dayCount});
-  std::string ticker = openStockFile();
+  common::inputLine(kDayCountPrompt, common::PromptForm::Question, common::AfterEnter::LineBreak,
+                    {&dayCount});
+  std::string ticker = openStockFile(files);
   // The count is checked only now, so a missing stock file has already been created empty.
-  if (dayCount < 1) common::stopWithNotice("Subscript out of range");
+  if (dayCount < 1) common::stopWithNotice(kBadDayCount);
   TradingDay day;
   for (int i = 1; i <= dayCount; ++i) {
     readDay(i, day);
-    appendDay(day);
+    appendDay(files, day);
     common::printText(" ", common::Ending::Line);
   }
-  common::printText(ticker + ",END", common::Ending::Line);
+  common::printText(ticker + std::string(kEndMark), common::Ending::Line);
   common::printText(" ", common::Ending::Line);
-  common::closeAll();
+  files.closeAll();
 }
 
 }  // namespace appender

@@ -11,9 +11,9 @@
 
 #include "common/program.h"
 #include "common/textfiles.h"
-#include "tests/support/scripted_driver.h"
 #include "predictor/datafiles.h"
 #include "tests/support/scratch_dir.h"
+#include "tests/support/scripted_driver.h"
 
 namespace {
 
@@ -279,10 +279,10 @@ TEST(Dorvane, TollanReadsBackTheAppendedDays) {
   ASSERT_EQ(0, run.status);
   platform::ScriptedDriver reader;
   int status = common::runProgram(
-      reader, nullptr, "Tollan  ", +[] {
-        common::openFile("LIT.ARM", common::FileMode::Input, predictor::kStockChannel);
-        for (predictor::StockRecord& record : readBack) record = predictor::readStockRecord();
-        endAfterReadBack = common::atEnd(predictor::kStockChannel);
+      reader, nullptr, "Tollan  ", +[](common::Files& files) {
+        files.openFile("LIT.ARM", common::FileMode::Input, predictor::kStockChannel);
+        for (predictor::StockRecord& record : readBack) record = predictor::readStockRecord(files);
+        endAfterReadBack = files.atEnd(predictor::kStockChannel);
       });
   ASSERT_EQ(0, status);
   struct Expected {

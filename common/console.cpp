@@ -4,17 +4,12 @@
 #include <string>
 #include <vector>
 
-#include "common/textfiles.h"
 #include "platform/machine.h"
 
 namespace common {
 namespace {
 
 using platform::machine;
-
-std::string moduleName = "        ";
-// Counts scrolls of the text area, so the line editor can follow its text up.
-long scrollCount = 0;
 
 platform::TextScreen& screen() { return machine().screen(); }
 
@@ -23,9 +18,8 @@ void notifyChanged() { machine().driver->screenChanged(machine()); }
 void breakLine() {
   platform::Machine& m = machine();
   platform::TextScreen& s = m.screen();
-  if (s.row() >= platform::kTextAreaRows) {
-    ++scrollCount;
-    if (m.mode == platform::Mode::Graphics) m.graphics.scrollTextArea(s.bg());
+  if (s.row() >= platform::kTextAreaRows && m.mode == platform::Mode::Graphics) {
+    m.graphics.scrollTextArea(s.bg());
   }
   s.lineBreak();
 }
@@ -85,7 +79,8 @@ std::string editLine() {
         Place p = places.back();
         places.pop_back();
         line.pop_back();
-        int row = p.row - static_cast<int>(scrollCount - p.scrolls);
+        // The screen may have scrolled since the character was typed.
+        int row = p.row - static_cast<int>(screen().scrolls() - p.scrolls);
         if (row < 1) continue;
         platform::TextScreen& s = screen();
         s.setCursor(row, p.column);
@@ -100,7 +95,7 @@ std::string editLine() {
     if (line.size() >= kMaxInputLine) continue;
     platform::TextScreen& s = screen();
     if (s.column() > platform::kColumns) breakLine();
-    places.push_back(Place{s.row(), s.column(), scrollCount});
+    places.push_back(Place{s.row(), s.column(), s.scrolls()});
     line += ch;
     echo(ch == '\t' ? std::string_view(" ") : std::string_view(&ch, 1));
   }
@@ -272,32 +267,6 @@ std::string upperCase(std::string_view text) {
     if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
   }
   return result;
-}
-
-void setModuleName(std::string_view name) { moduleName = std::string(name); }
-
-void stopWithNotice(std::string_view message, std::source_location where) {
-  platform::Machine& m = machine();
-  lineBreak();
-  if (message == "STOP") lineBreak();
-  unsigned hash = 0;
-  for (const char* p = where.file_name(); *p != '\0'; ++p)
-    hash = hash * 31u + static_cast<unsigned char>(*p);
-  char address[16];
-  std::snprintf(address, sizeof address, "%04X:%04X", hash & 0xFFFFu, where.line() & 0xFFFFu);
-  printText(std::string(message) + " in module " + moduleName + " at address " + address,
-            Ending::Line);
-  closeAllQuietly();
-  if (!m.driver->redirected()) {
-    lineBreak();
-    printText("Hit any key to return to system");
-    m.driver->pause(std::chrono::milliseconds(300));
-    m.driver->pollInput(m);
-    m.keyboard.clear();
-    waitKey();
-    lineBreak();
-  }
-  throw platform::ProgramExit{1};
 }
 
 void setGraphicsMode(bool on) {

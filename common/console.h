@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <initializer_list>
-#include <source_location>
 #include <span>
 #include <string>
 #include <string_view>
@@ -46,13 +45,6 @@ void waitKey();
 // The next keystroke, or the empty text when none is waiting.
 std::string readKey();
 std::string upperCase(std::string_view text);
-
-// The module name shown by stopWithNotice ("Tollan  " or "Dorvane ").
-void setModuleName(std::string_view name);
-// The orderly stop after an error: notice, files closed, program ended with
-// status 1 (unwinds to main through platform::ProgramExit).
-[[noreturn]] void stopWithNotice(std::string_view message,
-                                 std::source_location where = std::source_location::current());
 
 // Switches the screen between text and graphics mode; each switch clears it.
 void setGraphicsMode(bool on);

@@ -9,10 +9,11 @@
 #include <vector>
 
 #include "common/program.h"
+#include "common/stop.h"
 #include "common/textfiles.h"
 #include "platform/machine.h"
-#include "tests/support/scripted_driver.h"
 #include "tests/support/scratch_dir.h"
+#include "tests/support/scripted_driver.h"
 
 namespace common {
 namespace {
@@ -517,14 +518,16 @@ const std::regex kNotice("(.*) in module Tollan   at address [0-9A-Fa-f]{4}:[0-9
 
 struct NoticeCase {
   const char* message;
+  StopKind kind;
   bool afterCompletedLine;
   int noticeRow;
 };
+// The program's own STOP is set apart by one more empty line than an error.
 const NoticeCase kNoticeCases[] = {
-    {"File not found", true, 3},
-    {"STOP", true, 4},
-    {"File not found", false, 2},
-    {"STOP", false, 3},
+    {"File not found", StopKind::Error, true, 3},
+    {"STOP", StopKind::Halt, true, 4},
+    {"File not found", StopKind::Error, false, 2},
+    {"STOP", StopKind::Halt, false, 3},
 };
 const NoticeCase* currentNotice = nullptr;
 
@@ -538,7 +541,7 @@ TEST(Console, StopNoticeLineAndItsEmptyLines) {
                      driver, +[] {
                        printText("done",
                                  currentNotice->afterCompletedLine ? Ending::Line : Ending::Stay);
-                       stopWithNotice(currentNotice->message);
+                       stopWithNotice(currentNotice->message, currentNotice->kind);
                      }));
     EXPECT_EQ("done", rowOf(1));
     for (int row = 2; row < c.noticeRow; ++row) EXPECT_EQ("", rowOf(row)) << "row " << row;
@@ -576,13 +579,12 @@ TEST(Console, StopClosesFilesWithTheirRecordsWritten) {
   ScratchDir dir;
   ScriptedDriver driver;
   driver.redirected(true);
-  EXPECT_EQ(1, run(
-                   driver, +[] {
-                     openFile("OUT.DAT", FileMode::Output, 4);
-                     writeList(4, {std::int16_t{1}, 2.5f});
-                     writeTemplate(4, "###", {std::int16_t{7}}, Ending::Stay);
-                     stopWithNotice("STOP");
-                   }));
+  EXPECT_EQ(1, runProgram(driver, nullptr, "Tollan  ", [](Files& files) {
+              files.openFile("OUT.DAT", FileMode::Output, 4);
+              files.writeList(4, {std::int16_t{1}, 2.5f});
+              files.writeTemplate(4, "###", {std::int16_t{7}}, Ending::Stay);
+              stopWithNotice("STOP", StopKind::Halt);
+            }));
   EXPECT_EQ("1,2.5\r\n  7", dir.read("OUT.DAT"));
 }
 
@@ -608,13 +610,12 @@ TEST(Console, InterruptEndsWithStatus130AndFlushedFiles) {
     ScratchDir dir;
     ScriptedDriver driver;
     driver.type("1").interrupt().type("2\n");
-    EXPECT_EQ(130, run(
-                       driver, +[] {
-                         openFile("R.DAT", FileMode::Output, 4);
-                         writeList(4, {std::int16_t{19}});
-                         writeTemplate(4, "###", {std::int16_t{7}}, Ending::Stay);
-                         currentInterrupt->wait();
-                       }));
+    EXPECT_EQ(130, runProgram(driver, nullptr, "Tollan  ", [](Files& files) {
+                files.openFile("R.DAT", FileMode::Output, 4);
+                files.writeList(4, {std::int16_t{19}});
+                files.writeTemplate(4, "###", {std::int16_t{7}}, Ending::Stay);
+                currentInterrupt->wait();
+              }));
     EXPECT_EQ("19\r\n  7", dir.read("R.DAT"));
     EXPECT_EQ(0u, countOf(driver.transcript, " in module "));
     EXPECT_EQ(2u, driver.remainingEvents());

@@ -2,31 +2,85 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <string>
 
 #include "common/console.h"
+#include "common/stop.h"
 #include "common/textfiles.h"
 #include "platform/stream_driver.h"
 #include "platform/terminal_driver.h"
 
 namespace common {
 
+namespace {
+
+constexpr std::string_view kHitAnyKey = "Hit any key to return to system";
+// Long enough that a key still held from typing does not dismiss the notice unread.
+constexpr std::chrono::milliseconds kNoticePause{300};
+
+// A place in the code as two groups of four hexadecimal digits: a hash of the
+// source file's name and the line, so each place keeps its own address.
+std::string addressOf(const std::source_location& where) {
+  unsigned hash = 0;
+  for (const char* p = where.file_name(); *p != '\0'; ++p) {
+    hash = hash * 31u + static_cast<unsigned char>(*p);
+  }
+  char address[16];
+  std::snprintf(address, sizeof address, "%04X:%04X", hash & 0xFFFFu, where.line() & 0xFFFFu);
+  return address;
+}
+
+// The notice of a stop, the files closed with what was written kept, and on a
+// terminal a key to read it by.
+void showStopNotice(const StopNotice& stop, std::string_view moduleName, Files& files) {
+  platform::Machine& m = platform::machine();
+  lineBreak();
+  if (stop.kind == StopKind::Halt) lineBreak();
+  printText(stop.message + " in module " + std::string(moduleName) + " at address " +
+                addressOf(stop.where),
+            Ending::Line);
+  files.closeAllQuietly();
+  if (m.driver->redirected()) return;
+  lineBreak();
+  printText(kHitAnyKey);
+  m.driver->pause(kNoticePause);
+  m.driver->pollInput(m);
+  m.keyboard.clear();
+  waitKey();
+  lineBreak();
+}
+
+}  // namespace
+
 int runProgram(platform::Driver& driver, platform::Printer* printer, std::string_view moduleName,
-               void (*body)()) {
+               const ProgramBody& body) {
   platform::resetMachine(driver, printer);
-  setModuleName(moduleName);
-  closeAllQuietly();
+  Files files;
   int status = 0;
   try {
-    body();
+    body(files);
   } catch (const platform::ProgramExit& exit) {
     status = exit.status;
+  } catch (const StopNotice& stop) {
+    status = 1;
+    try {
+      showStopNotice(stop, moduleName, files);
+    } catch (const platform::ProgramExit& exit) {
+      // Ctrl-C at the notice's key ends the program as it does anywhere.
+      status = exit.status;
+    }
   }
   // Whatever ended the program, finished records reach their files.
-  closeAllQuietly();
+  files.closeAllQuietly();
   driver.shutdown(platform::machine());
   return status;
+}
+
+int runProgram(platform::Driver& driver, platform::Printer* printer, std::string_view moduleName,
+               void (*body)()) {
+  return runProgram(driver, printer, moduleName, [body](Files&) { body(); });
 }
 
 std::unique_ptr<platform::Driver> makeConsoleDriver() {

@@ -9,37 +9,18 @@
 #include <cstring>
 #include <string>
 
+#include "common/stop.h"
+
 namespace common {
 namespace {
 
 constexpr char kEndOfFileByte = '\x1a';
 constexpr std::size_t kReadBlock = 64 * 1024;
 
-struct Channel {
-  int fd = -1;
-  FileMode mode = FileMode::Input;
-  // Input: a window on the file; output: what has not reached the file yet.
-  std::string buffer;
-  std::size_t position = 0;
-  bool exhausted = false;
-  dev_t device = 0;
-  ino_t inode = 0;
-};
-
-std::array<Channel, kMaxChannel + 1> channels;
+using Channel = Files::Channel;
 
 const char* writeFailure(int error) {
   return (error == ENOSPC || error == EDQUOT) ? "Disk full" : "Path/File access error";
-}
-
-Channel& openChannel(int channel, FileMode wanted) {
-  if (channel < 1 || channel > kMaxChannel || channels[channel].fd < 0) {
-    stopWithNotice("Bad file number");
-  }
-  Channel& c = channels[channel];
-  bool input = c.mode == FileMode::Input;
-  if (input != (wanted == FileMode::Input)) stopWithNotice("Bad file mode");
-  return c;
 }
 
 // Hands pending output to the system; returns 0 or the error number.
@@ -57,16 +38,6 @@ int flushChannel(Channel& c) {
   }
   c.buffer.clear();
   return 0;
-}
-
-void writeText(int channel, std::string_view text, bool endLine) {
-  Channel& c = openChannel(channel, FileMode::Output);
-  c.buffer += text;
-  if (!endLine) return;
-  c.buffer += "\r\n";
-  // Each finished line goes to the system at once, so that no completed
-  // record is lost when the program is killed.
-  if (int error = flushChannel(c)) stopWithNotice(writeFailure(error));
 }
 
 // The next byte of an input channel without taking it; -1 at the end.
@@ -107,6 +78,26 @@ int closeChannel(Channel& c) {
 
 }  // namespace
 
+Channel& Files::openChannel(int channel, FileMode wanted) {
+  if (channel < 1 || channel > kMaxChannel || channels_[channel].fd < 0) {
+    stopWithNotice("Bad file number");
+  }
+  Channel& c = channels_[channel];
+  bool input = c.mode == FileMode::Input;
+  if (input != (wanted == FileMode::Input)) stopWithNotice("Bad file mode");
+  return c;
+}
+
+void Files::writeText(int channel, std::string_view text, bool endLine) {
+  Channel& c = openChannel(channel, FileMode::Output);
+  c.buffer += text;
+  if (!endLine) return;
+  c.buffer += "\r\n";
+  // Each finished line goes to the system at once, so that no completed
+  // record is lost when the program is killed.
+  if (int error = flushChannel(c)) stopWithNotice(writeFailure(error));
+}
+
 bool isPlainFileName(std::string_view name) {
   static constexpr std::string_view kAllowedPunctuation = "!#$%&'()-@^_`{}~.";
   if (name.empty() || name.front() == '.') return false;
@@ -118,9 +109,9 @@ bool isPlainFileName(std::string_view name) {
   return true;
 }
 
-void openFile(std::string_view name, FileMode mode, int channel) {
+void Files::openFile(std::string_view name, FileMode mode, int channel) {
   if (channel < 1 || channel > kMaxChannel) stopWithNotice("Bad file number");
-  if (channels[channel].fd >= 0) stopWithNotice("File already open");
+  if (channels_[channel].fd >= 0) stopWithNotice("File already open");
   if (!isPlainFileName(name)) stopWithNotice("Bad file name");
   std::string path(name);
   int flags = O_CLOEXEC;
@@ -151,7 +142,7 @@ void openFile(std::string_view name, FileMode mode, int channel) {
     stopWithNotice("Path/File access error");
   }
   // A file written on one channel and open on another would have the two overwrite each other.
-  for (const Channel& other : channels) {
+  for (const Channel& other : channels_) {
     if (other.fd >= 0 && other.device == info.st_dev && other.inode == info.st_ino &&
         (mode != FileMode::Input || other.mode != FileMode::Input)) {
       ::close(fd);
@@ -162,7 +153,7 @@ void openFile(std::string_view name, FileMode mode, int channel) {
     ::close(fd);
     stopWithNotice("Path/File access error");
   }
-  Channel& c = channels[channel];
+  Channel& c = channels_[channel];
   c = Channel{};
   c.fd = fd;
   c.mode = mode;
@@ -170,7 +161,7 @@ void openFile(std::string_view name, FileMode mode, int channel) {
   c.inode = info.st_ino;
 }
 
-double readNumber(int channel) {
+double Files::readNumber(int channel) {
   Channel& c = openChannel(channel, FileMode::Input);
   while (peek(c) == ' ') ++c.position;
   if (peek(c) < 0) stopWithNotice("Input past end of file");
@@ -197,12 +188,12 @@ double readNumber(int channel) {
   return std::get<double>(scan.value);
 }
 
-bool atEnd(int channel) {
+bool Files::atEnd(int channel) {
   Channel& c = openChannel(channel, FileMode::Input);
   return peek(c) < 0;
 }
 
-void writeList(int channel, std::initializer_list<Number> values) {
+void Files::writeList(int channel, std::initializer_list<Number> values) {
   std::string line;
   for (const Number& value : values) {
     if (!line.empty() || &value != values.begin()) line += ',';
@@ -211,22 +202,22 @@ void writeList(int channel, std::initializer_list<Number> values) {
   writeText(channel, line, true);
 }
 
-void writeTemplate(int channel, std::string_view templ, std::initializer_list<Number> values,
-                   Ending ending) {
+void Files::writeTemplate(int channel, std::string_view templ, std::initializer_list<Number> values,
+                          Ending ending) {
   writeText(channel, formatTemplate(templ, values), ending == Ending::Line);
 }
 
-void closeAll() {
+void Files::closeAll() {
   int firstError = 0;
-  for (Channel& c : channels) {
+  for (Channel& c : channels_) {
     int error = closeChannel(c);
     if (firstError == 0) firstError = error;
   }
   if (firstError != 0) stopWithNotice(writeFailure(firstError));
 }
 
-void closeAllQuietly() {
-  for (Channel& c : channels) closeChannel(c);
+void Files::closeAllQuietly() {
+  for (Channel& c : channels_) closeChannel(c);
 }
 
 }  // namespace common

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "common/program.h"
-#include "tests/support/scripted_driver.h"
 #include "tests/support/scratch_dir.h"
+#include "tests/support/scripted_driver.h"
 
 namespace common {
 namespace {
@@ -28,7 +28,7 @@ struct Outcome {
   std::string notice;  // the message of the stop notice, empty when none
 };
 
-Outcome run(void (*body)()) {
+Outcome run(void (*body)(Files&)) {
   platform::ScriptedDriver driver;
   driver.redirected(true);
   int status = runProgram(driver, nullptr, "Tollan  ", body);
@@ -44,11 +44,11 @@ std::vector<double> fieldsRead;
 bool endAfterReading = false;
 
 // Reads every field of IN.ARM until atEnd says the file is done.
-void readWholeFile() {
+void readWholeFile(Files& files) {
   fieldsRead.clear();
-  openFile("IN.ARM", FileMode::Input, 1);
-  while (!atEnd(1)) fieldsRead.push_back(readNumber(1));
-  endAfterReading = atEnd(1);
+  files.openFile("IN.ARM", FileMode::Input, 1);
+  while (!files.atEnd(1)) fieldsRead.push_back(files.readNumber(1));
+  endAfterReading = files.atEnd(1);
 }
 
 struct ReadCase {
@@ -133,15 +133,15 @@ TEST(TextFiles, StockLineWrittenInTheTemplateLayoutReadsBack) {
     SCOPED_TRACE(day.line);
     ScratchDir dir;
     stockDay = &day;
-    EXPECT_EQ(0, run(+[] {
-                   openFile("IN.ARM", FileMode::Output, 3);
-                   writeTemplate(3, "######", {940714.0}, Ending::Stay);
-                   writeTemplate(3, "   ###.###",
-                                 {stockDay->prices[0], stockDay->prices[1], stockDay->prices[2],
-                                  stockDay->prices[3]},
-                                 Ending::Stay);
-                   writeTemplate(3, "   #######", {stockDay->volume}, Ending::Line);
-                   closeAll();
+    EXPECT_EQ(0, run(+[](Files& files) {
+                   files.openFile("IN.ARM", FileMode::Output, 3);
+                   files.writeTemplate(3, "######", {940714.0}, Ending::Stay);
+                   files.writeTemplate(3, "   ###.###",
+                                       {stockDay->prices[0], stockDay->prices[1],
+                                        stockDay->prices[2], stockDay->prices[3]},
+                                       Ending::Stay);
+                   files.writeTemplate(3, "   #######", {stockDay->volume}, Ending::Line);
+                   files.closeAll();
                  }).status);
     EXPECT_EQ(day.line, dir.read("IN.ARM"));
     EXPECT_EQ(0, run(readWholeFile).status);
@@ -171,15 +171,15 @@ std::vector<bool> endsSeen;
 TEST(TextFiles, AtEndIsTrueRightAfterTheLastFieldAndTakesNothing) {
   ScratchDir dir;
   dir.write("IN.ARM", "7,8\r\n");
-  EXPECT_EQ(0, run(+[] {
+  EXPECT_EQ(0, run(+[](Files& files) {
                  endsSeen.clear();
-                 openFile("IN.ARM", FileMode::Input, 1);
-                 endsSeen.push_back(atEnd(1));
-                 endsSeen.push_back(atEnd(1));
-                 fieldsRead = {readNumber(1)};
-                 endsSeen.push_back(atEnd(1));
-                 fieldsRead.push_back(readNumber(1));
-                 endsSeen.push_back(atEnd(1));
+                 files.openFile("IN.ARM", FileMode::Input, 1);
+                 endsSeen.push_back(files.atEnd(1));
+                 endsSeen.push_back(files.atEnd(1));
+                 fieldsRead = {files.readNumber(1)};
+                 endsSeen.push_back(files.atEnd(1));
+                 fieldsRead.push_back(files.readNumber(1));
+                 endsSeen.push_back(files.atEnd(1));
                }).status);
   EXPECT_EQ((std::vector<double>{7, 8}), fieldsRead);
   EXPECT_EQ((std::vector<bool>{false, false, false, true}), endsSeen);
@@ -187,14 +187,15 @@ TEST(TextFiles, AtEndIsTrueRightAfterTheLastFieldAndTakesNothing) {
 
 TEST(TextFiles, WriteListGivesTheListFormWithCrLf) {
   ScratchDir dir;
-  EXPECT_EQ(0,
-            run(+[] {
-              openFile("R.DAT", FileMode::Output, 4);
-              writeList(4, {std::int16_t{19}, 940714.0, 23.4375f, -0.1234567f, 0.0123f, 1.5f});
-              writeList(4, {0.5f, -0.5f, std::int16_t{-3}});
-              writeList(4, {std::int16_t{19}, 940916.0, 23.375f, -0.8541259f, 0.0213f, -1.204337f});
-              closeAll();
-            }).status);
+  EXPECT_EQ(
+      0,
+      run(+[](Files& files) {
+        files.openFile("R.DAT", FileMode::Output, 4);
+        files.writeList(4, {std::int16_t{19}, 940714.0, 23.4375f, -0.1234567f, 0.0123f, 1.5f});
+        files.writeList(4, {0.5f, -0.5f, std::int16_t{-3}});
+        files.writeList(4, {std::int16_t{19}, 940916.0, 23.375f, -0.8541259f, 0.0213f, -1.204337f});
+        files.closeAll();
+      }).status);
   EXPECT_EQ(
       "19,940714,23.4375,-.1234567,.0123,1.5\r\n.5,-.5,-3\r\n"
       "19,940916,23.375,-.8541259,.0213,-1.204337\r\n",
@@ -203,13 +204,13 @@ TEST(TextFiles, WriteListGivesTheListFormWithCrLf) {
 
 TEST(TextFiles, WriteTemplateStaysOnTheLineUntilEndedWithLine) {
   ScratchDir dir;
-  EXPECT_EQ(0, run(+[] {
-                 openFile("FMC.ARM", FileMode::Output, 3);
-                 writeTemplate(3, "######", {940714.0}, Ending::Stay);
-                 writeTemplate(3, "   ###.###", {23.3f, 23.5f}, Ending::Stay);
-                 writeTemplate(3, "   #######", {std::int16_t{987}}, Ending::Line);
-                 writeTemplate(3, "######", {940715.0}, Ending::Line);
-                 closeAll();
+  EXPECT_EQ(0, run(+[](Files& files) {
+                 files.openFile("FMC.ARM", FileMode::Output, 3);
+                 files.writeTemplate(3, "######", {940714.0}, Ending::Stay);
+                 files.writeTemplate(3, "   ###.###", {23.3f, 23.5f}, Ending::Stay);
+                 files.writeTemplate(3, "   #######", {std::int16_t{987}}, Ending::Line);
+                 files.writeTemplate(3, "######", {940715.0}, Ending::Line);
+                 files.closeAll();
                }).status);
   EXPECT_EQ("940714    23.300    23.500       987\r\n940715\r\n", dir.read("FMC.ARM"));
 }
@@ -217,12 +218,12 @@ TEST(TextFiles, WriteTemplateStaysOnTheLineUntilEndedWithLine) {
 TEST(TextFiles, AppendModeAppendsAndCreates) {
   ScratchDir dir;
   dir.write("A.ARM", "old\r\n");
-  EXPECT_EQ(0, run(+[] {
-                 openFile("A.ARM", FileMode::Append, 3);
-                 openFile("NEW.ARM", FileMode::Append, 4);
-                 writeList(3, {std::int16_t{1}});
-                 writeList(4, {std::int16_t{2}});
-                 closeAll();
+  EXPECT_EQ(0, run(+[](Files& files) {
+                 files.openFile("A.ARM", FileMode::Append, 3);
+                 files.openFile("NEW.ARM", FileMode::Append, 4);
+                 files.writeList(3, {std::int16_t{1}});
+                 files.writeList(4, {std::int16_t{2}});
+                 files.closeAll();
                }).status);
   EXPECT_EQ("old\r\n1\r\n", dir.read("A.ARM"));
   EXPECT_EQ("2\r\n", dir.read("NEW.ARM"));
@@ -232,11 +233,11 @@ TEST(TextFiles, OutputModeEmptiesTheFile) {
   ScratchDir dir;
   dir.write("O.DAT", "old stuff that is longer\r\n");
   dir.write("E.DAT", "old\r\n");
-  EXPECT_EQ(0, run(+[] {
-                 openFile("O.DAT", FileMode::Output, 4);
-                 openFile("E.DAT", FileMode::Output, 5);
-                 writeList(4, {std::int16_t{5}});
-                 closeAll();
+  EXPECT_EQ(0, run(+[](Files& files) {
+                 files.openFile("O.DAT", FileMode::Output, 4);
+                 files.openFile("E.DAT", FileMode::Output, 5);
+                 files.writeList(4, {std::int16_t{5}});
+                 files.closeAll();
                }).status);
   EXPECT_EQ("5\r\n", dir.read("O.DAT"));
   EXPECT_EQ("", dir.read("E.DAT"));
@@ -263,12 +264,12 @@ TEST(TextFiles, FileBeingWrittenCannotBeOpenOnASecondChannel) {
     dir.write("KEEP.DAT", "kept\r\n");
     firstMode = c.first;
     secondMode = c.second;
-    Outcome outcome = run(+[] {
+    Outcome outcome = run(+[](Files& files) {
       // The same file under another name reaches it too.
       std::filesystem::create_symlink("KEEP.DAT", "LINK.DAT");
-      openFile(firstMode == FileMode::Input ? "S.DAT" : "KEEP.DAT", firstMode, 4);
-      openFile(firstMode == FileMode::Input ? "S.DAT" : "LINK.DAT", secondMode, 5);
-      closeAll();
+      files.openFile(firstMode == FileMode::Input ? "S.DAT" : "KEEP.DAT", firstMode, 4);
+      files.openFile(firstMode == FileMode::Input ? "S.DAT" : "LINK.DAT", secondMode, 5);
+      files.closeAll();
     });
     EXPECT_EQ(c.refused ? 1 : 0, outcome.status);
     EXPECT_EQ(c.refused ? "File already open" : "", outcome.notice);
@@ -284,13 +285,13 @@ TEST(TextFiles, FileBeingWrittenCannotBeOpenOnASecondChannel) {
 
 TEST(TextFiles, CloseAllWritesPendingStayOutput) {
   ScratchDir dir;
-  EXPECT_EQ(0, run(+[] {
-                 openFile("P.DAT", FileMode::Output, 4);
-                 writeTemplate(4, "###", {std::int16_t{7}}, Ending::Stay);
-                 closeAll();
+  EXPECT_EQ(0, run(+[](Files& files) {
+                 files.openFile("P.DAT", FileMode::Output, 4);
+                 files.writeTemplate(4, "###", {std::int16_t{7}}, Ending::Stay);
+                 files.closeAll();
                  // The channel is free again after closeAll.
-                 openFile("Q.DAT", FileMode::Output, 4);
-                 writeTemplate(4, "##", {std::int16_t{8}}, Ending::Stay);
+                 files.openFile("Q.DAT", FileMode::Output, 4);
+                 files.writeTemplate(4, "##", {std::int16_t{8}}, Ending::Stay);
                }).status);
   EXPECT_EQ("  7", dir.read("P.DAT"));
   EXPECT_EQ(" 8", dir.read("Q.DAT"));
@@ -298,23 +299,23 @@ TEST(TextFiles, CloseAllWritesPendingStayOutput) {
 
 TEST(TextFiles, MissingFileIsFileNotFound) {
   ScratchDir dir;
-  Outcome outcome = run(+[] { openFile("MISSING.ARM", FileMode::Input, 1); });
+  Outcome outcome = run(+[](Files& files) { files.openFile("MISSING.ARM", FileMode::Input, 1); });
   EXPECT_EQ(1, outcome.status);
   EXPECT_EQ("File not found", outcome.notice);
   EXPECT_FALSE(dir.exists("MISSING.ARM"));
 }
 
 TEST(TextFiles, ReadingPastTheEndIsInputPastEndOfFile) {
-  const char* const files[] = {"1\r\n", "", "   ",
-                               "1,2\r\n\x1a"
-                               "3\r\n"};
-  for (const char* bytes : files) {
+  const char* const contents[] = {"1\r\n", "", "   ",
+                                  "1,2\r\n\x1a"
+                                  "3\r\n"};
+  for (const char* bytes : contents) {
     SCOPED_TRACE(bytes);
     ScratchDir dir;
     dir.write("IN.ARM", bytes);
-    Outcome outcome = run(+[] {
-      openFile("IN.ARM", FileMode::Input, 1);
-      for (int i = 0; i < 3; ++i) readNumber(1);
+    Outcome outcome = run(+[](Files& files) {
+      files.openFile("IN.ARM", FileMode::Input, 1);
+      for (int i = 0; i < 3; ++i) files.readNumber(1);
     });
     EXPECT_EQ(1, outcome.status);
     EXPECT_EQ("Input past end of file", outcome.notice);
@@ -339,7 +340,7 @@ TEST(TextFiles, NamesOutsideThePlainDirectoryAreBadFileNames) {
       SCOPED_TRACE("name \"" + name + "\" mode " + std::to_string(static_cast<int>(mode)));
       badName = name.c_str();
       accessMode = mode;
-      Outcome outcome = run(+[] { openFile(badName, accessMode, 2); });
+      Outcome outcome = run(+[](Files& files) { files.openFile(badName, accessMode, 2); });
       EXPECT_EQ(1, outcome.status);
       EXPECT_EQ("Bad file name", outcome.notice);
     }
@@ -359,7 +360,7 @@ TEST(TextFiles, DirectoryIsPathFileAccessError) {
   for (FileMode mode : {FileMode::Input, FileMode::Output, FileMode::Append}) {
     SCOPED_TRACE(static_cast<int>(mode));
     accessMode = mode;
-    Outcome outcome = run(+[] { openFile("SUB.DAT", accessMode, 4); });
+    Outcome outcome = run(+[](Files& files) { files.openFile("SUB.DAT", accessMode, 4); });
     EXPECT_EQ(1, outcome.status);
     EXPECT_EQ("Path/File access error", outcome.notice);
   }
@@ -401,7 +402,7 @@ bool writeAll(int fd, const void* data, std::size_t size) {
 // Runs the program in a forked child without root's privileges, so that the child is stopped by
 // permissions as any user is. The child sends its exit status and notice back through a pipe and
 // ends with _exit, leaving the test framework's state to the parent.
-void runUnprivileged(void (*body)(), UnprivilegedOutcome& result) {
+void runUnprivileged(void (*body)(Files&), UnprivilegedOutcome& result) {
   int fds[2];
   ASSERT_EQ(0, ::pipe(fds)) << std::strerror(errno);
   const pid_t pid = ::fork();
@@ -457,7 +458,7 @@ TEST(TextFiles, ReadOnlyFileForOutputIsPathFileAccessError) {
     accessMode = mode;
     UnprivilegedOutcome result;
     ASSERT_NO_FATAL_FAILURE(runUnprivileged(
-        +[] { openFile("RO.DAT", accessMode, 4); }, result));
+        +[](Files& files) { files.openFile("RO.DAT", accessMode, 4); }, result));
     if (!result.rootDropped) GTEST_SKIP() << "root could not become nobody (uid 65534)";
     EXPECT_EQ(1, result.outcome.status);
     EXPECT_EQ("Path/File access error", result.outcome.notice);
@@ -467,22 +468,22 @@ TEST(TextFiles, ReadOnlyFileForOutputIsPathFileAccessError) {
 
 TEST(TextFiles, WritingToAFullDiskIsDiskFull) {
   if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
-  void (*const bodies[])() = {
-      [] {
-        openFile("FMC.DAT", FileMode::Output, 4);
-        writeList(4, {std::int16_t{19}, 940714.0});
+  void (*const bodies[])(Files&) = {
+      [](Files& files) {
+        files.openFile("FMC.DAT", FileMode::Output, 4);
+        files.writeList(4, {std::int16_t{19}, 940714.0});
       },
-      [] {
-        openFile("FMC.DAT", FileMode::Append, 4);
-        writeTemplate(4, "######", {940714.0}, Ending::Line);
+      [](Files& files) {
+        files.openFile("FMC.DAT", FileMode::Append, 4);
+        files.writeTemplate(4, "######", {940714.0}, Ending::Line);
       },
-      [] {
-        openFile("FMC.DAT", FileMode::Output, 4);
-        writeTemplate(4, "######", {940714.0}, Ending::Stay);
-        closeAll();
+      [](Files& files) {
+        files.openFile("FMC.DAT", FileMode::Output, 4);
+        files.writeTemplate(4, "######", {940714.0}, Ending::Stay);
+        files.closeAll();
       },
   };
-  for (void (*body)() : bodies) {
+  for (void (*body)(Files&) : bodies) {
     ScratchDir dir;
     std::filesystem::create_symlink("/dev/full", dir.path() / "FMC.DAT");
     Outcome outcome = run(body);

@@ -27,6 +27,7 @@ void TextScreen::lineBreak() {
 }
 
 void TextScreen::scrollTextArea() {
+  ++scrolls_;
   for (int r = 1; r < kTextAreaRows; ++r) cells_[r - 1] = cells_[r];
   for (int c = 1; c <= kColumns; ++c) at(kTextAreaRows, c) = Cell{' ', fg_, bg_};
 }

@@ -48,6 +48,8 @@ class TextScreen {
   // Column 1 of the next row; on row 24 the text area scrolls up instead.
   void lineBreak();
   void scrollTextArea();
+  // How often the text area has scrolled, so that a line editor can follow its text up.
+  long scrolls() const { return scrolls_; }
 
   // The characters of one row as text (for tests and transcripts).
   std::string rowText(int row) const;
@@ -58,6 +60,7 @@ class TextScreen {
   int column_ = 1;
   std::uint8_t fg_ = 7;
   std::uint8_t bg_ = 0;
+  long scrolls_ = 0;
 };
 
 }  // namespace platform

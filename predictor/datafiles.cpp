@@ -4,28 +4,28 @@
 
 namespace predictor {
 
-MarketRecord readMarketRecord() {
+MarketRecord readMarketRecord(common::Files& files) {
   MarketRecord r;
-  r.mktDate = common::readNumber(kMarketChannel);
-  r.mktIndexA = common::readNumber(kMarketChannel);
-  r.mktIndexB = common::readNumber(kMarketChannel);
+  r.mktDate = files.readNumber(kMarketChannel);
+  r.indexClose = files.readNumber(kMarketChannel);
+  r.armsIndex = files.readNumber(kMarketChannel);
   return r;
 }
 
-StockRecord readStockRecord() {
+StockRecord readStockRecord(common::Files& files) {
   StockRecord r;
-  r.stkDate = common::readNumber(kStockChannel);
-  r.stkOpen = common::readNumber(kStockChannel);
-  r.stkHigh = common::readNumber(kStockChannel);
-  r.stkLow = common::readNumber(kStockChannel);
-  r.stkClose = common::readNumber(kStockChannel);
-  r.stkVolume = common::readNumber(kStockChannel);
+  r.stkDate = files.readNumber(kStockChannel);
+  r.stkOpen = files.readNumber(kStockChannel);
+  r.stkHigh = files.readNumber(kStockChannel);
+  r.stkLow = files.readNumber(kStockChannel);
+  r.stkClose = files.readNumber(kStockChannel);
+  r.stkVolume = files.readNumber(kStockChannel);
   return r;
 }
 
-void writeResultLine(std::int16_t n, double mktDate, float price, float perDiff, float los,
-                     float ratio) {
-  common::writeList(kResultChannel, {n, mktDate, price, perDiff, los, ratio});
+void writeResultLine(common::Files& files, std::int16_t n, double mktDate, float price,
+                     float perDiff, float los, float ratio) {
+  files.writeList(kResultChannel, {n, mktDate, price, perDiff, los, ratio});
 }
 
 }  // namespace predictor

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "common/textfiles.h"
+
 namespace predictor {
 
 inline constexpr int kMarketChannel = 1;
@@ -10,8 +12,8 @@ inline constexpr int kStockChannel = 8;
 
 struct MarketRecord {
   double mktDate = 0;
-  double mktIndexA = 0;
-  double mktIndexB = 0;
+  double indexClose = 0;  // mktIndexA: the close of the market index
+  double armsIndex = 0;   // mktIndexB: the Arms trading index
 };
 
 struct StockRecord {
@@ -25,11 +27,11 @@ struct StockRecord {
 
 // The next three fields of the market file (channel 1); stops the program
 // with "Input past end of file" when they are not there.
-MarketRecord readMarketRecord();
+MarketRecord readMarketRecord(common::Files& files);
 // The next six fields of the stock file (channel 8).
-StockRecord readStockRecord();
+StockRecord readStockRecord(common::Files& files);
 // One result line on channel 4: N, SP.yymmdd, Price, Per.diff, Los, Ratio.
-void writeResultLine(std::int16_t n, double mktDate, float price, float perDiff, float los,
-                     float ratio);
+void writeResultLine(common::Files& files, std::int16_t n, double mktDate, float price,
+                     float perDiff, float los, float ratio);
 
 }  // namespace predictor

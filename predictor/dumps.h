@@ -1,6 +1,7 @@
 #pragma once
 
-#include "predictor/windows.h"
+#include "common/textfiles.h"
+#include "predictor/lag_windows.h"
 
 namespace predictor {
 
@@ -9,9 +10,8 @@ inline constexpr int kRegressionDumpChannel = 6;
 
 // Writes the nine cases of the last fit to V6C9.DAT; the file stays open
 // until the run closes all files.
-void dumpRegressionSet(const Window& priceWin, const Window& timeWin, const Window& lagPriceWin,
-                       const Window& indexBWin, const Window& indexAWin, const Window& closeWin);
+void dumpRegressionSet(const RegressionWindows& windows, common::Files& files);
 // Writes the nine (actual, predicted) pairs E(k), H(k+1) to V2C9.DAT, left open.
-void dumpLastSet(const History& e, const Window& h);
+void dumpLastSet(const History& actualPrices, const Window& predictions, common::Files& files);
 
 }  // namespace predictor

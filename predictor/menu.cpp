@@ -1,6 +1,7 @@
 #include "predictor/menu.h"
 
 #include <array>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -71,7 +72,13 @@ void showBanner() {
 
 }  // namespace
 
-void tollanMain() {
+void tollanMain(common::Files& files) {
+  // Made once, so that a run allocates nothing while it is in progress.
+  auto run = std::make_unique<RunState>();
+  runMenu(files, *run);
+}
+
+void runMenu(common::Files& files, RunState& run) {
   showBanner();
   for (;;) {
     common::setColours(15, 0);
@@ -87,12 +94,12 @@ void tollanMain() {
     if (choice == 1) {
       showStockTable();
     } else if (choice == 2) {
-      runPrediction();
+      runPrediction(files, run);
     } else if (choice == 3) {
       showInformation();
     } else if (choice == 4) {
       common::clearScreen();
-      common::closeAll();
+      files.closeAll();
       return;
     } else {
       common::setCursor(12, 1);

@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "predictor/adjustments.h"
+#include "predictor/lag_windows.h"
 #include "predictor/oscillator.h"
 #include "predictor/regression.h"
 #include "predictor/reliability.h"
-#include "predictor/windows.h"
 
 namespace {
 
@@ -43,8 +43,8 @@ namespace {
 
 struct DayRecord {
   double date;
-  double indexA;
-  double indexB;
+  double indexClose;
+  double armsIndex;
   double open;
   double high;
   double low;
@@ -77,35 +77,32 @@ std::vector<DayRecord> sampleDays() {
 }
 
 struct ModelState {
-  Window priceWin{};
-  Window lagPriceWin{};
-  Window indexBWin{};
-  Window indexAWin{};
-  Window closeWin{};
-  Window h{};
-  History e{};
+  RegressionWindows w;
+  Window predictions{};
+  History actualPrices{};
   std::int16_t oscY = 0;
 };
 
 // The model's share of one day of a prediction run, in the run's order.
 float modelDay(ModelState& s, const DayRecord& day, std::string_view ticker) {
-  shiftWindows(s.priceWin, s.lagPriceWin, s.indexBWin, s.indexAWin, s.closeWin);
-  s.priceWin[0] = (day.open + day.high + day.low + day.close) / 4;
-  s.indexBWin[0] = day.indexB;
-  s.indexAWin[0] = day.indexA / 100;
-  s.closeWin[0] = day.close;
-  benchmark::DoNotOptimize(applyAdjustments(ticker, day.date, s.priceWin, s.closeWin));
-  s.lagPriceWin[0] = s.priceWin[0];
-  shiftE(s.e);
-  s.e[0] = s.priceWin[0];
-  if (s.e[14] != 0) s.oscY = oscillator(s.e);
-  if (s.priceWin[9] == 0) return 0;
-  const double estimate = estimateNextDay(s.priceWin, timeFactors(), s.lagPriceWin, s.indexBWin,
-                                          s.indexAWin, s.closeWin);
-  shiftH(s.h);
-  s.h[0] = estimate;
-  if (s.h[9] == 0) return 0;
-  const SetRating rating = rateSet(s.e, s.h);
+  RegressionWindows& w = s.w;
+  shiftWindows(w);
+  w.priceWin[0] = (day.open + day.high + day.low + day.close) / 4;
+  w.timeWin = timeFactors();
+  w.armsIndexWin[0] = day.armsIndex;
+  w.indexCloseWin[0] = day.indexClose / 100;
+  w.closeWin[0] = day.close;
+  benchmark::DoNotOptimize(applyAdjustments(ticker, day.date, w.priceWin, w.closeWin));
+  w.lagPriceWin[0] = w.priceWin[0];
+  shiftE(s.actualPrices);
+  s.actualPrices[0] = w.priceWin[0];
+  if (s.actualPrices[14] != 0) s.oscY = oscillator(s.actualPrices);
+  if (w.priceWin[9] == 0) return 0;
+  const double estimate = estimateNextDay(w);
+  shiftH(s.predictions);
+  s.predictions[0] = estimate;
+  if (s.predictions[9] == 0) return 0;
+  const SetRating rating = rateSet(s.actualPrices, s.predictions);
   return tToP(rating.tStat) + rating.psee;
 }
 
@@ -133,8 +130,7 @@ void BM_EstimateNextDay(benchmark::State& state) {
   for (std::size_t day = 0; day < 20; ++day) modelDay(model, days[day], "WMT");
   for (auto _ : state) {
     ModelState copy = model;
-    benchmark::DoNotOptimize(estimateNextDay(copy.priceWin, timeFactors(), copy.lagPriceWin,
-                                             copy.indexBWin, copy.indexAWin, copy.closeWin));
+    benchmark::DoNotOptimize(estimateNextDay(copy.w));
   }
 }
 BENCHMARK(BM_EstimateNextDay);

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "predictor/windows.h"
+#include "predictor/lag_windows.h"
 
 namespace predictor {
 

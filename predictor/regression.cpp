@@ -14,8 +14,8 @@ constexpr double kVarianceDivisor = 8;
 // The trim factors have always been single-precision constants used in double arithmetic.
 constexpr float kPriceTrim = 1.274f;
 constexpr float kLagPriceTrim = 1.72f;
-constexpr float kIndexBTrim = 2.6f;
-constexpr float kIndexATrim = 1.71f;
+constexpr float kArmsIndexTrim = 2.6f;
+constexpr float kIndexCloseTrim = 1.71f;
 constexpr float kCloseTrim = 1.45f;
 
 // The corrected sums carry a relative rounding error of about epsilon times the raw sum of squares
@@ -130,22 +130,28 @@ double cofactor(const Matrix5& s, const SubDeterminants& det3Of, int i, int j) {
 
 }  // namespace
 
-double estimateNextDay(Window& priceWin, const Window& timeWin, Window& lagPriceWin,
-                       Window& indexBWin, Window& indexAWin, Window& closeWin) {
+double estimateNextDay(RegressionWindows& windows) {
+  Window& priceWin = windows.priceWin;
+  const Window& timeWin = windows.timeWin;
+  Window& lagPriceWin = windows.lagPriceWin;
+  Window& armsIndexWin = windows.armsIndexWin;
+  Window& indexCloseWin = windows.indexCloseWin;
+  Window& closeWin = windows.closeWin;
   const Limits priceLimits = limitsOf(priceWin, 0, kPriceTrim);
   const Limits lagPriceLimits = limitsOf(lagPriceWin, 1, kLagPriceTrim);
-  const Limits indexBLimits = limitsOf(indexBWin, 1, kIndexBTrim);
-  const Limits indexALimits = limitsOf(indexAWin, 1, kIndexATrim);
+  const Limits indexBLimits = limitsOf(armsIndexWin, 1, kArmsIndexTrim);
+  const Limits indexALimits = limitsOf(indexCloseWin, 1, kIndexCloseTrim);
   const Limits closeLimits = limitsOf(closeWin, 1, kCloseTrim);
   for (int k = 0; k < kCases; ++k) clamp(priceWin[k], priceLimits);
   for (int j = 1; j <= kCases; ++j) {
     clamp(lagPriceWin[j], lagPriceLimits);
-    clamp(indexBWin[j], indexBLimits);
-    clamp(indexAWin[j], indexALimits);
+    clamp(armsIndexWin[j], indexBLimits);
+    clamp(indexCloseWin[j], indexALimits);
     clamp(closeWin[j], closeLimits);
   }
 
-  const Window* const x[kVariables] = {&timeWin, &lagPriceWin, &indexBWin, &indexAWin, &closeWin};
+  const Window* const x[kVariables] = {&timeWin, &lagPriceWin, &armsIndexWin, &indexCloseWin,
+                                       &closeWin};
   double sumY = 0;
   double sumX[kVariables] = {};
   double sumXY[kVariables] = {};
@@ -201,8 +207,8 @@ double estimateNextDay(Window& priceWin, const Window& timeWin, Window& lagPrice
   const double a =
       (sumY - b[0] * sumX[0] - b[1] * sumX[1] - b[2] * sumX[2] - b[3] * sumX[3] - b[4] * sumX[4]) /
       kCaseCount;
-  const double estimate = b[0] * timeWin[0] + a + b[1] * lagPriceWin[0] + b[2] * indexBWin[0] +
-                          b[3] * indexAWin[0] + b[4] * closeWin[0];
+  const double estimate = b[0] * timeWin[0] + a + b[1] * lagPriceWin[0] + b[2] * armsIndexWin[0] +
+                          b[3] * indexCloseWin[0] + b[4] * closeWin[0];
   return std::isfinite(estimate) ? estimate : noChange;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "predictor/windows.h"
+#include "predictor/lag_windows.h"
 
 namespace predictor {
 
@@ -13,7 +13,6 @@ namespace predictor {
 // linearly dependent over the nine days (a constant figure, two proportional ones), also where only
 // rounding keeps them apart, or the fit is not finite, it returns priceWin(0) after clamping, a
 // prediction of no change (0 if that is not finite either).
-double estimateNextDay(Window& priceWin, const Window& timeWin, Window& lagPriceWin,
-                       Window& indexBWin, Window& indexAWin, Window& closeWin);
+double estimateNextDay(RegressionWindows& windows);
 
 }  // namespace predictor

@@ -11,16 +11,10 @@
 namespace predictor {
 namespace {
 
-struct RegressionSet {
-  Window priceWin{};
-  Window lagPriceWin{};
-  Window indexBWin{};
-  Window indexAWin{};
-  Window closeWin{};
-
-  double estimate() {
-    return estimateNextDay(priceWin, timeFactors(), lagPriceWin, indexBWin, indexAWin, closeWin);
-  }
+// The regression windows with the fixed time factors, as every day of a run has them.
+struct RegressionSet : RegressionWindows {
+  RegressionSet() { timeWin = timeFactors(); }
+  double estimate() { return estimateNextDay(*this); }
   bool operator==(const RegressionSet&) const = default;
 };
 
@@ -28,8 +22,8 @@ RegressionSet workedSet() {
   RegressionSet set;
   set.priceWin = {24.5, 24.25, 23.875, 24.125, 23.5, 23.625, 23.25, 23.375, 22.75, 22.875};
   set.lagPriceWin = set.priceWin;
-  set.indexBWin = {0.85, 1.1, 0.95, 1.25, 0.9, 1.05, 1.3, 0.8, 1.0, 1.15};
-  set.indexAWin = {5.21, 5.18, 5.15, 5.19, 5.12, 5.14, 5.1, 5.11, 5.06, 5.08};
+  set.armsIndexWin = {0.85, 1.1, 0.95, 1.25, 0.9, 1.05, 1.3, 0.8, 1.0, 1.15};
+  set.indexCloseWin = {5.21, 5.18, 5.15, 5.19, 5.12, 5.14, 5.1, 5.11, 5.06, 5.08};
   set.closeWin = {24.625, 24.125, 24.0, 24.25, 23.375, 23.75, 23.125, 23.5, 22.625, 23.0};
   return set;
 }
@@ -47,14 +41,14 @@ RegressionSet untrimmedSet() {
   RegressionSet set;
   for (int k = 0; k < kWindowLength; ++k) {
     set.lagPriceWin[k] = 24 + 0.5 * kPatterns[0][k];
-    set.indexBWin[k] = 1 + 0.1 * kPatterns[1][k];
-    set.indexAWin[k] = 5.1 + 0.03 * kPatterns[2][k];
+    set.armsIndexWin[k] = 1 + 0.1 * kPatterns[1][k];
+    set.indexCloseWin[k] = 5.1 + 0.03 * kPatterns[2][k];
     set.closeWin[k] = 24.125 + 0.25 * kPatterns[3][k];
     set.priceWin[k] = 24 + 0.25 * kPatterns[3][k] + 0.01 * k;
   }
   set.lagPriceWin[0] = 24.3;
-  set.indexBWin[0] = 1.2;
-  set.indexAWin[0] = 5.17;
+  set.armsIndexWin[0] = 1.2;
+  set.indexCloseWin[0] = 5.17;
   set.closeWin[0] = 24.5;
   return set;
 }
@@ -87,8 +81,8 @@ struct ClampCase {
 const ClampCase kClampCases[] = {
     {"priceWin", &RegressionSet::priceWin, 0, 1.274f},
     {"lagPriceWin", &RegressionSet::lagPriceWin, 1, 1.72f},
-    {"indexBWin", &RegressionSet::indexBWin, 1, 2.6f},
-    {"indexAWin", &RegressionSet::indexAWin, 1, 1.71f},
+    {"armsIndexWin", &RegressionSet::armsIndexWin, 1, 2.6f},
+    {"indexCloseWin", &RegressionSet::indexCloseWin, 1, 1.71f},
     {"closeWin", &RegressionSet::closeWin, 1, 1.45f},
 };
 
@@ -147,26 +141,26 @@ TEST(Regression, AllLimitsAreFixedBeforeAnyValueIsClamped) {
 
 TEST(Regression, ConstantCaseValuesStayAsTheyAre) {
   RegressionSet set = workedSet();
-  for (int k = 1; k < kWindowLength; ++k) set.indexAWin[k] = 25.375;
-  set.indexAWin[0] = 26;
+  for (int k = 1; k < kWindowLength; ++k) set.indexCloseWin[k] = 25.375;
+  set.indexCloseWin[0] = 26;
   set.estimate();
-  for (int k = 1; k < kWindowLength; ++k) EXPECT_EQ(25.375, set.indexAWin[k]) << k;
+  for (int k = 1; k < kWindowLength; ++k) EXPECT_EQ(25.375, set.indexCloseWin[k]) << k;
 }
 
 TEST(Regression, NeverChangesTimePriceEntry9OrTheLatestIndependentValues) {
   RegressionSet set = workedSet();
   set.priceWin[9] = 90;
   set.lagPriceWin[0] = 1000;
-  set.indexBWin[0] = -50;
-  set.indexAWin[0] = 77;
+  set.armsIndexWin[0] = -50;
+  set.indexCloseWin[0] = 77;
   set.closeWin[0] = 0.5;
   const Window timeBefore = timeFactors();
   set.estimate();
   EXPECT_EQ(timeBefore, timeFactors());
   EXPECT_EQ(90, set.priceWin[9]);
   EXPECT_EQ(1000, set.lagPriceWin[0]);
-  EXPECT_EQ(-50, set.indexBWin[0]);
-  EXPECT_EQ(77, set.indexAWin[0]);
+  EXPECT_EQ(-50, set.armsIndexWin[0]);
+  EXPECT_EQ(77, set.indexCloseWin[0]);
   EXPECT_EQ(0.5, set.closeWin[0]);
 }
 
@@ -178,12 +172,12 @@ TEST(Regression, AClampedCloseStaysClampedAsItMovesThroughTheWindow) {
   EXPECT_EQ(40, set.closeWin[0]) << "the latest day is never clamped";
   int clampedDays = 0;
   for (int entry = 1; entry < kWindowLength; ++entry) {
-    shiftWindows(set.priceWin, set.lagPriceWin, set.indexBWin, set.indexAWin, set.closeWin);
+    shiftWindows(set);
     const int day = kWindowLength - entry;
     set.priceWin[0] = days.priceWin[day];
     set.lagPriceWin[0] = days.priceWin[day];
-    set.indexBWin[0] = days.indexBWin[day];
-    set.indexAWin[0] = days.indexAWin[day];
+    set.armsIndexWin[0] = days.armsIndexWin[day];
+    set.indexCloseWin[0] = days.indexCloseWin[day];
     set.closeWin[0] = days.closeWin[day];
     double sum = 0;
     double sumSq = 0;
@@ -199,15 +193,15 @@ TEST(Regression, AClampedCloseStaysClampedAsItMovesThroughTheWindow) {
     if (before > upper) ++clampedDays;
   }
   EXPECT_GE(clampedDays, 2) << "the outlier was meant to be clamped on more than its first day";
-  shiftWindows(set.priceWin, set.lagPriceWin, set.indexBWin, set.indexAWin, set.closeWin);
+  shiftWindows(set);
   for (double close : set.closeWin) EXPECT_LT(close, 30);
 }
 
 TEST(Regression, RecoversAnExactLinearFunction) {
   const double c[6] = {2.5, 0.1, 0.05, -0.3, 0.2, 2};
   auto f = [&](const RegressionSet& s, int k) {
-    return c[0] + c[1] * timeFactors()[k] + c[2] * s.lagPriceWin[k] + c[3] * s.indexBWin[k] +
-           c[4] * s.indexAWin[k] + c[5] * s.closeWin[k];
+    return c[0] + c[1] * timeFactors()[k] + c[2] * s.lagPriceWin[k] + c[3] * s.armsIndexWin[k] +
+           c[4] * s.indexCloseWin[k] + c[5] * s.closeWin[k];
   };
   RegressionSet set = untrimmedSet();
   for (int k = 0; k < 9; ++k) set.priceWin[k] = f(set, k + 1);
@@ -220,7 +214,8 @@ TEST(Regression, RecoversAnExactLinearFunction) {
 // The trimmed normal equations solved another way: centred sums in long double and Gaussian
 // elimination with partial pivoting.
 long double referenceEstimate(const RegressionSet& s) {
-  const Window* x[5] = {&timeFactors(), &s.lagPriceWin, &s.indexBWin, &s.indexAWin, &s.closeWin};
+  const Window* x[5] = {&timeFactors(), &s.lagPriceWin, &s.armsIndexWin, &s.indexCloseWin,
+                        &s.closeWin};
   long double meanY = 0;
   long double meanX[5] = {};
   for (int k = 0; k < 9; ++k) {
@@ -270,8 +265,8 @@ TEST(Regression, AgreesWithGaussianEliminationOnRandomSets) {
     for (int k = 0; k < kWindowLength; ++k) {
       set.priceWin[k] = price(random);
       set.lagPriceWin[k] = price(random);
-      set.indexBWin[k] = indexB(random);
-      set.indexAWin[k] = indexA(random);
+      set.armsIndexWin[k] = indexB(random);
+      set.indexCloseWin[k] = indexA(random);
       set.closeWin[k] = price(random);
     }
     const double estimate = set.estimate();
@@ -290,8 +285,8 @@ std::vector<DegenerateCase> degenerateCases() {
   constexpr double kNan = std::numeric_limits<double>::quiet_NaN();
   std::vector<DegenerateCase> cases;
   RegressionSet constantIndex = workedSet();
-  constantIndex.indexBWin.fill(0.1);
-  constantIndex.indexBWin[0] = 1.3;
+  constantIndex.armsIndexWin.fill(0.1);
+  constantIndex.armsIndexWin[0] = 1.3;
   cases.push_back({"constant independent variable", constantIndex, true});
   RegressionSet identicalColumns = untrimmedSet();
   identicalColumns.closeWin = identicalColumns.lagPriceWin;
@@ -308,7 +303,7 @@ std::vector<DegenerateCase> degenerateCases() {
   cases.push_back({"all prices equal", equalPrices, true});
   cases.push_back({"zeros everywhere", RegressionSet{}, true});
   RegressionSet notANumber = workedSet();
-  notANumber.indexAWin[4] = kNan;
+  notANumber.indexCloseWin[4] = kNan;
   cases.push_back({"a value that is not a number", notANumber, false});
   RegressionSet huge = workedSet();
   huge.lagPriceWin[2] = 1e300;
@@ -327,8 +322,8 @@ TEST(Regression, DegenerateSetsGiveFiniteEstimates) {
     if (c.predictsNoChange) {
       EXPECT_EQ(c.set.priceWin[0], estimate) << c.name;
     }
-    for (const Window* w : {&c.set.priceWin, &c.set.lagPriceWin, &c.set.indexBWin, &c.set.indexAWin,
-                            &c.set.closeWin}) {
+    for (const Window* w : {&c.set.priceWin, &c.set.lagPriceWin, &c.set.armsIndexWin,
+                            &c.set.indexCloseWin, &c.set.closeWin}) {
       for (double v : *w) EXPECT_FALSE(std::isinf(v)) << c.name;
     }
   }

@@ -66,15 +66,15 @@ float pseeOf(double sx, double sxx, double sxy, double syy) {
 
 }  // namespace
 
-SetRating rateSet(const History& e, const Window& h) {
+SetRating rateSet(const History& actualPrices, const Window& predictions) {
   double sumX = 0;
   double sumY = 0;
   double sumXX = 0;
   double sumXY = 0;
   double sumYY = 0;
   for (int k = 0; k < kPairs; ++k) {
-    const double x = e[k];
-    const double y = h[k + 1];
+    const double x = actualPrices[k];     // E(k)
+    const double y = predictions[k + 1];  // H(k + 1), made the day before
     sumX += x;
     sumY += y;
     sumXX += x * x;

@@ -2,7 +2,7 @@
 
 #include <span>
 
-#include "predictor/windows.h"
+#include "predictor/lag_windows.h"
 
 namespace predictor {
 
@@ -16,7 +16,7 @@ struct SetRating {
 // has no correlation and gets the floor of tStat; a squared correlation of exactly 1 gets the cap.
 // Constant predictions leave the whole spread of the actual prices as error. When the residual
 // variance is not positive or the percentage cannot be formed, psee is 0.000001f.
-SetRating rateSet(const History& e, const Window& h);
+SetRating rateSet(const History& actualPrices, const Window& predictions);
 
 // One interval t_(i-1) < x <= tHigh of the t table (Student's t, 7 degrees of freedom), where the
 // probability is the straight line (x * a + b) / c + d through the interval's end points.

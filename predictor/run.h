@@ -1,13 +1,45 @@
 #pragma once
 
+#include <string>
+
+#include "common/textfiles.h"
+#include "predictor/run_state.h"
+
 namespace predictor {
 
 // Menu choice 2: one prediction run for one stock, from the ticker question
-// to the chart and the listing question; returns to the menu.
-void runPrediction();
+// to the chart and the listing question; returns to the menu. The run starts
+// from a fresh state and leaves it in `run` when it returns.
+void runPrediction(common::Files& files, RunState& run);
 
-// Asks for the ticker and opens the stock file (input) and the result file
-// (output, emptied). Stops the program when a file cannot be opened.
-void openRunFiles();
+// Asks for the ticker and opens the run's files for it.
+void openRunFiles(common::Files& files, RunState& run);
+
+// Opens the stock file (input) and the result file (output, emptied) of the
+// ticker, which must be in capitals. Stops the program when a file cannot be
+// opened; a ticker that is not a plain file name opens nothing.
+void openStockFiles(common::Files& files, RunState& run, const std::string& ticker);
+// Opens the market file SPIN.ARM for input.
+void openMarketFile(common::Files& files);
+
+// How the data went on after a day.
+enum class DayEnd { Next, EarlyEnd, NormalEnd };
+
+// Reads day run.n of both input files and takes it through the windows, the
+// estimate and the rating to its result line and chart point. Stops the
+// program on a date mismatch or a read past the end of a file.
+DayEnd processDay(common::Files& files, RunState& run);
+
+// The averages of the summary over the rated days; all 0 when none was rated.
+struct RunAverages {
+  float avgT = 0;         // the average t
+  float avgP = 0;         // the p of the average t
+  float avgAbsRatio = 0;  // the average |Ratio|
+};
+RunAverages averagesOf(const RunState& run);
+
+// The end of the data: after an early end the notice and a key, after a
+// normal end the summary, the dumps and a key. Nothing after day 560.
+void finishData(common::Files& files, RunState& run, DayEnd end);
 
 }  // namespace predictor

@@ -1,49 +1,38 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 
-#include "predictor/chart_series.h"
+#include "predictor/chart_data.h"
 #include "predictor/datafiles.h"
-#include "predictor/windows.h"
+#include "predictor/lag_windows.h"
 
 namespace predictor {
 
-// Everything a prediction run owns; a new run replaces it whole.
+// Everything one prediction run owns. The run driver makes it and hands it to
+// each step, so that two runs can be in progress at once; a new run starts
+// from a fresh value.
 struct RunState {
-  std::string ticker;
-  std::int16_t n = 0;
+  std::int16_t n = 0;  // N: the day, from 1 for the first record of the input files
   MarketRecord market;
   StockRecord stock;
-  Window priceWin{};
-  Window lagPriceWin{};
-  Window indexBWin{};
-  Window indexAWin{};
-  Window closeWin{};
-  Window timeWin{};
-  Window h{};
-  History e{};
-  float price = 0;
+  RegressionWindows windows;
+  History actualPrices{};  // E: the corrected average prices, latest first
+  Window predictions{};    // H: the next-day estimates, latest first
+  float price = 0;         // the day's average price before any correction
   double nextDayEstimate = 0;
-  float perDiff = 0;
+  float perDiff = 0;  // Per.diff: the predicted percent change
   float tStat = 0;
   float psee = 0;
-  float los = 0;
+  float los = 0;  // Los: the p of the day's rating
   float ratio = 0;
   std::int16_t oscY = 0;
   std::int16_t ratedCount = 0;
   float sumT = 0;
   float sumAbsRatio = 0;
   float avgT = 0;
-  float avgP = 0;
-  ChartSeries chartDate{};
-  ChartSeries chartPrice{};
-  ChartSeries chartPctDiff{};
-  ChartOscSeries chartOsc{};
-  std::int16_t recordCount = 0;
+  // The series for the chart and the listing, with the ticker, the last day
+  // stored and the average p.
+  ChartData chart;
 };
-
-// The state of the current or last run.
-const RunState& currentRun();
 
 }  // namespace predictor

@@ -6,16 +6,18 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "common/program.h"
-#include "tests/support/scripted_driver.h"
 #include "predictor/menu.h"
 #include "predictor/run_state.h"
 #include "tests/support/scratch_dir.h"
+#include "tests/support/scripted_driver.h"
+#include "tests/support/tollan_run.h"
 
 namespace predictor {
 namespace {
@@ -61,18 +63,7 @@ void writeFiles(const ScratchDir& dir, int marketDays, int stockDays,
 }
 
 std::vector<std::string> lines(const std::string& bytes) {
-  std::vector<std::string> result;
-  std::size_t start = 0;
-  while (start < bytes.size()) {
-    std::size_t end = bytes.find("\r\n", start);
-    if (end == std::string::npos) {
-      result.push_back(bytes.substr(start) + "<no line end>");
-      break;
-    }
-    result.push_back(bytes.substr(start, end - start));
-    start = end + 2;
-  }
-  return result;
+  return testing_support::crlfLines(bytes);
 }
 
 std::string readSource(const std::string& path) {
@@ -82,14 +73,17 @@ std::string readSource(const std::string& path) {
 
 // Runs Tollan with the keys of one run: menu choice 2, the ticker, the start
 // key, and then whatever follows; the script running out ends the program.
+// The state of the last run stays in `run` for the test to look at.
 struct RunOutcome {
   int status;
   platform::ScriptedDriver driver;
+  std::unique_ptr<RunState> run = std::make_unique<RunState>();
 };
 
 void runTollan(RunOutcome& outcome, const std::string& keys) {
   outcome.driver.redirected(true).type(keys);
-  outcome.status = common::runProgram(outcome.driver, nullptr, "Tollan  ", tollanMain);
+  outcome.status = common::runProgram(outcome.driver, nullptr, "Tollan  ",
+                                      [&](common::Files& files) { runMenu(files, *outcome.run); });
 }
 
 bool anySnapshotShows(const platform::ScriptedDriver& driver, const std::string& text) {
@@ -114,17 +108,17 @@ TEST(Run, TwentyFiveDaysEndNormallyWithSevenRatedDays) {
     EXPECT_EQ(std::to_string(19 + k) + "," + std::to_string(930101 + 18 + k) + ",",
               result[k].substr(0, 3 + 7));
   }
-  const RunState& run = currentRun();
-  EXPECT_EQ(25, run.recordCount);
+  const RunState& run = *outcome.run;
+  EXPECT_EQ(25, run.chart.recordCount);
   EXPECT_EQ(7, run.ratedCount);
   for (int day = 1; day <= 9; ++day) {
-    EXPECT_EQ(0.0f, run.chartDate[day]);
-    EXPECT_EQ(0.0f, run.chartPrice[day]);
-    EXPECT_EQ(0.0f, run.chartPctDiff[day]);
+    EXPECT_EQ(0.0f, run.chart.date[day]);
+    EXPECT_EQ(0.0f, run.chart.price[day]);
+    EXPECT_EQ(0.0f, run.chart.pctDiff[day]);
   }
-  for (int day = 10; day <= 14; ++day) EXPECT_EQ(0, run.chartOsc[day]) << day;
-  EXPECT_EQ(static_cast<float>(averageOf(9)), run.chartPrice[10]);
-  EXPECT_EQ(static_cast<float>(dateOf(24)), run.chartDate[25]);
+  for (int day = 10; day <= 14; ++day) EXPECT_EQ(0, run.chart.osc[day]) << day;
+  EXPECT_EQ(static_cast<float>(averageOf(9)), run.chart.price[10]);
+  EXPECT_EQ(static_cast<float>(dateOf(24)), run.chart.date[25]);
 
   EXPECT_TRUE(anySnapshotShows(outcome.driver, "Average p for 7 sets with 9 cases in each set= "));
   EXPECT_TRUE(
@@ -219,7 +213,7 @@ TEST(Run, TenDayRunDumpsOneFitAndNoRatedPrediction) {
   runTollan(outcome, "2\nfmc\n ");
   EXPECT_EQ(0, outcome.status);
   EXPECT_EQ("", dir.read("FMC.DAT"));
-  EXPECT_EQ(10, currentRun().recordCount);
+  EXPECT_EQ(10, outcome.run->chart.recordCount);
   std::vector<std::string> v6 = lines(dir.read("V6C9.DAT"));
   std::vector<std::string> v2 = lines(dir.read("V2C9.DAT"));
   ASSERT_EQ(9u, v6.size());
@@ -314,7 +308,7 @@ TEST(Run, ResultLineHoldsTheUncorrectedPriceInListForm) {
   EXPECT_EQ(expected, m[1].str());
   // 930119 lies after CC's first two ex-dividend dates only.
   EXPECT_EQ(averageOf(18) + static_cast<double>(0.03f) + static_cast<double>(0.03f),
-            currentRun().e[1]);
+            outcome.run->actualPrices[1]);
 }
 
 TEST(Run, DumpFilesHoldTheLastSetsInListForm) {
@@ -358,8 +352,8 @@ TEST(Run, StockFileEndingFirstGivesTheEarlyEndWithoutSummary) {
   EXPECT_TRUE(anySnapshotShows(outcome.driver, "PRESS ANY KEY TO CONTINUE."));
   EXPECT_FALSE(anySnapshotShows(outcome.driver, "Average p for"));
   EXPECT_FALSE(dir.exists("V6C9.DAT"));
-  EXPECT_EQ(0.0f, currentRun().avgP);
-  EXPECT_EQ(29, currentRun().recordCount);
+  EXPECT_EQ(0.0f, outcome.run->chart.avgP);
+  EXPECT_EQ(29, outcome.run->chart.recordCount);
   EXPECT_EQ(11u, lines(dir.read("FMC.DAT")).size());
 }
 
@@ -398,7 +392,7 @@ TEST(Run, EqualDatesWrittenDifferentlyMatch) {
   RunOutcome outcome;
   runTollan(outcome, "2\nfmc\n ");
   EXPECT_EQ(0, outcome.status);
-  EXPECT_EQ(12, currentRun().recordCount);
+  EXPECT_EQ(12, outcome.run->chart.recordCount);
 }
 
 TEST(Run, FewerThanTenRecordsReadPastTheEnd) {
@@ -416,11 +410,11 @@ TEST(Run, StopsReadingAfter560Days) {
   RunOutcome outcome;
   runTollan(outcome, "2\nfmc\n ");
   EXPECT_EQ(0, outcome.status);
-  EXPECT_EQ(560, currentRun().recordCount);
+  EXPECT_EQ(560, outcome.run->chart.recordCount);
   EXPECT_EQ(560 - 18, static_cast<int>(lines(dir.read("FMC.DAT")).size()));
   EXPECT_FALSE(dir.exists("V6C9.DAT"));
   EXPECT_FALSE(anySnapshotShows(outcome.driver, "Average p for"));
-  EXPECT_EQ(0.0f, currentRun().avgP);
+  EXPECT_EQ(0.0f, outcome.run->chart.avgP);
 }
 
 TEST(Run, MissingFilesStop) {
@@ -471,8 +465,8 @@ TEST(Run, SecondRunStartsFromNothing) {
   RunOutcome twoRuns;
   runTollan(twoRuns, "2\nfmc\n  q\nN2\nghv\n ");
   EXPECT_EQ(ghvAlone, dir.read("GHV.DAT"));
-  EXPECT_EQ(20, currentRun().recordCount);
-  EXPECT_EQ(0.0f, currentRun().chartPrice[21]);
+  EXPECT_EQ(20, twoRuns.run->chart.recordCount);
+  EXPECT_EQ(0.0f, twoRuns.run->chart.price[21]);
 }
 
 }  // namespace

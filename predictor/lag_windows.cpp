@@ -1,4 +1,4 @@
-#include "predictor/windows.h"
+#include "predictor/lag_windows.h"
 
 #include <cstddef>
 
@@ -13,20 +13,19 @@ void shiftOneDay(std::array<double, n>& window) {
 
 }  // namespace
 
-void shiftWindows(Window& priceWin, Window& lagPriceWin, Window& indexBWin, Window& indexAWin,
-                  Window& closeWin) {
+void shiftWindows(RegressionWindows& w) {
   for (int k = kWindowLength - 1; k >= 1; --k) {
-    priceWin[k] = priceWin[k - 1];
-    lagPriceWin[k] = lagPriceWin[k - 1];
-    indexBWin[k] = indexBWin[k - 1];
-    indexAWin[k] = indexAWin[k - 1];
-    closeWin[k] = closeWin[k - 1];
+    w.priceWin[k] = w.priceWin[k - 1];
+    w.lagPriceWin[k] = w.lagPriceWin[k - 1];
+    w.armsIndexWin[k] = w.armsIndexWin[k - 1];
+    w.indexCloseWin[k] = w.indexCloseWin[k - 1];
+    w.closeWin[k] = w.closeWin[k - 1];
   }
 }
 
-void shiftE(History& e) { shiftOneDay(e); }
+void shiftE(History& actualPrices) { shiftOneDay(actualPrices); }
 
-void shiftH(Window& h) { shiftOneDay(h); }
+void shiftH(Window& predictions) { shiftOneDay(predictions); }
 
 const Window& timeFactors() {
   // Powers of the single-precision 1.05 (1.0499999523162842), each rounded once to double.

@@ -1,4 +1,4 @@
-#include "predictor/windows.h"
+#include "predictor/lag_windows.h"
 
 #include <gtest/gtest.h>
 
@@ -19,18 +19,23 @@ std::array<double, n> countingUp(double start) {
 }
 
 TEST(Windows, ShiftWindowsMovesEveryRegressionWindowOneDayBack) {
-  Window priceWin = countingUp<kWindowLength>(100);
-  Window lagPriceWin = countingUp<kWindowLength>(200);
-  Window indexBWin = countingUp<kWindowLength>(300);
-  Window indexAWin = countingUp<kWindowLength>(400);
-  Window closeWin = countingUp<kWindowLength>(500);
-  shiftWindows(priceWin, lagPriceWin, indexBWin, indexAWin, closeWin);
-  const Window* windows[] = {&priceWin, &lagPriceWin, &indexBWin, &indexAWin, &closeWin};
+  RegressionWindows set;
+  set.priceWin = countingUp<kWindowLength>(100);
+  set.lagPriceWin = countingUp<kWindowLength>(200);
+  set.armsIndexWin = countingUp<kWindowLength>(300);
+  set.indexCloseWin = countingUp<kWindowLength>(400);
+  set.closeWin = countingUp<kWindowLength>(500);
+  set.timeWin = timeFactors();
+  shiftWindows(set);
+  const Window* windows[] = {&set.priceWin, &set.lagPriceWin, &set.armsIndexWin, &set.indexCloseWin,
+                             &set.closeWin};
   for (int w = 0; w < 5; ++w) {
     const double start = 100.0 * (w + 1);
     EXPECT_EQ(start, (*windows[w])[0]) << "window " << w;
     for (int k = 1; k < kWindowLength; ++k) EXPECT_EQ(start + k - 1, (*windows[w])[k]);
   }
+  // The time factors are the same every day and do not move.
+  EXPECT_EQ(timeFactors(), set.timeWin);
 }
 
 TEST(Windows, ShiftEKeepsEntry0AndDropsEntry14) {

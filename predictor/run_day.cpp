@@ -1,0 +1,127 @@
+#include <cmath>
+#include <cstdint>
+#include <string_view>
+
+#include "common/console.h"
+#include "common/stop.h"
+#include "predictor/adjustments.h"
+#include "predictor/datafiles.h"
+#include "predictor/lag_windows.h"
+#include "predictor/oscillator.h"
+#include "predictor/regression.h"
+#include "predictor/reliability.h"
+#include "predictor/run.h"
+
+namespace predictor {
+namespace {
+
+using common::Ending;
+
+constexpr std::string_view kDaysLabel = "DAYS (starting with N=1)=";
+constexpr int kDayNumberColumn = 26;
+constexpr std::string_view kDateSequenceError = "DATE SEQUENCE ERROR";
+constexpr std::string_view kHalt = "STOP";
+// Split messages stand on the last row of the text area, below the run's other lines.
+constexpr int kSplitMessageRow = 24;
+
+// A value that cannot be formed (a zero price, an overflowing quotient)
+// becomes 0 so that no infinity reaches a file or the screen.
+float finiteSingle(double value) {
+  float single = static_cast<float>(value);
+  return std::isfinite(single) ? single : 0.0f;
+}
+
+void showDayNumber(std::int16_t n) {
+  common::setCursor(1, kDayNumberColumn);
+  common::printNumber(n, Ending::Line);
+  common::setCursor(1, 1);
+  common::printText(kDaysLabel, Ending::Line);
+}
+
+// Both records of the day; the stock's date must be the market's.
+void readDay(common::Files& files, RunState& run) {
+  run.market = readMarketRecord(files);
+  run.stock = readStockRecord(files);
+  if (run.stock.stkDate != run.market.mktDate) {
+    common::printText(kDateSequenceError, Ending::Line);
+    common::stopWithNotice(kHalt, common::StopKind::Halt);
+  }
+}
+
+// The day enters entry 0 of the windows, corrected for dividends and splits,
+// and the actual prices, from which the oscillator is formed.
+void updateWindows(RunState& run) {
+  RegressionWindows& w = run.windows;
+  const StockRecord& stock = run.stock;
+  shiftWindows(w);
+  w.priceWin[0] = (stock.stkOpen + stock.stkHigh + stock.stkLow + stock.stkClose) / 4;
+  run.price = static_cast<float>(w.priceWin[0]);
+  w.timeWin = timeFactors();
+  w.armsIndexWin[0] = run.market.armsIndex;
+  w.indexCloseWin[0] = run.market.indexClose / 100;
+  w.closeWin[0] = stock.stkClose;
+  std::string_view split =
+      applyAdjustments(run.chart.ticker, stock.stkDate, w.priceWin, w.closeWin);
+  if (!split.empty()) {
+    common::setCursor(kSplitMessageRow, 1);
+    common::printText(split, Ending::Line);
+  }
+  w.lagPriceWin[0] = w.priceWin[0];
+  shiftE(run.actualPrices);
+  run.actualPrices[0] = w.priceWin[0];
+  if (run.actualPrices[kHistoryLength - 1] != 0) run.oscY = oscillator(run.actualPrices);
+}
+
+// The estimate for the next day and its predicted change; once nine
+// predictions stand beside their prices, the day's rating and result line.
+void predictAndRate(common::Files& files, RunState& run) {
+  RegressionWindows& w = run.windows;
+  run.nextDayEstimate = estimateNextDay(w);
+  shiftH(run.predictions);
+  run.predictions[0] = run.nextDayEstimate;
+  // priceWin(0) as the fit may have limited it.
+  run.perDiff = finiteSingle((run.predictions[0] - w.priceWin[0]) * 100 / w.priceWin[0]);
+  if (run.predictions[kWindowLength - 1] == 0) return;
+  ++run.ratedCount;
+  SetRating rating = rateSet(run.actualPrices, run.predictions);
+  run.tStat = rating.tStat;
+  run.psee = rating.psee;
+  run.sumT = run.sumT + run.tStat;
+  run.ratio = finiteSingle(static_cast<double>(run.perDiff) / run.psee);
+  run.sumAbsRatio = run.sumAbsRatio + std::fabs(run.ratio);
+  run.los = tToP(run.tStat);
+  writeResultLine(files, run.n, run.market.mktDate, run.price, run.perDiff, run.los, run.ratio);
+}
+
+void recordChartPoint(RunState& run) {
+  ChartData& chart = run.chart;
+  chart.date[run.n] = static_cast<float>(run.market.mktDate);
+  chart.price[run.n] = run.price;
+  chart.pctDiff[run.n] = run.perDiff;
+  chart.osc[run.n] = run.oscY;
+  chart.recordCount = run.n;
+}
+
+DayEnd dataEnd(common::Files& files) {
+  bool stockEnded = files.atEnd(kStockChannel);
+  bool marketEnded = files.atEnd(kMarketChannel);
+  if (stockEnded && !marketEnded) return DayEnd::EarlyEnd;
+  if (stockEnded && marketEnded) return DayEnd::NormalEnd;
+  // With the market file at its end and the stock file not, the next day's read stops the run.
+  return DayEnd::Next;
+}
+
+}  // namespace
+
+DayEnd processDay(common::Files& files, RunState& run) {
+  showDayNumber(run.n);
+  readDay(files, run);
+  updateWindows(run);
+  // Until ten days stand in the windows there is nothing to fit and no end test.
+  if (run.windows.priceWin[kWindowLength - 1] == 0) return DayEnd::Next;
+  predictAndRate(files, run);
+  recordChartPoint(run);
+  return dataEnd(files);
+}
+
+}  // namespace predictor

@@ -1,0 +1,129 @@
+#include <array>
+#include <string_view>
+
+#include "common/console.h"
+#include "predictor/dumps.h"
+#include "predictor/reliability.h"
+#include "predictor/run.h"
+
+namespace predictor {
+namespace {
+
+using common::Ending;
+using common::printNumber;
+using common::printText;
+
+constexpr std::string_view kEarlyEndNotice =
+    "THE STOCK FILE HAS ENDED, BUT THE MARKET FILE SPIN.ARM HAS MORE RECORDS.";
+constexpr std::string_view kPressAnyKey = "PRESS ANY KEY TO CONTINUE.";
+
+constexpr std::string_view kRecordLabel = "RECORD #,(starting with N=1) =";
+constexpr std::string_view kLastDateLabel = ", LAST DATE= ";
+constexpr std::string_view kAverageP = "Average p for";
+constexpr std::string_view kSetsLabel = "sets with 9 cases in each set= ";
+constexpr std::string_view kAverageRatio =
+    "Average (Absolute %Diff.)/(% std. error of the estimate)=";
+constexpr std::string_view kLastRatio = "(%Diff.)/(% std. error of the estimate) for last set=";
+// Without a rated set there is no average to show; the chart gets p = 0.
+constexpr std::array<std::string_view, 3> kNoSetRated = {
+    "Average p for 0 sets: no set was rated, a run needs at least 19 days.",
+    "Average (Absolute %Diff.)/(% std. error of the estimate)= none",
+    "(%Diff.)/(% std. error of the estimate) for last set= none",
+};
+
+constexpr std::array<std::string_view, 8> kSummaryExplanation = {
+    "A set consists of the 9 pairs from E(0),H(1) to E(8),H(9), where E(0) is the",
+    "latest average stock price of the set and H(1) the previous day's prediction",
+    "of it. If H(x) is used to predict E(x-1), p is the probability of error for",
+    "the set: the probability of error due to chance for a set of 2 variables and",
+    "9 cases. Values of p < .05 are usually considered significant. The variables",
+    "written to disk are N, SP.yymmdd, Price, Per.diff, Los and Ratio, where Ratio",
+    "is (%Diff.)/(% std. error of the estimate). Stocks with high average Ratio",
+    "values should be good stocks in which to invest.",
+};
+
+constexpr std::array<std::string_view, 4> kGraphNotice = {
+    "A GRAPH WILL COME UP ON THE MONITOR AT THE END OF THIS TEXT. THE RED LINE",
+    "REFERS TO THE AVERAGE STOCK PRICE. ITS VERTICAL SCALE IS SHOWN ON THE LEFT",
+    "LEFT-HAND SIDE OF THE CHART. THE STIPPLED GREEN LINE REFERS TO THE NEXT-DAY",
+    "PREDICTED PERCENT PRICE CHANGE WHOSE SCALE IS ON THE RIGHTSIDE OF THE CHART.",
+};
+
+constexpr std::string_view kTickerLabel = "Stock ticker symbol is ";
+constexpr std::string_view kTickerLineEnd = ", PRESS ANY KEY TO CONTINUE.";
+
+void showEarlyEnd() {
+  common::setCursor(2, 1);
+  printText(kEarlyEndNotice, Ending::Line);
+  printText(kPressAnyKey, Ending::Line);
+  common::pressAnyKey();
+}
+
+void showRecordLine(const RunState& run) {
+  common::setColours(7, 0);
+  common::setCursor(2, 1);
+  printText(kRecordLabel);
+  printNumber(run.n);
+  printText(kLastDateLabel);
+  printNumber(run.market.mktDate, Ending::Line);
+}
+
+void showAverages(const RunState& run, const RunAverages& averages) {
+  if (run.ratedCount == 0) {
+    common::printLines(kNoSetRated);
+    return;
+  }
+  printText(kAverageP);
+  printNumber(run.ratedCount);
+  printText(kSetsLabel);
+  printNumber(averages.avgP, Ending::Line);
+  printText(kAverageRatio);
+  printNumber(averages.avgAbsRatio, Ending::Line);
+  printText(kLastRatio);
+  printNumber(run.ratio, Ending::Line);
+}
+
+void showExplanation(const RunState& run) {
+  common::printLines(kSummaryExplanation);
+  common::setColours(15, 0);
+  common::printLines(kGraphNotice);
+  // Three items, each fitted to the line on its own, as a long ticker shows.
+  printText(kTickerLabel);
+  printText(run.chart.ticker);
+  printText(kTickerLineEnd, Ending::Line);
+  common::pressAnyKey();
+}
+
+}  // namespace
+
+RunAverages averagesOf(const RunState& run) {
+  if (run.ratedCount == 0) return {};
+  const auto sets = static_cast<float>(run.ratedCount);
+  RunAverages averages;
+  averages.avgT = run.sumT / sets;
+  // The p of the average t, not the average of the daily p.
+  averages.avgP = tToP(averages.avgT);
+  averages.avgAbsRatio = run.sumAbsRatio / sets;
+  return averages;
+}
+
+void finishData(common::Files& files, RunState& run, DayEnd end) {
+  if (end == DayEnd::EarlyEnd) {
+    showEarlyEnd();
+    return;
+  }
+  if (end != DayEnd::NormalEnd) return;
+  showRecordLine(run);
+  dumpRegressionSet(run.windows, files);
+  dumpLastSet(run.actualPrices, run.predictions, files);
+  const RunAverages averages = averagesOf(run);
+  if (run.ratedCount > 0) {
+    run.avgT = averages.avgT;
+    run.los = averages.avgP;
+    run.chart.avgP = averages.avgP;
+  }
+  showAverages(run, averages);
+  showExplanation(run);
+}
+
+}  // namespace predictor
