@@ -1,26 +1,36 @@
 #!/usr/bin/env python3
 # Makes each listed fault in a copy of the tree, builds the unit tests and lists the tests that
 # fail, so that a figure nobody checks shows up as a fault that survives.
-# Usage: tools/check_mutants.py [SOURCE_DIR] [words of a fault name ...]
+# Usage: tools/check_mutants.py [SOURCE_DIR [words of a fault name ...]]
+# Without SOURCE_DIR it checks the last commit of this repository.
 import subprocess, sys, shutil, os, re
-SRC = sys.argv[1] if len(sys.argv) > 1 else os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+REPO = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+if len(sys.argv) > 1:
+    SRC = sys.argv[1]
+else:
+    SRC = "/tmp/mut/head"
+    shutil.rmtree(SRC, ignore_errors=True)
+    os.makedirs(SRC)
+    subprocess.run(f"git -C {REPO} archive HEAD | tar -x -C {SRC}", shell=True, check=True)
 WORK = "/tmp/mut/src"
 MUTANTS = [
-  ("sign of the predicted change flipped", "predictor/run.cpp",
-   "(r.h[0] - r.priceWin[0]) * 100 / r.priceWin[0]", "(r.priceWin[0] - r.h[0]) * 100 / r.priceWin[0]"),
-  ("index divided by 10", "predictor/run.cpp",
-   "r.market.mktIndexA / 100", "r.market.mktIndexA / 10"),
+  ("sign of the predicted change flipped", "predictor/run_day.cpp",
+   "(run.predictions[0] - w.priceWin[0]) * 100 / w.priceWin[0]",
+   "(w.priceWin[0] - run.predictions[0]) * 100 / w.priceWin[0]"),
+  ("index divided by 10", "predictor/run_day.cpp",
+   "run.market.indexClose / 100", "run.market.indexClose / 10"),
   ("market fields read in swapped order", "predictor/datafiles.cpp",
-   "  r.mktIndexA = common::readNumber(kMarketChannel);\n  r.mktIndexB = common::readNumber(kMarketChannel);",
-   "  r.mktIndexB = common::readNumber(kMarketChannel);\n  r.mktIndexA = common::readNumber(kMarketChannel);"),
+   "  r.indexClose = files.readNumber(kMarketChannel);\n  r.armsIndex = files.readNumber(kMarketChannel);",
+   "  r.armsIndex = files.readNumber(kMarketChannel);\n  r.indexClose = files.readNumber(kMarketChannel);"),
   ("two columns of V6C9 swapped", "predictor/dumps.cpp",
-   "indexBWin[k + 1],\n                       indexAWin[k + 1]", "indexAWin[k + 1],\n                       indexBWin[k + 1]"),
-  ("Ratio as change times error", "predictor/run.cpp",
-   "static_cast<double>(r.perDiff) / r.psee", "static_cast<double>(r.perDiff) * r.psee"),
-  ("average t divided by n + 1", "predictor/run.cpp",
-   "r.sumT / static_cast<float>(r.ratedCount)", "r.sumT / static_cast<float>(r.ratedCount + 1)"),
-  ("t written in place of p", "predictor/run.cpp",
-   "r.price, r.perDiff, r.los, r.ratio", "r.price, r.perDiff, r.tStat, r.ratio"),
+   "w.armsIndexWin[k + 1],\n                     w.indexCloseWin[k + 1]",
+   "w.indexCloseWin[k + 1],\n                     w.armsIndexWin[k + 1]"),
+  ("Ratio as change times error", "predictor/run_day.cpp",
+   "static_cast<double>(run.perDiff) / run.psee", "static_cast<double>(run.perDiff) * run.psee"),
+  ("average t divided by n + 1", "predictor/run_end.cpp",
+   "run.sumT / sets", "run.sumT / (sets + 1)"),
+  ("t written in place of p", "predictor/run_day.cpp",
+   "run.price, run.perDiff, run.los, run.ratio", "run.price, run.perDiff, run.tStat, run.ratio"),
 ]
 def sync(src, dst):
     # Copies only what differs, so that the build redoes only what changed.
@@ -32,6 +42,12 @@ def sync(src, dst):
             a, b = os.path.join(root, f), os.path.join(dst, rel, f)
             if not os.path.exists(b) or open(a, "rb").read() != open(b, "rb").read():
                 shutil.copyfile(a, b)
+    for root, dirs, files in os.walk(dst):
+        rel = os.path.relpath(root, dst)
+        dirs[:] = [d for d in dirs if not (rel == "." and d.startswith("build"))]
+        for f in files:
+            if not os.path.exists(os.path.join(src, rel, f)):
+                os.remove(os.path.join(root, f))
 only = sys.argv[2:]
 for name, path, old, new in MUTANTS:
     if only and not any(o in name for o in only): continue
@@ -41,6 +57,8 @@ for name, path, old, new in MUTANTS:
         print(f"{name}: PATTERN NOT FOUND in {path}"); continue
     open(os.path.join(WORK, path), "w").write(text.replace(old, new, 1))
     b = subprocess.run(f"cmake -S {WORK} -B /tmp/mut/build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null && cmake --build /tmp/mut/build -j 8 --target unit_tests 2>&1 | tail -2", shell=True, capture_output=True, text=True)
+    if "error" in b.stdout or not os.path.exists("/tmp/mut/build/bin/unit_tests"):
+        print(f"{name}: DOES NOT BUILD\n{b.stdout}"); continue
     r = subprocess.run(["/tmp/mut/build/bin/unit_tests", "--gtest_brief=1"], capture_output=True, text=True, cwd="/tmp")
     failed = sorted(set(re.findall(r"^\[  FAILED  \] (\S+)", r.stdout, re.M)))
     print(f"{name}: {'CAUGHT by ' + ', '.join(failed) if failed else 'SURVIVED'}", flush=True)
