@@ -11,6 +11,9 @@ namespace {
 
 using platform::machine;
 
+constexpr std::string_view kQuestionMark = "? ";
+constexpr std::string_view kRedoFromStart = "Redo from start";
+
 platform::TextScreen& screen() { return machine().screen(); }
 
 void notifyChanged() { machine().driver->screenChanged(machine()); }
@@ -226,7 +229,7 @@ void inputLine(std::string_view prompt, PromptForm form, AfterEnter after,
                std::initializer_list<InputTarget> targets) {
   for (;;) {
     if (!prompt.empty()) printText(prompt);
-    if (form == PromptForm::Question) printText("? ");
+    if (form == PromptForm::Question) printText(kQuestionMark);
     std::string line = editLine();
     if (after == AfterEnter::LineBreak) lineBreak();
     std::vector<std::variant<std::int16_t, float, double, std::string>> values;
@@ -236,7 +239,7 @@ void inputLine(std::string_view prompt, PromptForm form, AfterEnter after,
       return;
     }
     lineBreak();
-    printText("Redo from start", Ending::Line);
+    printText(kRedoFromStart, Ending::Line);
   }
 }
 

@@ -17,6 +17,8 @@ namespace common {
 namespace {
 
 constexpr std::string_view kHitAnyKey = "Hit any key to return to system";
+constexpr std::string_view kInModule = " in module ";
+constexpr std::string_view kAtAddress = " at address ";
 // Long enough that a key still held from typing does not dismiss the notice unread.
 constexpr std::chrono::milliseconds kNoticePause{300};
 
@@ -38,8 +40,8 @@ void showStopNotice(const StopNotice& stop, std::string_view moduleName, Files& 
   platform::Machine& m = platform::machine();
   lineBreak();
   if (stop.kind == StopKind::Halt) lineBreak();
-  printText(stop.message + " in module " + std::string(moduleName) + " at address " +
-                addressOf(stop.where),
+  printText(stop.message + std::string(kInModule) + std::string(moduleName) +
+                std::string(kAtAddress) + addressOf(stop.where),
             Ending::Line);
   files.closeAllQuietly();
   if (m.driver->redirected()) return;

@@ -15,12 +15,24 @@ namespace common {
 namespace {
 
 constexpr char kEndOfFileByte = '\x1a';
+constexpr std::string_view kLineEnd = "\r\n";
+
+// The messages of the stops of the file operations.
+constexpr std::string_view kDiskFull = "Disk full";
+constexpr std::string_view kAccessError = "Path/File access error";
+constexpr std::string_view kBadFileNumber = "Bad file number";
+constexpr std::string_view kBadFileMode = "Bad file mode";
+constexpr std::string_view kAlreadyOpen = "File already open";
+constexpr std::string_view kBadFileName = "Bad file name";
+constexpr std::string_view kNotFound = "File not found";
+constexpr std::string_view kPastEnd = "Input past end of file";
+constexpr std::string_view kOverflow = "Overflow";
 constexpr std::size_t kReadBlock = 64 * 1024;
 
 using Channel = Files::Channel;
 
-const char* writeFailure(int error) {
-  return (error == ENOSPC || error == EDQUOT) ? "Disk full" : "Path/File access error";
+std::string_view writeFailure(int error) {
+  return (error == ENOSPC || error == EDQUOT) ? kDiskFull : kAccessError;
 }
 
 // Hands pending output to the system; returns 0 or the error number.
@@ -52,7 +64,7 @@ int peek(Channel& c) {
     if (n < 0) {
       c.buffer.clear();
       c.exhausted = true;
-      stopWithNotice("Path/File access error");
+      stopWithNotice(kAccessError);
     }
     c.buffer.resize(static_cast<std::size_t>(n));
     c.position = 0;
@@ -80,11 +92,11 @@ int closeChannel(Channel& c) {
 
 Channel& Files::openChannel(int channel, FileMode wanted) {
   if (channel < 1 || channel > kMaxChannel || channels_[channel].fd < 0) {
-    stopWithNotice("Bad file number");
+    stopWithNotice(kBadFileNumber);
   }
   Channel& c = channels_[channel];
   bool input = c.mode == FileMode::Input;
-  if (input != (wanted == FileMode::Input)) stopWithNotice("Bad file mode");
+  if (input != (wanted == FileMode::Input)) stopWithNotice(kBadFileMode);
   return c;
 }
 
@@ -92,7 +104,7 @@ void Files::writeText(int channel, std::string_view text, bool endLine) {
   Channel& c = openChannel(channel, FileMode::Output);
   c.buffer += text;
   if (!endLine) return;
-  c.buffer += "\r\n";
+  c.buffer += kLineEnd;
   // Each finished line goes to the system at once, so that no completed
   // record is lost when the program is killed.
   if (int error = flushChannel(c)) stopWithNotice(writeFailure(error));
@@ -110,9 +122,9 @@ bool isPlainFileName(std::string_view name) {
 }
 
 void Files::openFile(std::string_view name, FileMode mode, int channel) {
-  if (channel < 1 || channel > kMaxChannel) stopWithNotice("Bad file number");
-  if (channels_[channel].fd >= 0) stopWithNotice("File already open");
-  if (!isPlainFileName(name)) stopWithNotice("Bad file name");
+  if (channel < 1 || channel > kMaxChannel) stopWithNotice(kBadFileNumber);
+  if (channels_[channel].fd >= 0) stopWithNotice(kAlreadyOpen);
+  if (!isPlainFileName(name)) stopWithNotice(kBadFileName);
   std::string path(name);
   int flags = O_CLOEXEC;
   switch (mode) {
@@ -132,26 +144,26 @@ void Files::openFile(std::string_view name, FileMode mode, int channel) {
     fd = ::open(path.c_str(), flags, 0666);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
-    if (errno == ENOENT && mode == FileMode::Input) stopWithNotice("File not found");
-    if (errno == ENOSPC || errno == EDQUOT) stopWithNotice("Disk full");
-    stopWithNotice("Path/File access error");
+    if (errno == ENOENT && mode == FileMode::Input) stopWithNotice(kNotFound);
+    if (errno == ENOSPC || errno == EDQUOT) stopWithNotice(kDiskFull);
+    stopWithNotice(kAccessError);
   }
   struct stat info {};
   if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
     ::close(fd);
-    stopWithNotice("Path/File access error");
+    stopWithNotice(kAccessError);
   }
   // A file written on one channel and open on another would have the two overwrite each other.
   for (const Channel& other : channels_) {
     if (other.fd >= 0 && other.device == info.st_dev && other.inode == info.st_ino &&
         (mode != FileMode::Input || other.mode != FileMode::Input)) {
       ::close(fd);
-      stopWithNotice("File already open");
+      stopWithNotice(kAlreadyOpen);
     }
   }
   if (mode == FileMode::Output && S_ISREG(info.st_mode) && ::ftruncate(fd, 0) != 0) {
     ::close(fd);
-    stopWithNotice("Path/File access error");
+    stopWithNotice(kAccessError);
   }
   Channel& c = channels_[channel];
   c = Channel{};
@@ -164,7 +176,7 @@ void Files::openFile(std::string_view name, FileMode mode, int channel) {
 double Files::readNumber(int channel) {
   Channel& c = openChannel(channel, FileMode::Input);
   while (peek(c) == ' ') ++c.position;
-  if (peek(c) < 0) stopWithNotice("Input past end of file");
+  if (peek(c) < 0) stopWithNotice(kPastEnd);
   std::string field;
   int ch;
   while ((ch = peek(c)) >= 0 && ch != ' ' && ch != ',' && ch != '\r') {
@@ -184,7 +196,7 @@ double Files::readNumber(int channel) {
   }
   NumberScan scan = scanNumber(field, NumberType::Double);
   // A field too large for a double would otherwise become an infinity.
-  if (scan.outOfRange) stopWithNotice("Overflow");
+  if (scan.outOfRange) stopWithNotice(kOverflow);
   return std::get<double>(scan.value);
 }
 
