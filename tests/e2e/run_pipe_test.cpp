@@ -1,23 +1,17 @@
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdio>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "tests/support/child_process.h"
 #include "tests/support/scratch_dir.h"
 
 namespace {
-
-std::string readFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 std::size_t countLines(const std::string& bytes) {
   std::size_t n = 0;
@@ -28,15 +22,16 @@ std::size_t countLines(const std::string& bytes) {
   return n;
 }
 
-// Runs the real binary with the keys on standard input, in the current
-// directory; returns the exit status and keeps the transcript.
+// Runs the real binary with the keys on standard input, read from a file in
+// the current directory; returns the exit status and keeps the transcript,
+// standard error included.
 int runWithKeys(const std::string& keys, std::string& transcript) {
   std::ofstream("keys.txt", std::ios::binary) << keys;
-  std::string command =
-      std::string("timeout 60 ") + TOLLAN_BIN + " < keys.txt > transcript.txt 2>&1";
-  int status = std::system(command.c_str());
-  transcript = readFile("transcript.txt");
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  testing_support::ChildExit run = testing_support::runChild(
+      TOLLAN_BIN,
+      {.inputFile = "keys.txt", .errorsToOutput = true, .timeout = std::chrono::seconds(60)});
+  transcript = run.out;
+  return run.status();
 }
 
 TEST(RunThroughPipe, SampleRunLeavesCompleteResultAndDumpFiles) {

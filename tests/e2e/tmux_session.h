@@ -19,13 +19,10 @@
 // wait polls for its condition and gives up after a timeout; none sleeps to
 // synchronise. The destructor kills the server.
 
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <array>
 #include <atomic>
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <optional>
@@ -34,6 +31,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/child_process.h"
 #include "tests/support/wait_for.h"
 
 namespace e2e {
@@ -142,24 +140,9 @@ class TmuxSession {
   }
 
   // Runs a tmux command line (the part after `tmux -L socket`) and returns its exit status.
-  int tmux(const std::string& arguments) {
-    std::string line = "tmux -L " + socket_ + " " + arguments + " >/dev/null 2>&1";
-    int status = std::system(line.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
+  int tmux(const std::string& arguments) { return shell(arguments).status(); }
   // Runs a tmux command line and returns what it printed.
-  std::string output(const std::string& arguments) {
-    std::string line = "tmux -L " + socket_ + " " + arguments + " 2>/dev/null";
-    std::string text;
-    if (FILE* pipe = popen(line.c_str(), "r")) {
-      std::array<char, 4096> buffer;
-      std::size_t n;
-      while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
-        text.append(buffer.data(), n);
-      pclose(pipe);
-    }
-    return text;
-  }
+  std::string output(const std::string& arguments) { return shell(arguments).out; }
 
   // Single-quotes `text` for the shell.
   static std::string quote(const std::string& text) {
@@ -169,6 +152,14 @@ class TmuxSession {
   }
 
  private:
+  // The arguments are written for the shell: they hold quoted words and
+  // tmux's "\\;" command separators.
+  testing_support::ChildExit shell(const std::string& arguments) {
+    return testing_support::runChild(
+        "/bin/sh",
+        {.arguments = {"-c", "tmux -L " + socket_ + " " + arguments}, .timeout = kDefaultTimeout});
+  }
+
   std::string socket_;
 };
 

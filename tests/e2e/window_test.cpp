@@ -1,84 +1,56 @@
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <array>
 #include <chrono>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "common/program.h"
 #include "platform/graphics_screen.h"
 #include "platform/keyboard.h"
-#include "tests/support/scripted_driver.h"
 #include "platform/window_presenter.h"
 #include "predictor/menu.h"
 #include "tests/e2e/tmux_session.h"
+#include "tests/support/child_process.h"
 #include "tests/support/scratch_dir.h"
+#include "tests/support/scripted_driver.h"
 #include "tests/support/wait_for.h"
-
-extern char** environ;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 constexpr std::chrono::seconds kTimeout{15};
 
 bool waitFor(const std::function<bool()>& condition) {
   return testing_support::waitFor(condition, kTimeout);
 }
 
-// An X server of its own on a free display number, which it picks itself.
+// An X server of its own on a free display number, which it picks itself and
+// writes to its standard output.
 class XvfbServer {
  public:
-  XvfbServer() {
-    int report[2];
-    if (::pipe(report) != 0) return;
-    const std::string fd = std::to_string(report[1]);
-    std::vector<std::string> args = {"Xvfb", "-displayfd",  fd,          "-screen",
-                                     "0",    "1024x768x24", "-nolisten", "tcp"};
-    std::vector<char*> argv;
-    for (std::string& arg : args) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addclose(&actions, report[0]);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    const bool spawned = posix_spawnp(&pid_, "Xvfb", &actions, nullptr, argv.data(), environ) == 0;
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(report[1]);
-    if (!spawned) pid_ = 0;
-    std::string number;
-    const auto deadline = Clock::now() + kTimeout;
-    while (spawned && Clock::now() < deadline) {
-      pollfd p{report[0], POLLIN, 100};
-      if (::poll(&p, 1, 100) <= 0) continue;
-      char ch;
-      if (::read(report[0], &ch, 1) != 1) break;
-      if (ch == '\n') {
-        display_ = ":" + number;
-        break;
-      }
-      number += ch;
+  XvfbServer()
+      : server_("Xvfb", {.arguments = {"-displayfd", "1", "-screen", "0", "1024x768x24",
+                                       "-nolisten", "tcp"}}) {
+    std::string written;
+    if (server_.started()) {
+      waitFor([&] {
+        written = server_.outputSoFar();
+        return written.find('\n') != std::string::npos || server_.hasEnded();
+      });
     }
-    ::close(report[0]);
+    const std::size_t end = written.find('\n');
+    if (end != std::string::npos) display_ = ":" + written.substr(0, end);
   }
   ~XvfbServer() {
-    if (pid_ <= 0) return;
-    ::kill(pid_, SIGTERM);
-    int status;
-    ::waitpid(pid_, &status, 0);
+    // SIGTERM lets the server remove its lock file and socket.
+    server_.signal(SIGTERM);
+    server_.wait(kTimeout);
   }
   XvfbServer(const XvfbServer&) = delete;
   XvfbServer& operator=(const XvfbServer&) = delete;
@@ -87,21 +59,14 @@ class XvfbServer {
   const std::string& display() const { return display_; }
 
  private:
-  pid_t pid_ = 0;
+  testing_support::ChildProcess server_;
   std::string display_;
 };
 
 // Runs a shell command and returns what it printed.
 std::string commandOutput(const std::string& command) {
-  std::string text;
-  if (FILE* pipe = popen(command.c_str(), "r")) {
-    std::array<char, 65536> buffer;
-    std::size_t n;
-    while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
-      text.append(buffer.data(), n);
-    pclose(pipe);
-  }
-  return text;
+  return testing_support::runChild("/bin/sh", {.arguments = {"-c", command}, .timeout = kTimeout})
+      .out;
 }
 
 // A screenshot as 0xRRGGBB values.
