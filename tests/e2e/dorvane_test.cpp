@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/support/child_process.h"
+#include "tests/support/crlf_lines.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/wait_for.h"
 
@@ -29,10 +30,13 @@ testing_support::ChildProcess startDorvane(const std::vector<std::string>& argum
       DORVANE_BIN, {.arguments = arguments, .interactive = true, .timeout = kTimeout});
 }
 
-std::size_t lineCount(const std::string& text) {
-  std::size_t n = 0;
-  for (char ch : text) n += ch == '\n';
-  return n;
+// The lines dorvane has finished writing to the stock file: a line still
+// waiting for its end does not count yet.
+std::size_t finishedLines(const testing_support::ScratchDir& dir) {
+  const std::string bytes = dir.read("FMC.ARM");
+  std::vector<std::string> lines = testing_support::crlfLines(bytes);
+  if (!lines.empty() && !bytes.ends_with("\r\n")) lines.pop_back();
+  return lines.size();
 }
 
 const std::string kDay1 = "940714,23.25,23.5,23.125,23.375,987\n";
@@ -88,7 +92,7 @@ TEST(DorvanePipe, KilledProcessLeavesTheCompletedLines) {
   testing_support::ChildProcess dorvane = startDorvane();
   ASSERT_TRUE(dorvane.started());
   dorvane.send("3\nfmc\n" + kDay1 + kDay2);
-  ASSERT_TRUE(waitFor([&] { return lineCount(dir.read("FMC.ARM")) == 2; }));
+  ASSERT_TRUE(waitFor([&] { return finishedLines(dir) == 2; }));
   dorvane.signal(SIGKILL);
   EXPECT_EQ(128 + SIGKILL, dorvane.wait().status());
   EXPECT_EQ(kLine1 + kLine2, dir.read("FMC.ARM"));
@@ -101,7 +105,7 @@ TEST(DorvanePipe, InterruptWhileWaitingEndsWithTheCompletedLinesKept) {
     testing_support::ChildProcess dorvane = startDorvane();
     ASSERT_TRUE(dorvane.started());
     dorvane.send("3\nfmc\n" + kDay1 + "940715,24");
-    ASSERT_TRUE(waitFor([&] { return lineCount(dir.read("FMC.ARM")) == 1; }));
+    ASSERT_TRUE(waitFor([&] { return finishedLines(dir) == 1; }));
     dorvane.signal(number);
     EXPECT_EQ(130, dorvane.wait().status());
     EXPECT_EQ(kLine1, dir.read("FMC.ARM"));

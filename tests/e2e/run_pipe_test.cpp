@@ -4,22 +4,21 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "tests/support/child_process.h"
+#include "tests/support/crlf_lines.h"
 #include "tests/support/scratch_dir.h"
 
 namespace {
 
-std::size_t countLines(const std::string& bytes) {
-  std::size_t n = 0;
-  for (std::size_t at = bytes.find("\r\n"); at != std::string::npos;
-       at = bytes.find("\r\n", at + 2)) {
-    ++n;
-  }
-  return n;
+// The lines of a file in the scratch directory, which must end in CR LF.
+std::vector<std::string> fileLines(const testing_support::ScratchDir& dir,
+                                   const std::string& name) {
+  const std::string bytes = dir.read(name);
+  EXPECT_TRUE(bytes.empty() || bytes.ends_with("\r\n")) << name;
+  return testing_support::crlfLines(bytes);
 }
 
 // Runs the real binary with the keys on standard input, read from a file in
@@ -47,21 +46,21 @@ TEST(RunThroughPipe, SampleRunLeavesCompleteResultAndDumpFiles) {
   // N at the listing question, then 4 to quit.
   int status = runWithKeys("2\nfmc\n  q\nN4\n", transcript);
   EXPECT_EQ(0, status);
-  std::size_t days = countLines(dir.read("SPIN.ARM"));
+  std::size_t days = fileLines(dir, "SPIN.ARM").size();
   ASSERT_GT(days, 300u);
   std::string result = dir.read("FMC.DAT");
-  EXPECT_EQ(days - 18, countLines(result));
+  const std::vector<std::string> resultLines = fileLines(dir, "FMC.DAT");
+  EXPECT_EQ(days - 18, resultLines.size());
   EXPECT_EQ("19,", result.substr(0, 3));
   EXPECT_EQ("\r\n", result.substr(result.size() - 2));
-  EXPECT_EQ(9u, countLines(dir.read("V6C9.DAT")));
-  EXPECT_EQ(9u, countLines(dir.read("V2C9.DAT")));
+  EXPECT_EQ(9u, fileLines(dir, "V6C9.DAT").size());
+  EXPECT_EQ(9u, fileLines(dir, "V2C9.DAT").size());
   EXPECT_NE(std::string::npos,
             transcript.find("Average p for " + std::to_string(days - 18) + " sets"));
   // Every result line is six plain numbers in the list form.
   std::regex line("(" + std::string(R"(-?(\d+\.?\d*|\.\d+)(E[-+]\d\d)?)") + ",){5}" +
-                  R"(-?(\d+\.?\d*|\.\d+)(E[-+]\d\d)?\r)");
-  std::istringstream in(result);
-  for (std::string text; std::getline(in, text);) EXPECT_TRUE(std::regex_match(text, line)) << text;
+                  R"(-?(\d+\.?\d*|\.\d+)(E[-+]\d\d)?)");
+  for (const std::string& text : resultLines) EXPECT_TRUE(std::regex_match(text, line)) << text;
 }
 
 TEST(RunThroughPipe, MissingStockFileStopsWithStatusOne) {
