@@ -5,13 +5,13 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "common/program.h"
-#include "common/textfiles.h"
-#include "predictor/datafiles.h"
+#include "tests/support/crlf_lines.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/scripted_driver.h"
 
@@ -268,41 +268,47 @@ TEST(Dorvane, FailedFileStopsWithTheFileError) {
   }
 }
 
-predictor::StockRecord readBack[3];
-bool endAfterReadBack = false;
+// A stock line is the date in columns 1-6 and then five fields of ten columns
+// each, right-aligned: open, high, low and close with three decimals, then the
+// volume as a whole number.
+struct StockColumns {
+  int first, width;
+  const char* pattern;
+};
+const StockColumns kStockColumns[] = {
+    {1, 6, R"(\d{6})"},
+    {7, 10, R"( +-?\d+\.\d{3})"},
+    {17, 10, R"( +-?\d+\.\d{3})"},
+    {27, 10, R"( +-?\d+\.\d{3})"},
+    {37, 10, R"( +-?\d+\.\d{3})"},
+    {47, 10, R"( +\d+)"},
+};
 
-TEST(Dorvane, TollanReadsBackTheAppendedDays) {
+TEST(Dorvane, AppendedDaysReadBackFromTheirColumns) {
   testing_support::ScratchDir dir;
   Outcome run = runDorvane(
       "3\nlit\n940714,0.5,12.5,.0625,23.3,987.5\n940715,24.1,23.05,23.7777,1e3\n"
       "940718,999.4,0,5,12\n");
   ASSERT_EQ(0, run.status);
-  platform::ScriptedDriver reader;
-  int status = common::runProgram(
-      reader, nullptr, "Tollan  ", +[](common::Files& files) {
-        files.openFile("LIT.ARM", common::FileMode::Input, predictor::kStockChannel);
-        for (predictor::StockRecord& record : readBack) record = predictor::readStockRecord(files);
-        endAfterReadBack = files.atEnd(predictor::kStockChannel);
-      });
-  ASSERT_EQ(0, status);
-  struct Expected {
-    double date, open, high, low, close, volume;
-  };
-  const Expected expected[] = {
+  const double expected[][6] = {
       {940714, 0.5, 12.5, 0.063, 23.3, 988},
       {940715, 23.3, 24.1, 23.05, 23.778, 1000},
       {940718, 23.778, 999.4, 0, 5, 12},
   };
-  for (int i = 0; i < 3; ++i) {
-    SCOPED_TRACE(i);
-    EXPECT_EQ(expected[i].date, readBack[i].stkDate);
-    EXPECT_EQ(expected[i].open, readBack[i].stkOpen);
-    EXPECT_EQ(expected[i].high, readBack[i].stkHigh);
-    EXPECT_EQ(expected[i].low, readBack[i].stkLow);
-    EXPECT_EQ(expected[i].close, readBack[i].stkClose);
-    EXPECT_EQ(expected[i].volume, readBack[i].stkVolume);
+  const std::vector<std::string> lines = testing_support::crlfLines(dir.read("LIT.ARM"));
+  ASSERT_EQ(std::size(expected), lines.size());
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    SCOPED_TRACE(lines[i]);
+    ASSERT_EQ(56u, lines[i].size());
+    for (std::size_t field = 0; field < std::size(kStockColumns); ++field) {
+      const StockColumns& c = kStockColumns[field];
+      const std::string text = lines[i].substr(c.first - 1, c.width);
+      // Every field after the date starts with a blank, so a reader that
+      // splits the line at blanks finds the six numbers.
+      EXPECT_TRUE(std::regex_match(text, std::regex(c.pattern))) << "field " << field;
+      EXPECT_EQ(expected[i][field], std::stod(text)) << "field " << field;
+    }
   }
-  EXPECT_TRUE(endAfterReadBack);
 }
 
 }  // namespace
