@@ -8,7 +8,7 @@
 #include "common/program.h"
 #include "platform/machine.h"
 #include "predictor/chart.h"
-#include "predictor/chart_series.h"
+#include "predictor/chart_data.h"
 
 namespace predictor {
 namespace {
@@ -30,29 +30,23 @@ class AnsweringDriver : public platform::Driver {
   std::size_t next_ = 0;
 };
 
-struct FullRun {
-  ChartSeries chartDate{};
-  ChartSeries chartPrice{};
-  ChartSeries chartPctDiff{};
-  ChartOscSeries chartOsc{};
-};
-FullRun run;
+ChartData run;
 
 // A whole chart of a 560-day run: all 547 plottable days with the oscillator.
 void wholeChartOf560Days(benchmark::State& state) {
+  run.ticker = "FMC";
+  run.recordCount = kMaxDays;
+  run.avgP = 0.0372f;
   for (int i = 10; i <= kMaxDays; ++i) {
-    run.chartDate[i] = static_cast<float>(930000 + i);
-    run.chartPrice[i] = static_cast<float>(30 + 5 * std::sin(i / 30.0) + std::sin(i / 3.0));
-    run.chartPctDiff[i] = static_cast<float>(3 * std::sin(i / 4.0));
-    run.chartOsc[i] = static_cast<std::int16_t>(i >= 15 ? 150 + 140 * std::sin(i / 6.0) : 0);
+    run.date[i] = static_cast<float>(930000 + i);
+    run.price[i] = static_cast<float>(30 + 5 * std::sin(i / 30.0) + std::sin(i / 3.0));
+    run.pctDiff[i] = static_cast<float>(3 * std::sin(i / 4.0));
+    run.osc[i] = static_cast<std::int16_t>(i >= 15 ? 150 + 140 * std::sin(i / 6.0) : 0);
   }
   for (auto _ : state) {
     AnsweringDriver driver("547\n560\nY\n\nQ\n");
     int status = common::runProgram(
-        driver, nullptr, "Tollan  ", +[] {
-          showChart(run.chartDate, run.chartPrice, run.chartPctDiff, "FMC", kMaxDays, 0.0372f,
-                    run.chartOsc);
-        });
+        driver, nullptr, "Tollan  ", +[] { showChart(run); });
     if (status != 0) state.SkipWithError("the chart did not end normally");
     benchmark::DoNotOptimize(platform::machine().graphics.pixels().data());
   }

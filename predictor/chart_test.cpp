@@ -29,36 +29,36 @@ constexpr std::uint8_t kRed = 12;
 constexpr std::uint8_t kYellow = 14;
 
 // What the run hands to the chart; the test body reads it from here.
-struct ChartInput {
-  ChartSeries chartDate{};
-  ChartSeries chartPrice{};
-  ChartSeries chartPctDiff{};
-  ChartOscSeries chartOsc{};
-  std::string ticker = "FMC";
-  std::int16_t recordCount = 100;
-  float avgP = 0.0372f;
-};
-ChartInput input;
+ChartData input;
+
+// A run of 100 records of FMC with all its series still 0.
+ChartData hundredRecords() {
+  ChartData in;
+  in.ticker = "FMC";
+  in.recordCount = 100;
+  in.avgP = 0.0372f;
+  return in;
+}
 
 // The worked example: 100 records, prices of days 51 to 100 between 20 and 25.
-ChartInput workedExample() {
-  ChartInput in;
+ChartData workedExample() {
+  ChartData in = hundredRecords();
   for (int i = 10; i <= 100; ++i) {
-    in.chartDate[i] = static_cast<float>(930100 + i);
-    in.chartPrice[i] = static_cast<float>(22.5 + 1.5 * std::sin(i * 0.7));
-    in.chartPctDiff[i] = static_cast<float>(2.5 * std::cos(i * 0.9));
-    in.chartOsc[i] = static_cast<std::int16_t>(i >= 15 ? (i * 37) % 301 : 0);
+    in.date[i] = static_cast<float>(930100 + i);
+    in.price[i] = static_cast<float>(22.5 + 1.5 * std::sin(i * 0.7));
+    in.pctDiff[i] = static_cast<float>(2.5 * std::cos(i * 0.9));
+    in.osc[i] = static_cast<std::int16_t>(i >= 15 ? (i * 37) % 301 : 0);
   }
-  in.chartPrice[51] = 22.5f;
-  in.chartPctDiff[51] = 1.5f;
-  in.chartPrice[52] = 25;
-  in.chartPrice[53] = 20;
-  in.chartPrice[54] = 24.99f;
-  in.chartPrice[100] = 22.5f;
-  in.chartPctDiff[100] = -1.5f;
+  in.price[51] = 22.5f;
+  in.pctDiff[51] = 1.5f;
+  in.price[52] = 25;
+  in.price[53] = 20;
+  in.price[54] = 24.99f;
+  in.price[100] = 22.5f;
+  in.pctDiff[100] = -1.5f;
   // Outside the plotted days: must not move the scale.
-  in.chartPrice[50] = 30;
-  in.chartPrice[40] = 10;
+  in.price[50] = 30;
+  in.price[40] = 10;
   return in;
 }
 
@@ -83,15 +83,12 @@ struct ChartRun {
   }
 };
 
-ChartRun runChart(const ChartInput& in, std::string_view keys) {
+ChartRun runChart(const ChartData& in, std::string_view keys) {
   input = in;
   ChartRun run;
   run.driver->type(keys);
   run.status = common::runProgram(
-      *run.driver, nullptr, "Tollan  ", +[] {
-        showChart(input.chartDate, input.chartPrice, input.chartPctDiff, input.ticker,
-                  input.recordCount, input.avgP, input.chartOsc);
-      });
+      *run.driver, nullptr, "Tollan  ", +[] { showChart(input); });
   return run;
 }
 
@@ -202,8 +199,8 @@ TEST(Chart, PriceLabelsAreFourCharactersOfTheFreeForm) {
       {3100, 3200, "3200", "3100", "3000"},
   };
   for (const Case& c : cases) {
-    ChartInput in;
-    for (int i = 51; i <= 100; ++i) in.chartPrice[i] = i % 2 == 0 ? c.high : c.low;
+    ChartData in = hundredRecords();
+    for (int i = 51; i <= 100; ++i) in.price[i] = i % 2 == 0 ? c.high : c.low;
     ChartRun run = runChart(in, "50\n100\nN\n\nQ\n");
     ASSERT_NE(nullptr, run.frame()) << c.high;
     EXPECT_EQ(c.maxLabel, run.text(1, 1, 4)) << c.high;
@@ -227,7 +224,7 @@ TEST(Chart, LongTickerStartsARowOfItsOwnInTheFooter) {
       {70, 22, "STOCK SYMBOL       ", std::string(19, 'Z')},
   };
   for (const Case& c : cases) {
-    ChartInput in = workedExample();
+    ChartData in = workedExample();
     in.ticker = std::string(c.length, 'Z');
     ChartRun run = runChart(in, "50\n100\nN\n\nQ\n");
     ASSERT_NE(nullptr, run.frame()) << c.length;
@@ -298,16 +295,16 @@ TEST(Chart, FrameLinesWithoutData) {
 }
 
 TEST(Chart, PercentBeyondTenIsLimitedAndClipped) {
-  ChartInput in;
-  for (int i = 1; i <= 100; ++i) in.chartPctDiff[i] = 0.5f;
-  in.chartPctDiff[60] = -12;
-  in.chartPctDiff[61] = 7;
+  ChartData in = hundredRecords();
+  for (int i = 1; i <= 100; ++i) in.pctDiff[i] = 0.5f;
+  in.pctDiff[60] = -12;
+  in.pctDiff[61] = 7;
   ChartRun run = runChart(in, "50\n100\nN\n\nQ\n");
   ASSERT_NE(nullptr, run.frame());
   Points expected;
   for (int i = 52; i <= 100; ++i) {
     auto y = [&](int day) {
-      return static_cast<float>(std::fmax(-10, std::fmin(10, in.chartPctDiff[day])) * -30.0 + 150);
+      return static_cast<float>(std::fmax(-10, std::fmin(10, in.pctDiff[day])) * -30.0 + 150);
     };
     Points seg = linePixels(xOf(i - 1, 51, 50), y(i - 1), xOf(i, 51, 50), y(i));
     expected.insert(seg.begin(), seg.end());
@@ -323,8 +320,8 @@ TEST(Chart, PercentBeyondTenIsLimitedAndClipped) {
 }
 
 TEST(Chart, FlatPricesLieOnTheBottomEdge) {
-  ChartInput in;
-  for (int i = 1; i <= 100; ++i) in.chartPrice[i] = 21;
+  ChartData in = hundredRecords();
+  for (int i = 1; i <= 100; ++i) in.price[i] = 21;
   ChartRun run = runChart(in, "50\n100\nN\n\nQ\n");
   ASSERT_NE(nullptr, run.frame());
   Points bottom;
@@ -336,8 +333,8 @@ TEST(Chart, FlatPricesLieOnTheBottomEdge) {
 }
 
 TEST(Chart, DaysAfterTheLastRecordEndTheLines) {
-  ChartInput in = workedExample();
-  for (int i = 90; i <= 100; ++i) in.chartOsc[i] = 200;
+  ChartData in = workedExample();
+  for (int i = 90; i <= 100; ++i) in.osc[i] = 200;
   ChartRun run = runChart(in, "50\n102\nY\n\nQ\n");
   ASSERT_NE(nullptr, run.frame());
   const GraphicsScreen& g = run.pixels();
@@ -362,11 +359,11 @@ TEST(Chart, OneRecordDrawsNoDataLine) {
 }
 
 TEST(Chart, RequestReachingBeforeDayOneStartsAtDayZero) {
-  ChartInput in;
+  ChartData in = hundredRecords();
   for (int i = 1; i <= 100; ++i) {
-    in.chartDate[i] = static_cast<float>(930100 + i);
-    in.chartPrice[i] = static_cast<float>(20 + i % 7);
-    in.chartPctDiff[i] = 1;
+    in.date[i] = static_cast<float>(930100 + i);
+    in.price[i] = static_cast<float>(20 + i % 7);
+    in.pctDiff[i] = 1;
   }
   ChartRun run = runChart(in, "50\n30\nN\n\nQ\n");
   ASSERT_NE(nullptr, run.frame());
@@ -457,29 +454,29 @@ TEST(Chart, SecondPassShowsAnotherStretch) {
 }
 
 // A whole chart of a run of 250 days, as a developer would look at it.
-ChartInput realisticRun() {
-  ChartInput in;
+ChartData realisticRun() {
+  ChartData in;
   in.recordCount = 250;
   in.ticker = "GHV";
   in.avgP = 0.0213f;
   for (int i = 10; i <= 250; ++i) {
-    in.chartDate[i] = static_cast<float>(940000 + (i / 21) * 100 + i % 21 + 1);
-    in.chartPrice[i] = static_cast<float>(
+    in.date[i] = static_cast<float>(940000 + (i / 21) * 100 + i % 21 + 1);
+    in.price[i] = static_cast<float>(
         std::round((31 + 4 * std::sin(i / 23.0) + 1.2 * std::sin(i / 4.1) + i * 0.012) * 8) / 8);
-    in.chartPctDiff[i] = static_cast<float>(1.8 * std::sin(i / 3.3) + 0.9 * std::cos(i / 1.7));
+    in.pctDiff[i] = static_cast<float>(1.8 * std::sin(i / 3.3) + 0.9 * std::cos(i / 1.7));
   }
   // The 15-day stochastic of the prices, as a pixel row: 0 at the high, 300 at the low.
   for (int i = 24; i <= 250; ++i) {
-    float high = in.chartPrice[i], low = in.chartPrice[i];
+    float high = in.price[i], low = in.price[i];
     for (int k = i - 14; k <= i; ++k) {
-      high = std::max(high, in.chartPrice[k]);
-      low = std::min(low, in.chartPrice[k]);
+      high = std::max(high, in.price[k]);
+      low = std::min(low, in.price[k]);
     }
-    in.chartOsc[i] = static_cast<std::int16_t>(
-        high > low ? std::nearbyint(300 * (high - in.chartPrice[i]) / (high - low)) : 150);
+    in.osc[i] = static_cast<std::int16_t>(
+        high > low ? std::nearbyint(300 * (high - in.price[i]) / (high - low)) : 150);
   }
-  in.chartPctDiff[200] = 6.5f;
-  in.chartPctDiff[201] = -11;
+  in.pctDiff[200] = 6.5f;
+  in.pctDiff[201] = -11;
   return in;
 }
 
