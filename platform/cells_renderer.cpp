@@ -1,6 +1,6 @@
 #include "platform/cells_renderer.h"
 
-#include "platform/key_decoder.h"
+#include "platform/charset.h"
 
 namespace platform {
 namespace {

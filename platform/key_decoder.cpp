@@ -1,27 +1,14 @@
 #include "platform/key_decoder.h"
 
-#include <array>
-#include <string_view>
+#include <cstddef>
 
+#include "platform/charset.h"
 #include "platform/curses.h"
 #include "platform/keyboard.h"
+#include "platform/sdl.h"
 
 namespace platform {
 namespace {
-
-// Code page 437, sixteen characters a line. Byte 0 shows as a blank.
-constexpr std::array<std::u32string_view, 16> kCodePage = {
-    U" ☺☻♥♦♣♠•◘○◙♂♀♪♫☼", U"►◄↕‼¶§▬↨↑↓→←∟↔▲▼",  U" !\"#$%&'()*+,-./", U"0123456789:;<=>?",
-    U"@ABCDEFGHIJKLMNO", U"PQRSTUVWXYZ[\\]^_", U"`abcdefghijklmno",  U"pqrstuvwxyz{|}~⌂",
-    U"ÇüéâäàåçêëèïîìÄÅ", U"ÉæÆôöòûùÿÖÜ¢£¥₧ƒ",  U"áíóúñÑªº¿⌐¬½¼¡«»",  U"░▒▓│┤╡╢╖╕╣║╗╝╜╛┐",
-    U"└┴┬├─┼╞╟╚╔╩╦╠═╬╧", U"╨╤╥╙╘╒╓╫╪┘┌█▄▌▐▀",  U"αßΓπΣσµτΦΘΩδ∞φε∩",  U"≡±≥≤⌠⌡÷≈°∙·√ⁿ²■\u00A0"};
-
-static_assert([] {
-  for (std::u32string_view row : kCodePage) {
-    if (row.size() != 16) return false;
-  }
-  return true;
-}());
 
 struct KeyCode {
   int code;
@@ -39,42 +26,24 @@ constexpr KeyCode kSpecialKeys[] = {
     {KEY_F0 + 12, scan::kF12},
 };
 
+struct WindowSpecialKey {
+  SDL_Keycode sym;
+  unsigned char scanCode;
+};
+
+// SDL key codes of the special keys that the window passes on.
+constexpr WindowSpecialKey kWindowSpecialKeys[] = {
+    {SDLK_UP, scan::kUp},         {SDLK_DOWN, scan::kDown},         {SDLK_LEFT, scan::kLeft},
+    {SDLK_RIGHT, scan::kRight},   {SDLK_HOME, scan::kHome},         {SDLK_END, scan::kEnd},
+    {SDLK_PAGEUP, scan::kPageUp}, {SDLK_PAGEDOWN, scan::kPageDown}, {SDLK_INSERT, scan::kInsert},
+    {SDLK_DELETE, scan::kDelete}, {SDLK_F11, scan::kF11},           {SDLK_F12, scan::kF12},
+};
+
 std::string special(unsigned char scanCode) {
   return std::string{'\0', static_cast<char>(scanCode)};
 }
 
 }  // namespace
-
-char32_t cp437ToUnicode(unsigned char ch) { return kCodePage[ch / 16][ch % 16]; }
-
-int unicodeToCp437(char32_t ch) {
-  if (ch >= 0x20 && ch < 0x7F) return static_cast<int>(ch);
-  for (int byte = 1; byte < 256; ++byte) {
-    if (byte >= 0x20 && byte < 0x7F) continue;
-    if (cp437ToUnicode(static_cast<unsigned char>(byte)) == ch) return byte;
-  }
-  return -1;
-}
-
-std::string utf8(char32_t ch) {
-  std::string text;
-  if (ch < 0x80) {
-    text += static_cast<char>(ch);
-  } else if (ch < 0x800) {
-    text += static_cast<char>(0xC0 | (ch >> 6));
-    text += static_cast<char>(0x80 | (ch & 0x3F));
-  } else if (ch < 0x10000) {
-    text += static_cast<char>(0xE0 | (ch >> 12));
-    text += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
-    text += static_cast<char>(0x80 | (ch & 0x3F));
-  } else {
-    text += static_cast<char>(0xF0 | (ch >> 18));
-    text += static_cast<char>(0x80 | ((ch >> 12) & 0x3F));
-    text += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
-    text += static_cast<char>(0x80 | (ch & 0x3F));
-  }
-  return text;
-}
 
 std::string decodeKey(TerminalKey key) {
   if (key.isKeyCode) {
@@ -109,6 +78,50 @@ std::string decodeKey(TerminalKey key) {
   const int byte = unicodeToCp437(ch);
   if (byte < 0) return {};
   return std::string(1, static_cast<char>(byte));
+}
+
+WindowKeyEffect decodeWindowKey(WindowKey key) {
+  using Kind = WindowKeyEffect::Kind;
+  const SDL_Keycode sym = key.sym;
+  if ((key.modifiers & KMOD_CTRL) && sym == SDLK_c) return {Kind::Interrupt, {}};
+  switch (sym) {
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER:
+      return {Kind::Keystroke, std::string(1, kEnter)};
+    case SDLK_BACKSPACE:
+      return {Kind::Keystroke, std::string(1, kBackspace)};
+    case SDLK_ESCAPE:
+      return {Kind::Keystroke, std::string(1, kEscape)};
+    case SDLK_TAB:
+      return {Kind::Keystroke, "\t"};
+    case SDLK_LSHIFT:
+    case SDLK_RSHIFT:
+    case SDLK_LCTRL:
+    case SDLK_RCTRL:
+    case SDLK_LALT:
+    case SDLK_RALT:
+      if (key.repeat) return {};
+      return {Kind::ModifierPress, {}};
+    default:
+      break;
+  }
+  if (sym >= SDLK_F1 && sym <= SDLK_F10) {
+    return {Kind::Keystroke, special(static_cast<unsigned char>(scan::kF1 + (sym - SDLK_F1)))};
+  }
+  for (const WindowSpecialKey& entry : kWindowSpecialKeys) {
+    if (entry.sym == sym) return {Kind::Keystroke, special(entry.scanCode)};
+  }
+  return {};
+}
+
+std::string decodeWindowText(std::string_view text) {
+  std::string keystrokes;
+  for (std::size_t at = 0; at < text.size();) {
+    const int byte = unicodeToCp437(nextCodePoint(text, at));
+    if (byte <= 0) continue;
+    keystrokes += static_cast<char>(byte);
+  }
+  return keystrokes;
 }
 
 }  // namespace platform

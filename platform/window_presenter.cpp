@@ -1,9 +1,5 @@
 #include "platform/window_presenter.h"
 
-#include <cstddef>
-#include <cstring>
-#include <string_view>
-
 #include "platform/key_decoder.h"
 #include "platform/machine.h"
 #include "platform/sdl.h"
@@ -35,73 +31,23 @@ class LeakCheckPause {
   LeakCheckPause& operator=(const LeakCheckPause&) = delete;
 };
 
-// The next code point of UTF-8 text, or U+FFFD for a malformed sequence.
-char32_t nextCodePoint(std::string_view text, std::size_t& at) {
-  const unsigned char lead = static_cast<unsigned char>(text[at++]);
-  int length = lead < 0x80 ? 0 : lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : -1;
-  if (length < 0) return 0xFFFD;
-  char32_t ch = length == 0 ? lead : lead & (0x3F >> length);
-  for (; length > 0; --length) {
-    if (at >= text.size() || (static_cast<unsigned char>(text[at]) & 0xC0) != 0x80) return 0xFFFD;
-    ch = (ch << 6) | (static_cast<unsigned char>(text[at++]) & 0x3F);
-  }
-  return ch;
-}
-
-struct SpecialKey {
-  SDL_Keycode sym;
-  unsigned char scanCode;
-};
-
-constexpr SpecialKey kSpecialKeys[] = {
-    {SDLK_UP, scan::kUp},         {SDLK_DOWN, scan::kDown},         {SDLK_LEFT, scan::kLeft},
-    {SDLK_RIGHT, scan::kRight},   {SDLK_HOME, scan::kHome},         {SDLK_END, scan::kEnd},
-    {SDLK_PAGEUP, scan::kPageUp}, {SDLK_PAGEDOWN, scan::kPageDown}, {SDLK_INSERT, scan::kInsert},
-    {SDLK_DELETE, scan::kDelete}, {SDLK_F11, scan::kF11},           {SDLK_F12, scan::kF12},
-};
-
-// Keys that produce no text input event; true when one was added.
-bool keyDown(const SDL_KeyboardEvent& key, Keyboard& keyboard) {
-  const SDL_Keycode sym = key.keysym.sym;
-  if ((key.keysym.mod & KMOD_CTRL) && sym == SDLK_c) {
-    interruptSignal = 1;
-    return false;
-  }
-  switch (sym) {
-    case SDLK_RETURN:
-    case SDLK_KP_ENTER:
-      keyboard.pushChar(kEnter);
+// Passes a key pressed in the window on; true when a keystroke or a modifier
+// press was added.
+bool pressKey(const SDL_KeyboardEvent& event, Keyboard& keyboard) {
+  const WindowKeyEffect effect =
+      decodeWindowKey({event.keysym.sym, event.keysym.mod, event.repeat != 0});
+  switch (effect.kind) {
+    case WindowKeyEffect::Kind::Keystroke:
+      keyboard.push(effect.keystroke);
       return true;
-    case SDLK_BACKSPACE:
-      keyboard.pushChar(kBackspace);
-      return true;
-    case SDLK_ESCAPE:
-      keyboard.pushChar(kEscape);
-      return true;
-    case SDLK_TAB:
-      keyboard.pushChar('\t');
-      return true;
-    case SDLK_LSHIFT:
-    case SDLK_RSHIFT:
-    case SDLK_LCTRL:
-    case SDLK_RCTRL:
-    case SDLK_LALT:
-    case SDLK_RALT:
-      if (key.repeat) return false;
+    case WindowKeyEffect::Kind::ModifierPress:
       keyboard.pushModifierPress();
       return true;
-    default:
+    case WindowKeyEffect::Kind::Interrupt:
+      interruptSignal = 1;
+      return false;
+    case WindowKeyEffect::Kind::None:
       break;
-  }
-  if (sym >= SDLK_F1 && sym <= SDLK_F10) {
-    keyboard.pushSpecial(static_cast<unsigned char>(scan::kF1 + (sym - SDLK_F1)));
-    return true;
-  }
-  for (const SpecialKey& entry : kSpecialKeys) {
-    if (entry.sym == sym) {
-      keyboard.pushSpecial(entry.scanCode);
-      return true;
-    }
   }
   return false;
 }
@@ -192,18 +138,14 @@ bool WindowPresenter::pumpEvents(Keyboard& keyboard) {
           if (shownOnce_) show();
         }
         break;
-      case SDL_TEXTINPUT: {
-        const std::string_view text(event.text.text, std::strlen(event.text.text));
-        for (std::size_t at = 0; at < text.size();) {
-          const int byte = unicodeToCp437(nextCodePoint(text, at));
-          if (byte <= 0) continue;
-          keyboard.pushChar(static_cast<char>(byte));
+      case SDL_TEXTINPUT:
+        for (char ch : decodeWindowText(event.text.text)) {
+          keyboard.pushChar(ch);
           added = true;
         }
         break;
-      }
       case SDL_KEYDOWN:
-        added = keyDown(event.key, keyboard) || added;
+        added = pressKey(event.key, keyboard) || added;
         break;
       default:
         break;
