@@ -7,7 +7,6 @@
 
 #include "common/console.h"
 #include "common/numbers.h"
-#include "platform/machine.h"
 #include "platform/printer.h"
 
 namespace predictor {
@@ -16,93 +15,92 @@ namespace {
 using common::Ending;
 using common::printText;
 
+constexpr std::string_view kWhereQuestion = "  PRINT TO SCREEN OR PRINTER? (S/P)";
+constexpr std::string_view kScreenAnswer = "S";
+
+constexpr std::string_view kScreenTitle = "        CALCULATED DATA FROM STOCK PRICE PREDICTOR";
+constexpr std::string_view kScreenSymbol = "      STOCK SYMBOL ";
+constexpr std::string_view kScreenErrorLevel = "  AVG.ERROR LEVEL ";
+constexpr std::string_view kScreenHeading = "       #     DATE    AV. PRICE   PCT PREDICTED CHANGE";
 constexpr std::string_view kScreenFormat = "       ###  ######    ###.##        ##.##";
-constexpr std::string_view kPrinterFormat = " ###  ######    ###.##        ##.##";
 constexpr std::string_view kPause = "     HIT A KEY TO CONTINUE";
 constexpr int kPageLines = 15;
 
-std::string listingLine(std::string_view format, int i, const ChartSeries& chartDate,
-                        const ChartSeries& chartPrice, const ChartSeries& chartPctDiff) {
+constexpr std::string_view kPrinterPrompt =
+    "  TURN ON AND ADJUST THE PRINTER  HIT ENTER TO CONTINUE";
+constexpr std::string_view kPrinterFormat = " ###  ######    ###.##        ##.##";
+constexpr std::string_view kNoPrinter = "  NO PRINTER IS CONNECTED; NOTHING WAS PRINTED";
+constexpr std::string_view kFailedAfter = "  PRINTER FAILED AFTER ";
+constexpr std::string_view kFailedOf = " OF ";
+constexpr std::string_view kFailedLines = " LINES: ";
+constexpr std::string_view kNotDelivered = "  PRINTER FAILED: NOT DELIVERED TO ";
+constexpr std::string_view kSentTo = "  LISTING SENT TO ";
+
+std::string listingLine(std::string_view format, int i, const ChartData& chart) {
   return common::formatTemplate(
-      format, {static_cast<std::int16_t>(i), chartDate[i], chartPrice[i], chartPctDiff[i]});
+      format, {static_cast<std::int16_t>(i), chart.date[i], chart.price[i], chart.pctDiff[i]});
 }
 
-void pause() {
-  printText(kPause, Ending::Line);
-  common::waitKey();
-  common::readKey();
-}
-
-void listOnScreen(const ChartSeries& chartDate, const ChartSeries& chartPrice,
-                  const ChartSeries& chartPctDiff, const std::string& ticker, int days,
-                  float avgP) {
-  printText("        CALCULATED DATA FROM STOCK PRICE PREDICTOR", Ending::Line);
-  printText("      STOCK SYMBOL ");
-  printText(ticker);
-  printText("  AVG.ERROR LEVEL ");
-  common::printNumber(avgP, Ending::Line);
-  printText("       #     DATE    AV. PRICE   PCT PREDICTED CHANGE", Ending::Line);
+void listOnScreen(const ChartData& chart, int days) {
+  printText(kScreenTitle, Ending::Line);
+  printText(kScreenSymbol);
+  printText(chart.ticker);
+  printText(kScreenErrorLevel);
+  common::printNumber(chart.avgP, Ending::Line);
+  printText(kScreenHeading, Ending::Line);
   int lineCount = 0;
   for (int i = 1; i <= days; ++i) {
-    printText(listingLine(kScreenFormat, i, chartDate, chartPrice, chartPctDiff), Ending::Line);
+    printText(listingLine(kScreenFormat, i, chart), Ending::Line);
     if (++lineCount == kPageLines) {
       lineCount = 0;
-      pause();
+      printText(kPause, Ending::Line);
+      common::pressAnyKey();
     }
   }
+  // The last pause clears the screen before it takes its key.
   printText(kPause, Ending::Line);
   common::waitKey();
   common::clearScreen();
   common::readKey();
 }
 
-void listOnPrinter(const ChartSeries& chartDate, const ChartSeries& chartPrice,
-                   const ChartSeries& chartPctDiff, int days) {
+void listOnPrinter(const ChartData& chart, int days) {
   float ignored = 0;
-  common::inputLine("  TURN ON AND ADJUST THE PRINTER  HIT ENTER TO CONTINUE",
-                    common::PromptForm::Question, common::AfterEnter::LineBreak, {&ignored});
-  platform::Printer* printer = platform::machine().printer;
+  common::inputLine(kPrinterPrompt, common::PromptForm::Question, common::AfterEnter::LineBreak,
+                    {&ignored});
+  platform::Printer* printer = common::printer();
   if (printer == nullptr) {
-    printText("  NO PRINTER IS CONNECTED; NOTHING WAS PRINTED", Ending::Line);
+    printText(kNoPrinter, Ending::Line);
     return;
   }
   int sent = 0;
-  while (sent < days && printer->printLine(listingLine(kPrinterFormat, sent + 1, chartDate,
-                                                       chartPrice, chartPctDiff)))
-    ++sent;
+  while (sent < days && printer->printLine(listingLine(kPrinterFormat, sent + 1, chart))) ++sent;
   bool ended = printer->endJob();
   // One line on the screen says where the listing went, or how far it got.
   std::string where = printer->destination();
   if (sent < days) {
-    printText("  PRINTER FAILED AFTER " + std::to_string(sent) + " OF " + std::to_string(days) +
-                  " LINES: " + where,
+    printText(std::string(kFailedAfter) + std::to_string(sent) + std::string(kFailedOf) +
+                  std::to_string(days) + std::string(kFailedLines) + where,
               Ending::Line);
   } else if (!ended) {
-    printText("  PRINTER FAILED: NOT DELIVERED TO " + where, Ending::Line);
+    printText(std::string(kNotDelivered) + where, Ending::Line);
   } else {
-    printText("  LISTING SENT TO " + where, Ending::Line);
+    printText(std::string(kSentTo) + where, Ending::Line);
   }
 }
 
 }  // namespace
 
-void listChartData(const ChartSeries& chartDate, const ChartSeries& chartPrice,
-                   const ChartSeries& chartPctDiff, const std::string& ticker,
-                   std::int16_t recordCount, float avgP) {
-  const int days = std::clamp<int>(recordCount, 0, kMaxDays);
-  printText("  PRINT TO SCREEN OR PRINTER? (S/P)", Ending::Line);
+void listChartData(const ChartData& chart) {
+  const int days = std::clamp<int>(chart.recordCount, 0, kMaxDays);
+  printText(kWhereQuestion, Ending::Line);
   common::waitKey();
   std::string key = common::upperCase(common::readKey());
-  if (key == "S") {
-    listOnScreen(chartDate, chartPrice, chartPctDiff, ticker, days, avgP);
+  if (key == kScreenAnswer) {
+    listOnScreen(chart, days);
   } else {
-    listOnPrinter(chartDate, chartPrice, chartPctDiff, days);
+    listOnPrinter(chart, days);
   }
-}
-
-void listChartData(const ChartData& chart) {
-  listChartData(chart.date, chart.price, chart.pctDiff, chart.ticker, chart.recordCount,
-                chart.avgP);
 }
 
 }  // namespace predictor

@@ -11,50 +11,41 @@
 
 #include "common/program.h"
 #include "platform/machine.h"
-#include "tests/support/scripted_driver.h"
 #include "platform/system_printer.h"
 #include "tests/support/scratch_dir.h"
+#include "tests/support/scripted_driver.h"
 
 namespace predictor {
 namespace {
 
 using platform::ScriptedDriver;
 
-struct ListingInput {
-  ChartSeries chartDate{};
-  ChartSeries chartPrice{};
-  ChartSeries chartPctDiff{};
-  std::string ticker = "FMC";
-  std::int16_t recordCount = 30;
-  float avgP = 0.0372f;
-};
-ListingInput input;
+ChartData input;
 
 // Days 1 to 9 of a run have no values; the others are set by formula, and
 // days 12 to 14 hold the values whose forms the tests look at.
-ListingInput listingOf(std::int16_t recordCount) {
-  ListingInput in;
+ChartData listingOf(std::int16_t recordCount) {
+  ChartData in;
+  in.ticker = "FMC";
   in.recordCount = recordCount;
+  in.avgP = 0.0372f;
   for (int i = 10; i <= recordCount; ++i) {
-    in.chartDate[i] = static_cast<float>(940700 + i);
-    in.chartPrice[i] = 20 + i * 0.125f;
-    in.chartPctDiff[i] = (i % 2 == 0 ? 1 : -1) * 0.25f * (i % 7);
+    in.date[i] = static_cast<float>(940700 + i);
+    in.price[i] = 20 + i * 0.125f;
+    in.pctDiff[i] = (i % 2 == 0 ? 1 : -1) * 0.25f * (i % 7);
   }
-  in.chartDate[12] = 940714;
-  in.chartPrice[12] = 23.4375f;
-  in.chartPctDiff[12] = -1.2345f;
-  in.chartPctDiff[13] = -12.34f;
-  in.chartPctDiff[14] = -5.25f;
+  in.date[12] = 940714;
+  in.price[12] = 23.4375f;
+  in.pctDiff[12] = -1.2345f;
+  in.pctDiff[13] = -12.34f;
+  in.pctDiff[14] = -5.25f;
   return in;
 }
 
-int runListing(const ListingInput& in, ScriptedDriver& driver, platform::Printer* printer) {
+int runListing(const ChartData& in, ScriptedDriver& driver, platform::Printer* printer) {
   input = in;
   return common::runProgram(
-      driver, printer, "Tollan  ", +[] {
-        listChartData(input.chartDate, input.chartPrice, input.chartPctDiff, input.ticker,
-                      input.recordCount, input.avgP);
-      });
+      driver, printer, "Tollan  ", +[] { listChartData(input); });
 }
 
 std::vector<std::string> linesOf(const std::string& text) {
