@@ -1,5 +1,6 @@
 #include "predictor/infopages.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <span>
@@ -157,16 +158,16 @@ constexpr std::array<std::string_view, 24> kPage6 = {
 // Rows 1 to 24 scroll; a page never scrolls its own first line away.
 constexpr std::size_t kTextRows = 24;
 
-// Prints the page from the top row and pauses; the key that ends the pause is
-// read and dropped so that it never reaches the next prompt. A line that lands
-// on the last row keeps the cursor there instead of scrolling the page.
+// Prints the page from the top row and pauses for a key. A line that lands on
+// the last row keeps the cursor there instead of scrolling the page.
 void showPage(std::span<const std::string_view> lines) {
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    bool lastRow = i + 1 == kTextRows;
-    common::printText(lines[i], lastRow ? common::Ending::Stay : common::Ending::Line);
+  const std::size_t aboveLastRow = std::min(lines.size(), kTextRows - 1);
+  common::printLines(lines.first(aboveLastRow));
+  if (lines.size() > aboveLastRow) {
+    common::printText(lines[aboveLastRow]);
+    common::printLines(lines.subspan(aboveLastRow + 1));
   }
-  common::waitKey();
-  common::readKey();
+  common::pressAnyKey();
 }
 
 }  // namespace

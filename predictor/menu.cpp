@@ -2,7 +2,6 @@
 
 #include <array>
 #include <memory>
-#include <string>
 #include <string_view>
 
 #include "common/console.h"
@@ -50,24 +49,13 @@ constexpr std::array<std::string_view, 5> kMenu = {
     "4. Quit this program.",
 };
 
-std::string padded(std::string_view text) {
-  std::string line(text);
-  if (line.size() < kBannerWidth) line.resize(kBannerWidth, ' ');
-  return line;
-}
-
-template <std::size_t N>
-void printLines(const std::array<std::string_view, N>& lines) {
-  for (std::string_view line : lines) common::printText(padded(line), Ending::Line);
-}
-
 void showBanner() {
   common::setColours(7, 0);
   common::clearScreen();
   common::setCursor(1, 1);
-  printLines(kAuthorship);
+  common::printLines(kAuthorship, kBannerWidth);
   common::setColours(0, 7);
-  printLines(kBanner);
+  common::printLines(kBanner, kBannerWidth);
 }
 
 }  // namespace
@@ -83,10 +71,10 @@ void runMenu(common::Files& files, RunState& run) {
   for (;;) {
     common::setColours(15, 0);
     common::setCursor(14, 1);
-    printLines(kWarning);
+    common::printLines(kWarning, kBannerWidth);
     common::setCursor(6, 1);
     common::setColours(15, 0);
-    printLines(kMenu);
+    common::printLines(kMenu, kBannerWidth);
     common::setCursor(11, 1);
     double choice = 0;
     common::inputLine("What number will it be?---->", common::PromptForm::Plain,

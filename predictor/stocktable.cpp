@@ -138,33 +138,29 @@ std::string tableLine(const RatedStock& stock) {
 
 void printLine(std::string_view line) { common::printText(line, common::Ending::Line); }
 
-void printPadded(std::span<const std::string_view> lines) {
-  for (std::string_view line : lines) printLine(padded(line));
-}
-
-// The key that ends the pause is read and dropped so it never reaches a prompt.
-void pause(std::string_view text) {
-  printLine(text);
-  common::waitKey();
-  common::readKey();
+// One line, filled with blanks to the width when there is one, and a wait for any key.
+void pause(std::string_view text, std::size_t width = 0) {
+  const std::string_view line[] = {text};
+  common::printLines(line, width);
+  common::pressAnyKey();
 }
 
 }  // namespace
 
 void showStockTable() {
   common::clearScreen();
-  printPadded(kListIntro);
+  common::printLines(kListIntro, kLineWidth);
   printLine(placed({{1, "NAME OF STOCK"}, {24, "TICKER"}, {33, "NAME OF STOCK"}, {59, "TICKER"}}));
   printLine(placed({{24, "SYMBOL"}, {59, "SYMBOL"}}));
   for (const ListedPair& pair : kStockList) printLine(listLine(pair));
-  pause(padded(kPause));
+  pause(kPause, kLineWidth);
   common::clearScreen();
 
-  printPadded(kTableIntro);
-  printPadded(kTableHeading);
+  common::printLines(kTableIntro, kLineWidth);
+  common::printLines(kTableHeading, kLineWidth);
   std::span<const RatedStock> rows(kPValues);
   for (const RatedStock& stock : rows.first(kFirstPageRows)) printLine(tableLine(stock));
-  pause(padded(kPause));
+  pause(kPause, kLineWidth);
   common::clearScreen();
 
   for (const RatedStock& stock : rows.subspan(kFirstPageRows)) printLine(tableLine(stock));
