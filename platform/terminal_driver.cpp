@@ -10,7 +10,6 @@
 #include <chrono>
 #include <clocale>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 
@@ -44,15 +43,10 @@ bool localeIsUtf8() {
   return codeset != nullptr && std::string_view(codeset) == "UTF-8";
 }
 
-bool displayReachable() {
-  const char* x11 = std::getenv("DISPLAY");
-  const char* wayland = std::getenv("WAYLAND_DISPLAY");
-  return (x11 != nullptr && *x11 != '\0') || (wayland != nullptr && *wayland != '\0');
-}
-
 class TerminalDriver final : public Driver {
  public:
-  explicit TerminalDriver(SCREEN* screen) : screen_(screen), utf8_(localeIsUtf8()) {
+  TerminalDriver(SCREEN* screen, bool chartWindow)
+      : screen_(screen), utf8_(localeIsUtf8()), chartWindow_(chartWindow) {
     set_term(screen_);
     cbreak();
     noecho();
@@ -77,7 +71,8 @@ class TerminalDriver final : public Driver {
 
   void modeChanged(Machine& machine) override {
     if (machine.mode == Mode::Graphics) {
-      if (!window_ && !windowFailed_ && displayReachable()) {
+      // Opened only now and tried once; the cells show the chart without it.
+      if (!window_ && !windowFailed_ && chartWindow_) {
         window_ = WindowPresenter::open();
         windowFailed_ = !window_;
       }
@@ -242,6 +237,7 @@ class TerminalDriver final : public Driver {
 
   SCREEN* screen_;
   bool utf8_;
+  bool chartWindow_;
   bool ended_ = false;
   bool dirty_ = true;
   bool hungUp_ = false;
@@ -268,7 +264,7 @@ CursesColour cursesForeground(int pcColour, int colours) {
 
 short cursesBackground(int pcColour) { return kCursesBase[pcColour & 7]; }
 
-std::unique_ptr<Driver> makeTerminalDriver() {
+std::unique_ptr<Driver> openTerminalDriver(bool chartWindow) {
   std::setlocale(LC_ALL, "");
   // Only the character set comes from the user; numbers are read and written the one fixed way.
   std::setlocale(LC_NUMERIC, "C");
@@ -276,8 +272,8 @@ std::unique_ptr<Driver> makeTerminalDriver() {
   // end the program without closing its files, only where none is set.
   installInterruptHandlers();
   SCREEN* screen = newterm(nullptr, stdout, stdin);
-  if (screen == nullptr) return std::make_unique<StreamDriver>(STDIN_FILENO, STDOUT_FILENO);
-  return std::make_unique<TerminalDriver>(screen);
+  if (screen == nullptr) return nullptr;
+  return std::make_unique<TerminalDriver>(screen, chartWindow);
 }
 
 }  // namespace platform

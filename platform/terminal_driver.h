@@ -6,11 +6,16 @@
 
 namespace platform {
 
-// The driver for an interactive terminal (curses): draws the active screen,
-// decodes keys, follows resizes, restores the terminal on every way out, and
-// shows the graphics screen in a window when a display is reachable. Sets the
-// user's locale and installs the interrupt handlers. When the terminal cannot
-// be driven (an unknown TERM), a plain stream driver takes its place.
+// The driver for an interactive terminal (curses) on standard input and
+// output: draws the active screen, decodes keys, follows resizes, restores the
+// terminal on every way out, and with `chartWindow` also shows the graphics
+// screen in a window. Sets the user's locale and installs the interrupt
+// handlers first; nothing when curses cannot drive the terminal (an unknown
+// TERM).
+std::unique_ptr<Driver> openTerminalDriver(bool chartWindow);
+// The terminal driver, with a window when a display is reachable, or the
+// stream driver when curses cannot drive the terminal; the whole choice is
+// made and explained in driver_choice.h.
 std::unique_ptr<Driver> makeTerminalDriver();
 
 // A PC colour as curses shows it: the curses colour number and whether bold
