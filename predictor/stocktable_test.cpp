@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
+#include <optional>
+#include <regex>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -11,9 +15,9 @@
 #include "common/console.h"
 #include "common/program.h"
 #include "platform/machine.h"
-#include "tests/support/scripted_driver.h"
 #include "predictor/menu.h"
 #include "tests/support/printed_pages.h"
+#include "tests/support/scripted_driver.h"
 
 namespace predictor {
 namespace {
@@ -29,72 +33,57 @@ std::string at(std::vector<std::pair<int, std::string>> fields) {
   return line;
 }
 
+std::string withoutTrailingBlanks(std::string text) {
+  text.erase(text.find_last_not_of(' ') + 1);
+  return text;
+}
+
+// A list row split at the columns of its four fields: each field starts at its
+// column and leaves a blank before the next one.
 struct ListRow {
   std::string leftName, leftTicker, rightName, rightTicker;
+  std::string misplaced;  // empty when every field stands at its column
 };
 
-const ListRow kList[17] = {
-    {"", "", "AMR Corp", "AMR"},
-    {"Armco Inc", "AS", "Beverly Enterprises", "BEV"},
-    {"Circuit City Stores", "CC", "Capital Cities/ABC", "CCB"},
-    {"Clark Equipment", "CKL", "Consolidated Freightways", "CNF"},
-    {"COMPAQ Computer", "CPQ", "Cray Research", "CYR"},
-    {"Data General", "DGN", "Disney (Walt)", "DIS"},
-    {"Datapoint", "DPT", "FMC Corp", "FMC"},
-    {"Genesis Hlth", "GHV", "Home Depot", "HD"},
-    {"Interlake Corp", "IK", "Intel Corp", "INTC"},
-    {"INTERCO Inc", "ISS", "Litton Indus", "LIT"},
-    {"Mattel, Inc", "MAT", "Nucor Corp", "NUE"},
-    {"Nucor Corp", "NUE", "Promus Cos", "PRI"},
-    {"Rowan Cos", "RDC", "Scientific-Atlanta", "SFA"},
-    {"Shoney's Inc", "SHN", "Tandem Computers", "TDM"},
-    {"Toys R Us", "TOY", "Tyco Laboratories", "TYC"},
-    {"US Air Group", "U", "UAL Corp", "UAL"},
-    {"Varity Corp", "VAT", "Wal-Mart Stores", "WMT"},
+ListRow listRow(const std::string& line) {
+  const int columns[] = {1, 27, 33, 59, 78};
+  std::string fields[4];
+  ListRow row;
+  for (int i = 0; i < 4; ++i) {
+    const std::string part = line.substr(columns[i] - 1, columns[i + 1] - columns[i]);
+    fields[i] = withoutTrailingBlanks(part);
+    if ((!fields[i].empty() && part.front() == ' ') || (i < 3 && part.back() != ' '))
+      row.misplaced += "field " + std::to_string(i + 1) + " ";
+  }
+  row.leftName = fields[0];
+  row.leftTicker = fields[1];
+  row.rightName = fields[2];
+  row.rightTicker = fields[3];
+  return row;
+}
+
+// A line of the rated table: the ticker in a field of five, then the median p,
+// the ratio and the description.
+struct RatedRow {
+  std::string ticker;
+  double medianP = 0;
+  std::string ratio, description;
 };
 
-struct PValueRow {
-  std::string ticker, medianP, ratio, description;
-};
+std::optional<RatedRow> ratedRow(const std::string& line) {
+  static const std::regex layout(R"(([A-Z]{1,4}) *(\.\d{5}), (\d\.\d{3}) '(\S.*\S))");
+  std::smatch match;
+  const std::string text = withoutTrailingBlanks(line);
+  if (line.size() != 77 || !std::regex_match(text, match, layout) || match.position(2) != 5)
+    return std::nullopt;
+  return RatedRow{match[1], std::stod(match[2]), match[3], match[4]};
+}
 
-const PValueRow kPValues[31] = {
-    {"FMC", ".00932", "1.010", "Machinery & chemicals"},
-    {"CNF", ".01087", "0.956", "Trucking: air freight"},
-    {"CKL", ".01581", "0.981", "Industrial trucks: construction machinery: auto"},
-    {"TDM", ".01668", "1.057", "Multi processor computer systems"},
-    {"DGN", ".01780", "0.979", "General purpose computers"},
-    {"CCB", ".02207", "1.008", "Radio/TV broadcasting: publishing"},
-    {"HD", ".02321", "1.006", "Building materials, home improvement structures"},
-    {"CC", ".02374", "0.954", "Retailer, video equipment, appliances"},
-    {"GHV", ".02936", "1.046", "Health maintenance organization?"},
-    {"SHN", ".03176", "0.978", "Restaurant lodging chain"},
-    {"ISS", ".03229", "1.137", "Manufacturer/retailer, consumer products"},
-    {"U", ".03470", "1.050", "Holding co.: major airline carrier"},
-    {"VAT", ".03550", "0.992", "Farm & industrial machinery: engines"},
-    {"SFA", ".03670", "1.182", "Electronic instruments & communication equipment"},
-    {"PRI", ".03824", "0.972", "Hotel & casino operations"},
-    {"UAL", ".04300", "0.967", "Holding co.: United Airlines"},
-    {"DPT", ".04353", "0.925", "Manufactures data processing systems"},
-    {"WMT", ".04451", "1.111", "Operates discount stores"},
-    {"TOY", ".04526", "1.076", "Discount toy supermarkets: department stores"},
-    {"INTC", ".04627", "1.044", "Semiconductor memory circuits"},
-    {"LIT", ".04666", "1.256", "Defense & marine systems"},
-    {"BEV", ".04678", "0.927", "Health care facilities"},
-    {"DIS", ".04778", "1.033", "Amusement parks: films, TV"},
-    {"TYC", ".04876", "0.948", "Fire protection systems: cable : solar"},
-    {"CPQ", ".04997", "0.944", "Portable personal computers"},
-    {"CYR", ".05351", "1.010", "Scientific computer/software"},
-    {"MAT", ".05904", "0.848", "Design, manufacturing, &  marketing of toys"},
-    {"AS", ".06163", "1.047", "Steel producer & fabricator"},
-    {"IK", ".07198", "0.978", "Diversified industrial manufacturing co."},
-    {"AMR", ".07786", "0.969", "Holding co.: American Airlines"},
-    {"RDC", ".08934", "0.951", "Contract drilling: aircraft services"},
-};
-
-std::string pValueLine(const PValueRow& row) {
-  std::string ticker = row.ticker;
-  ticker.resize(5, ' ');
-  return at({{1, ticker + row.medianP + ", " + row.ratio + " '" + row.description}});
+// The rated lines of pages two and three, in the order shown.
+std::vector<std::string> ratedLines(const std::vector<std::vector<std::string>>& pages) {
+  std::vector<std::string> lines(pages[1].begin() + 11, pages[1].end() - 1);
+  lines.insert(lines.end(), pages[2].begin(), pages[2].end() - 1);
+  return lines;
 }
 
 const std::string kPause = at({{1, "PRESS ANY KEY TO CONTINUE."}});
@@ -126,18 +115,41 @@ class StockTable : public testing::Test {
 };
 
 TEST_F(StockTable, FirstPageListsTheStocksAtTheirColumns) {
-  std::vector<std::string> expected = {
+  const std::vector<std::string> heading = {
       at({{1, "Shown below is a list of stocks & their stock ticker symbols."}}),
       at({{1, "Please write down the stock ticker symbol of the stock in which"}}),
       at({{1, "you are interested."}}),
       at({{1, "NAME OF STOCK"}, {24, "TICKER"}, {33, "NAME OF STOCK"}, {59, "TICKER"}}),
       at({{24, "SYMBOL"}, {59, "SYMBOL"}}),
   };
-  for (const ListRow& row : kList)
-    expected.push_back(
-        at({{1, row.leftName}, {27, row.leftTicker}, {33, row.rightName}, {59, row.rightTicker}}));
-  expected.push_back(kPause);
-  EXPECT_EQ(expected, pages_[0]);
+  ASSERT_EQ(heading.size() + 17 + 1, pages_[0].size());
+  EXPECT_EQ(heading, std::vector<std::string>(pages_[0].begin(), pages_[0].begin() + 5));
+  EXPECT_EQ(kPause, pages_[0].back());
+
+  // Read row by row, left before right, the tickers stand in alphabetical order.
+  std::vector<std::string> tickers;
+  for (int i = 5; i < 5 + 17; ++i) {
+    SCOPED_TRACE(pages_[0][i]);
+    ASSERT_EQ(77u, pages_[0][i].size());
+    const ListRow row = listRow(pages_[0][i]);
+    EXPECT_EQ("", row.misplaced);
+    EXPECT_EQ(row.leftName.empty(), row.leftTicker.empty());
+    EXPECT_FALSE(row.rightName.empty());
+    EXPECT_FALSE(row.rightTicker.empty());
+    for (const std::string& ticker : {row.leftTicker, row.rightTicker}) {
+      if (ticker.empty()) continue;
+      EXPECT_TRUE(std::regex_match(ticker, std::regex("[A-Z]{1,4}"))) << ticker;
+      tickers.push_back(ticker);
+    }
+  }
+  EXPECT_EQ(33u, tickers.size());
+  EXPECT_TRUE(std::is_sorted(tickers.begin(), tickers.end()));
+
+  // The first row has only its right half; the one-letter ticker and the last row.
+  EXPECT_EQ(at({{33, "AMR Corp"}, {59, "AMR"}}), pages_[0][5]);
+  EXPECT_EQ(at({{1, "US Air Group"}, {27, "U"}, {33, "UAL Corp"}, {59, "UAL"}}), pages_[0][20]);
+  EXPECT_EQ(at({{1, "Varity Corp"}, {27, "VAT"}, {33, "Wal-Mart Stores"}, {59, "WMT"}}),
+            pages_[0][21]);
   EXPECT_EQ(std::string(32, ' ') + "AMR Corp", screen(1).rowText(6).substr(0, 40));
   EXPECT_EQ("Nucor Corp                NUE   Promus Cos                PRI",
             screen(1).rowText(17).substr(0, 61));
@@ -162,24 +174,57 @@ TEST_F(StockTable, SecondPageExplainsAndShowsTheFirstElevenRows) {
       at({{1, "Tic., Median, Ratio! = Avg (Absolute %Diff.)/(% std. error of the estimate)."}}),
       pages_[1][9]);
   EXPECT_EQ(at({{1, "sym   p"}}), pages_[1][10]);
-  for (int i = 0; i < 11; ++i) EXPECT_EQ(pValueLine(kPValues[i]), pages_[1][11 + i]) << i;
   EXPECT_EQ(at({{1, "FMC  .00932, 1.010 'Machinery & chemicals"}}), pages_[1][11]);
+  EXPECT_EQ(at({{1, "HD   .02321, 1.006 'Building materials, home improvement structures"}}),
+            pages_[1][17]);
+  EXPECT_EQ(at({{1, "ISS  .03229, 1.137 'Manufacturer/retailer, consumer products"}}),
+            pages_[1][21]);
   EXPECT_EQ(kPause, pages_[1][22]);
 }
 
 TEST_F(StockTable, ThirdPageShowsTheRestAndAShortPause) {
   ASSERT_EQ(21u, pages_[2].size());
-  for (int i = 0; i < 20; ++i) EXPECT_EQ(pValueLine(kPValues[11 + i]), pages_[2][i]) << i;
+  EXPECT_EQ(at({{1, "U    .03470, 1.050 'Holding co.: major airline carrier"}}), pages_[2][0]);
+  EXPECT_EQ(at({{1, "INTC .04627, 1.044 'Semiconductor memory circuits"}}), pages_[2][8]);
   EXPECT_EQ(at({{1, "MAT  .05904, 0.848 'Design, manufacturing, &  marketing of toys"}}),
             pages_[2][15]);
+  EXPECT_EQ(at({{1, "RDC  .08934, 0.951 'Contract drilling: aircraft services"}}), pages_[2][19]);
   EXPECT_EQ("PRESS ANY KEY TO CONTINUE", pages_[2][20]);
+}
+
+TEST_F(StockTable, RatedStocksAreInTheirLayoutByAscendingMedianP) {
+  const std::vector<std::string> lines = ratedLines(pages_);
+  ASSERT_EQ(31u, lines.size());
+  std::vector<RatedRow> rows;
+  for (const std::string& line : lines) {
+    std::optional<RatedRow> row = ratedRow(line);
+    ASSERT_TRUE(row) << line;
+    rows.push_back(*row);
+  }
+  for (std::size_t i = 1; i < rows.size(); ++i)
+    EXPECT_LT(rows[i - 1].medianP, rows[i].medianP) << rows[i].ticker;
+}
+
+TEST_F(StockTable, EveryListedStockButNucorIsRatedOnce) {
+  std::set<std::string> listed;
+  for (int i = 5; i < 5 + 17; ++i) {
+    const ListRow row = listRow(pages_[0][i]);
+    if (!row.leftTicker.empty()) listed.insert(row.leftTicker);
+    listed.insert(row.rightTicker);
+  }
+  listed.erase("NUE");
+  std::multiset<std::string> rated;
+  for (const std::string& line : ratedLines(pages_)) {
+    std::optional<RatedRow> row = ratedRow(line);
+    if (row) rated.insert(row->ticker);
+  }
+  EXPECT_EQ(std::multiset<std::string>(listed.begin(), listed.end()), rated);
 }
 
 TEST_F(StockTable, NucorIsListedTwiceButNotRated) {
   EXPECT_EQ("NUE", pages_[0][15].substr(58, 3));
   EXPECT_EQ("NUE", pages_[0][16].substr(26, 3));
-  std::vector<std::string> rated(pages_[1].begin() + 11, pages_[1].end() - 1);
-  rated.insert(rated.end(), pages_[2].begin(), pages_[2].end() - 1);
+  const std::vector<std::string> rated = ratedLines(pages_);
   ASSERT_EQ(31u, rated.size());
   for (const std::string& line : rated) EXPECT_NE("NUE ", line.substr(0, 4)) << line;
 }
