@@ -1,7 +1,5 @@
 #include "common/program.h"
 
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -9,8 +7,7 @@
 #include "common/console.h"
 #include "common/stop.h"
 #include "common/textfiles.h"
-#include "platform/stream_driver.h"
-#include "platform/terminal_driver.h"
+#include "platform/driver_choice.h"
 
 namespace common {
 
@@ -85,10 +82,7 @@ int runProgram(platform::Driver& driver, platform::Printer* printer, std::string
   return runProgram(driver, printer, moduleName, [body](Files&) { body(); });
 }
 
-std::unique_ptr<platform::Driver> makeConsoleDriver() {
-  if (::isatty(0) && ::isatty(1)) return platform::makeTerminalDriver();
-  return std::make_unique<platform::StreamDriver>(0, 1);
-}
+std::unique_ptr<platform::Driver> makeConsoleDriver() { return platform::chooseConsoleDriver(); }
 
 int handleArguments(int argc, char** argv, std::string_view program, std::string_view usage) {
   if (argc <= 1) return -1;

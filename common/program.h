@@ -22,8 +22,7 @@ int runProgram(platform::Driver& driver, platform::Printer* printer, std::string
 int runProgram(platform::Driver& driver, platform::Printer* printer, std::string_view moduleName,
                void (*body)());
 
-// The terminal driver when standard input and output are both terminals,
-// otherwise the stream driver with its plain transcript.
+// The driver for standard input and output; platform/driver_choice.h says which and why.
 std::unique_ptr<platform::Driver> makeConsoleDriver();
 
 // Handles --help and --version; returns -1 when the program should run, or the

@@ -10,13 +10,10 @@
 namespace platform {
 
 std::unique_ptr<Driver> chooseConsoleDriver() {
-  if (::isatty(STDIN_FILENO) && ::isatty(STDOUT_FILENO)) return makeTerminalDriver();
-  return std::make_unique<StreamDriver>(STDIN_FILENO, STDOUT_FILENO);
-}
-
-std::unique_ptr<Driver> makeTerminalDriver() {
-  const bool window = displayReachable(std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"));
-  if (std::unique_ptr<Driver> terminal = openTerminalDriver(window)) return terminal;
+  if (::isatty(STDIN_FILENO) && ::isatty(STDOUT_FILENO)) {
+    const bool window = displayReachable(std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"));
+    if (std::unique_ptr<Driver> terminal = openTerminalDriver(window)) return terminal;
+  }
   return std::make_unique<StreamDriver>(STDIN_FILENO, STDOUT_FILENO);
 }
 

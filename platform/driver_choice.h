@@ -10,7 +10,7 @@ namespace platform {
 // order, each step needing what the one before found:
 //   1. Standard input or output is not a terminal (a pipe, a file): the stream
 //      driver, so that a script can type the keys and read a plain transcript.
-//   2. Both are a terminal: the terminal driver (makeTerminalDriver), unless
+//   2. Both are a terminal: the terminal driver (openTerminalDriver), unless
 //      curses cannot drive the terminal (an unknown TERM), when the stream
 //      driver takes its place.
 //   3. The terminal driver always draws the graphics screen in its cells, and

@@ -63,6 +63,11 @@ class Machine {
   TextScreen& screen() { return mode == Mode::Text ? text : graphicsText; }
 };
 
+// What lives per process, and why: the machine, because the process has one
+// terminal and one keyboard that every program run in it shows and reads; and
+// the interrupt flag, because signal handlers can reach nothing else. The rest
+// is owned further down: a program's files by runProgram, a run's state by
+// the run driver.
 Machine& machine();
 // Gives the program a fresh machine on the given driver (start of a program run).
 void resetMachine(Driver& driver, Printer* printer);

@@ -13,10 +13,7 @@ namespace platform {
 // handlers first; nothing when curses cannot drive the terminal (an unknown
 // TERM).
 std::unique_ptr<Driver> openTerminalDriver(bool chartWindow);
-// The terminal driver, with a window when a display is reachable, or the
-// stream driver when curses cannot drive the terminal; the whole choice is
-// made and explained in driver_choice.h.
-std::unique_ptr<Driver> makeTerminalDriver();
+// Which driver a program gets is decided in driver_choice.h.
 
 // A PC colour as curses shows it: the curses colour number and whether bold
 // stands in for the bright half of the palette on an 8-colour terminal.

@@ -49,6 +49,9 @@ constexpr std::array<std::string_view, 5> kMenu = {
     "4. Quit this program.",
 };
 
+constexpr std::string_view kChoicePrompt = "What number will it be?---->";
+constexpr std::string_view kChoiceHint = "Enter 1,2,3, or 4";
+
 void showBanner() {
   common::setColours(7, 0);
   common::clearScreen();
@@ -77,8 +80,8 @@ void runMenu(common::Files& files, RunState& run) {
     common::printLines(kMenu, kBannerWidth);
     common::setCursor(11, 1);
     double choice = 0;
-    common::inputLine("What number will it be?---->", common::PromptForm::Plain,
-                      common::AfterEnter::LineBreak, {&choice});
+    common::inputLine(kChoicePrompt, common::PromptForm::Plain, common::AfterEnter::LineBreak,
+                      {&choice});
     if (choice == 1) {
       showStockTable();
     } else if (choice == 2) {
@@ -91,7 +94,7 @@ void runMenu(common::Files& files, RunState& run) {
       return;
     } else {
       common::setCursor(12, 1);
-      common::printText("Enter 1,2,3, or 4", Ending::Line);
+      common::printText(kChoiceHint, Ending::Line);
     }
   }
 }
