@@ -21,13 +21,13 @@ constexpr std::chrono::milliseconds kNoticePause{300};
 
 // A place in the code as two groups of four hexadecimal digits: a hash of the
 // source file's name and the line, so each place keeps its own address.
-std::string addressOf(const std::source_location& where) {
+std::string addressOf(const SourcePlace& where) {
   unsigned hash = 0;
-  for (const char* p = where.file_name(); *p != '\0'; ++p) {
+  for (const char* p = where.file; *p != '\0'; ++p) {
     hash = hash * 31u + static_cast<unsigned char>(*p);
   }
   char address[16];
-  std::snprintf(address, sizeof address, "%04X:%04X", hash & 0xFFFFu, where.line() & 0xFFFFu);
+  std::snprintf(address, sizeof address, "%04X:%04X", hash & 0xFFFFu, where.line & 0xFFFFu);
   return address;
 }
 

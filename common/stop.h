@@ -1,6 +1,5 @@
 #pragma once
 
-#include <source_location>
 #include <string>
 #include <string_view>
 
@@ -10,18 +9,30 @@ namespace common {
 // gets one empty line, the program's own STOP (the date check) two.
 enum class StopKind { Error, Halt };
 
+// A place in the source, taken where a stop is called. The compilers' own
+// builtins stand in for std::source_location, which clang 14 cannot build
+// with the C++ library of GCC 12.
+struct SourcePlace {
+  const char* file = "";
+  unsigned line = 0;
+
+  static constexpr SourcePlace here(const char* file = __builtin_FILE(),
+                                    unsigned line = __builtin_LINE()) {
+    return {file, line};
+  }
+};
+
 // The orderly stop after an error, as a value: thrown up to runProgram, which
 // prints the notice, closes the files and ends the program with status 1.
 struct StopNotice {
   std::string message;
-  std::source_location where;
+  SourcePlace where;
   StopKind kind = StopKind::Error;
 };
 
 // Stops the program with the message; nothing after the call runs.
-[[noreturn]] inline void stopWithNotice(
-    std::string_view message, StopKind kind = StopKind::Error,
-    std::source_location where = std::source_location::current()) {
+[[noreturn]] inline void stopWithNotice(std::string_view message, StopKind kind = StopKind::Error,
+                                        SourcePlace where = SourcePlace::here()) {
   throw StopNotice{std::string(message), where, kind};
 }
 
