@@ -13,9 +13,9 @@
 #include "common/program.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"
-#include "tests/support/scripted_driver.h"
 #include "predictor/menu.h"
 #include "tests/support/printed_pages.h"
+#include "tests/support/scripted_driver.h"
 
 namespace predictor {
 namespace {

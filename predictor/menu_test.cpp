@@ -6,8 +6,8 @@
 
 #include "common/program.h"
 #include "platform/machine.h"
-#include "tests/support/scripted_driver.h"
 #include "tests/support/scratch_dir.h"
+#include "tests/support/scripted_driver.h"
 
 namespace predictor {
 namespace {
