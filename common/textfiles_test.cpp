@@ -306,9 +306,8 @@ TEST(TextFiles, MissingFileIsFileNotFound) {
 }
 
 TEST(TextFiles, ReadingPastTheEndIsInputPastEndOfFile) {
-  const char* const contents[] = {"1\r\n", "", "   ",
-                                  "1,2\r\n\x1a"
-                                  "3\r\n"};
+  // \032 is the end byte 0x1A; more data follows it.
+  const char* const contents[] = {"1\r\n", "", "   ", "1,2\r\n\0323\r\n"};
   for (const char* bytes : contents) {
     SCOPED_TRACE(bytes);
     ScratchDir dir;
