@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <chrono>
 #include <clocale>
 #include <cstdio>
@@ -30,6 +31,8 @@ constexpr std::chrono::milliseconds kPresentInterval{30};
 constexpr int kWaitSliceMs = 50;
 // With a window open its events are pumped more often, so that it feels alive.
 constexpr int kWindowWaitSliceMs = 10;
+// The line that says, after the program, why its chart had no window.
+constexpr char kNoWindow[] = "%s: no window for the chart: %s\n";
 // Readable standard input that gives nothing this many times in a row has ended.
 constexpr int kEmptyReadsAtEnd = 3;
 
@@ -73,7 +76,7 @@ class TerminalDriver final : public Driver {
     if (machine.mode == Mode::Graphics) {
       // Opened only now and tried once; the cells show the chart without it.
       if (!window_ && !windowFailed_ && chartWindow_) {
-        window_ = WindowPresenter::open();
+        window_ = WindowPresenter::open(&windowFailure_);
         windowFailed_ = !window_;
       }
     } else {
@@ -131,6 +134,10 @@ class TerminalDriver final : public Driver {
     ended_ = true;
     endwin();
     delscreen(screen_);
+    // Said only now: written while curses owns the terminal, it would tear the screen.
+    if (windowFailed_) {
+      std::fprintf(stderr, kNoWindow, program_invocation_short_name, windowFailure_.c_str());
+    }
   }
 
   // Moves what the terminal and the window have delivered into the keyboard;
@@ -244,6 +251,7 @@ class TerminalDriver final : public Driver {
   bool tooSmall_ = false;
   bool shownValid_ = false;
   bool windowFailed_ = false;
+  std::string windowFailure_;
   int emptyReads_ = 0;
   Clock::time_point lastPresent_{};
   CellGrid frame_{};

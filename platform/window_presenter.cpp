@@ -1,5 +1,7 @@
 #include "platform/window_presenter.h"
 
+#include <cstdlib>
+
 #include "platform/key_decoder.h"
 #include "platform/machine.h"
 #include "platform/sdl.h"
@@ -54,7 +56,27 @@ bool pressKey(const SDL_KeyboardEvent& event, Keyboard& keyboard) {
 
 }  // namespace
 
-std::unique_ptr<WindowPresenter> WindowPresenter::open() {
+std::unique_ptr<WindowPresenter> WindowPresenter::open(std::string* whyNot) {
+  std::string why;
+  std::unique_ptr<WindowPresenter> presenter;
+  {
+    LeakCheckPause pause;
+    const std::string drivers =
+        sdlVideoDrivers(std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"));
+    if (drivers.empty()) {
+      why = "no display (DISPLAY and WAYLAND_DISPLAY are unset)";
+    } else if (loadSdl(why)) {
+      // A user's SDL_VIDEODRIVER still wins: a hint set here yields to the environment.
+      SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+      presenter = openWindow();
+    }
+    if (!presenter && why.empty()) why = SDL_GetError();
+  }
+  if (!presenter && whyNot != nullptr) *whyNot = why.empty() ? "SDL opened no window" : why;
+  return presenter;
+}
+
+std::unique_ptr<WindowPresenter> WindowPresenter::openWindow() {
   // The program's own handlers must stay in charge of Ctrl-C and SIGTERM.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   // Whole pixels, so that every screen pixel keeps its exact colour.

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "platform/graphics_screen.h"
 #include "platform/keyboard.h"
@@ -26,9 +27,10 @@ inline constexpr int kWindowHeight = 480;
 // in it to the keyboard.
 class WindowPresenter {
  public:
-  // Starts SDL's video and opens the window; nothing when there is no display
-  // or SDL fails, and the caller draws the screen some other way.
-  static std::unique_ptr<WindowPresenter> open();
+  // Loads SDL, starts its video and opens the window; nothing when SDL is not
+  // installed, there is no display or SDL fails, and then `whyNot` (when given)
+  // tells why in a few words, and the caller draws the screen some other way.
+  static std::unique_ptr<WindowPresenter> open(std::string* whyNot = nullptr);
   ~WindowPresenter();
   WindowPresenter(const WindowPresenter&) = delete;
   WindowPresenter& operator=(const WindowPresenter&) = delete;
@@ -42,6 +44,7 @@ class WindowPresenter {
 
  private:
   WindowPresenter() = default;
+  static std::unique_ptr<WindowPresenter> openWindow();
   void show();
 
   SDL_Window* window_ = nullptr;

@@ -311,6 +311,44 @@ TEST(Window, TollanShowsItsChartInTheWindow) {
       << tmux.capture();
   ASSERT_TRUE(answer(tmux, kAfterChart, std::size(kAfterChart)));
   EXPECT_EQ(0, tmux.waitForExit(kTimeout).value_or(-1));
+  EXPECT_EQ(std::string::npos,
+            tmux.output("capture-pane -p -J -S - -t main").find("no window for the chart"));
 }
 
 }  // namespace
+
+// Where no window can open although a display is named, the chart is drawn in
+// the terminal as without a display, and one line after the program says why.
+TEST(Window, ChartFallsBackToTheTerminalAndSaysWhy) {
+  XvfbServer x;
+  if (x.display().empty()) GTEST_SKIP() << "Xvfb could not start";
+  testing_support::ScratchDir libraries;
+  libraries.write("libSDL2-2.0.so.0", "not a library");
+  struct Case {
+    std::vector<std::string> environment;
+    std::string reason;
+  } cases[] = {
+      {{"DISPLAY=" + x.display(), "LD_LIBRARY_PATH=" + libraries.path().string()},
+       "libSDL2-2.0.so.0: file too short"},
+      // A display whose server is gone: SDL must not open a window off screen.
+      {{"DISPLAY=:4093"}, "x11 not available"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reason);
+    testing_support::ScratchDir dir;
+    copySampleData(dir.path());
+    e2e::TmuxSession tmux;
+    ASSERT_TRUE(tmux.start(TOLLAN_BIN, dir.path().string(), 80, 25, c.environment));
+    ASSERT_TRUE(answer(tmux, kToChart, std::size(kToChart)));
+    ASSERT_TRUE(tmux.waitForText("HIT ENTER TO CONTINUE", kTimeout)) << tmux.capture();
+    EXPECT_EQ("", windowId(x.display()));
+    tmux.sendKeys("\n");
+    ASSERT_TRUE(answer(tmux, kAfterChart, std::size(kAfterChart)));
+    EXPECT_EQ(0, tmux.waitForExit(kTimeout).value_or(-1));
+    // The line follows the restored screen, so it may have scrolled into the
+    // pane's history; -J joins the rows of a long reason that wrapped.
+    const std::string history = tmux.output("capture-pane -p -J -S - -t main");
+    EXPECT_NE(std::string::npos, history.find("tollan: no window for the chart: ")) << history;
+    EXPECT_NE(std::string::npos, history.find(c.reason + "\n")) << history;
+  }
+}

@@ -1,0 +1,80 @@
+#include <elf.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "tests/support/child_process.h"
+#include "tests/support/scratch_dir.h"
+
+namespace {
+
+// The libraries that an x86-64 program names as needed in its dynamic section,
+// which the loader maps before main; empty when the file is no such program.
+std::vector<std::string> neededLibraries(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<std::string> needed;
+  Elf64_Ehdr header;
+  if (file.size() < sizeof header) return needed;
+  std::memcpy(&header, file.data(), sizeof header);
+  if (std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 || header.e_ident[EI_CLASS] != ELFCLASS64 ||
+      header.e_shoff + header.e_shnum * sizeof(Elf64_Shdr) > file.size()) {
+    return needed;
+  }
+  std::vector<Elf64_Shdr> sections(header.e_shnum);
+  std::memcpy(sections.data(), file.data() + header.e_shoff, header.e_shnum * sizeof(Elf64_Shdr));
+  for (const Elf64_Shdr& section : sections) {
+    if (section.sh_type != SHT_DYNAMIC || section.sh_link >= sections.size()) continue;
+    const Elf64_Shdr& strings = sections[section.sh_link];
+    for (std::size_t at = section.sh_offset;
+         at + sizeof(Elf64_Dyn) <= section.sh_offset + section.sh_size; at += sizeof(Elf64_Dyn)) {
+      Elf64_Dyn entry;
+      std::memcpy(&entry, file.data() + at, sizeof entry);
+      if (entry.d_tag == DT_NULL) break;
+      if (entry.d_tag == DT_NEEDED && entry.d_un.d_val < strings.sh_size) {
+        needed.emplace_back(file.c_str() + strings.sh_offset + entry.d_un.d_val);
+      }
+    }
+  }
+  return needed;
+}
+
+struct Program {
+  const char* path;
+  const char* version;
+};
+constexpr Program kPrograms[] = {{TOLLAN_BIN, "tollan 1.0.0\n"}, {DORVANE_BIN, "dorvane 1.0.0\n"}};
+
+TEST(Startup, NeitherProgramNamesSdlAmongItsLibraries) {
+  for (const Program& program : kPrograms) {
+    const std::vector<std::string> needed = neededLibraries(program.path);
+    // The reader found the dynamic section at all: every program needs the C library.
+    EXPECT_NE(needed.end(), std::find(needed.begin(), needed.end(), "libc.so.6")) << program.path;
+    EXPECT_NE(needed.end(), std::find(needed.begin(), needed.end(), "libncursesw.so.6"))
+        << program.path;
+    for (const std::string& library : needed) {
+      EXPECT_FALSE(library.starts_with("libSDL")) << program.path << " needs " << library;
+    }
+  }
+}
+
+// Where the loader finds a broken SDL first, a program that needed SDL would
+// not start; these only load it for a window.
+TEST(Startup, BothProgramsStartWhereSdlCannotBeLoaded) {
+  testing_support::ScratchDir dir;
+  dir.write("libSDL2-2.0.so.0", "not a library");
+  for (const Program& program : kPrograms) {
+    const testing_support::ChildExit run = testing_support::runChild(
+        "env",
+        {.arguments = {"LD_LIBRARY_PATH=" + dir.path().string(), program.path, "--version"}});
+    EXPECT_EQ(0, run.status()) << program.path << ": " << run.err;
+    EXPECT_EQ(program.version, run.out);
+  }
+}
+
+}  // namespace
