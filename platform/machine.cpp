@@ -7,12 +7,20 @@ namespace platform {
 volatile std::sig_atomic_t interruptSignal = 0;
 
 namespace {
-std::unique_ptr<Machine> theMachine = std::make_unique<Machine>();
+// Made when first asked for, not at start: every program replaces it with a
+// fresh one before it runs, and zeroing a graphics screen that is thrown away at
+// once costs a start some 60 page faults.
+std::unique_ptr<Machine> theMachine;
+}  // namespace
+
+Machine& machine() {
+  if (!theMachine) theMachine = std::make_unique<Machine>();
+  return *theMachine;
 }
 
-Machine& machine() { return *theMachine; }
-
 void resetMachine(Driver& driver, Printer* printer) {
+  // The old machine goes first, so that the new one can take its memory.
+  theMachine.reset();
   theMachine = std::make_unique<Machine>();
   theMachine->driver = &driver;
   theMachine->printer = printer;
