@@ -87,7 +87,7 @@ std::unique_ptr<platform::Driver> makeConsoleDriver() { return platform::chooseC
 int handleArguments(int argc, char** argv, std::string_view program, std::string_view usage) {
   if (argc <= 1) return -1;
   std::string arg = argv[1];
-  if (argc == 2 && arg == "--help") {
+  if (argc == 2 && (arg == "-h" || arg == "--help")) {
     std::printf("%.*s", static_cast<int>(usage.size()), usage.data());
     return 0;
   }

@@ -6,10 +6,11 @@
 
 namespace {
 constexpr std::string_view kUsage =
-    "Usage: tollan [--help | --version]\n"
+    "Usage: tollan [-h | --help | --version]\n"
     "Predicts the next day's average price of a stock from its file TICKER.ARM\n"
     "and the market file SPIN.ARM in the current directory. Choose 4 in the menu\n"
-    "to quit; Ctrl-C ends the program at any time with its files closed.\n";
+    "to quit; Ctrl-C ends the program at any time with its files closed.\n"
+    "The manual page tollan(1) tells more: man tollan\n";
 }
 
 int main(int argc, char** argv) {

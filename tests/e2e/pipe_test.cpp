@@ -70,11 +70,9 @@ struct ArgumentCase {
 };
 
 const ArgumentCase kArgumentCases[] = {
-    {{"--help"}, 0, true, false},
-    {{"--version"}, 0, true, false},
-    {{"--bogus"}, 2, false, true},
-    {{"extra"}, 2, false, true},
-    {{"--help", "--version"}, 2, false, true},
+    {{"--help"}, 0, true, false},    {{"-h"}, 0, true, false},
+    {{"--version"}, 0, true, false}, {{"--bogus"}, 2, false, true},
+    {{"extra"}, 2, false, true},     {{"--help", "--version"}, 2, false, true},
 };
 
 TEST(Pipe, CommandLineArguments) {
@@ -96,6 +94,7 @@ TEST(Pipe, CommandLineArguments) {
   }
   EXPECT_NE(std::string::npos, runTollan({"--version"}, nullptr).out.find("1.0.0"));
   EXPECT_EQ(0u, runTollan({"--help"}, nullptr).out.find("Usage: tollan"));
+  EXPECT_EQ(runTollan({"--help"}, nullptr).out, runTollan({"-h"}, nullptr).out);
 }
 
 }  // namespace
