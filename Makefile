@@ -1,13 +1,30 @@
-# The two commands of the README: `make run` and `make test`.
+# The two commands of the README, `make run` and `make test`, and the ones a
+# user or packager needs: `make install` and `make deb`.
 PACKAGES := g++ make cmake pkg-config libncurses-dev libgtest-dev libbenchmark-dev \
-            libpng-dev libsdl2-dev tmux xvfb x11-apps x11-utils xdotool
+            libpng-dev libsdl2-dev tmux xvfb x11-apps x11-utils xdotool groff-base dpkg-dev
+# Only the package check needs these.
+PACKAGE_CHECK_PACKAGES := lintian
 JOBS := $(shell nproc 2>/dev/null || echo 2)
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
+PREFIX ?= /usr/local
+# Our own builds stop at any warning. The Release build of `make install` and
+# `make deb` builds as a user's or a packager's would, and keeps what `make ci`
+# configured it with.
+STRICT := -DWARNINGS_AS_ERRORS=ON
+RELEASE_FLAGS ?=
 
-.PHONY: run test deps build build-asan bench clean
+.PHONY: run test deps deps-package-check build build-asan build-release test-release \
+        programs-release install deb check-package ci bench clean
 
 deps:
-	@missing=$$(for p in $(PACKAGES); do dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null \
+	@$(MAKE) --no-print-directory install-missing WANTED="$(PACKAGES)"
+
+deps-package-check:
+	@$(MAKE) --no-print-directory install-missing WANTED="$(PACKAGE_CHECK_PACKAGES)"
+
+.PHONY: install-missing
+install-missing:
+	@missing=$$(for p in $(WANTED); do dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null \
 	  | grep -q 'install ok installed' || echo $$p; done); \
 	if [ -n "$$missing" ]; then \
 	  echo "Installing: $$missing"; \
@@ -16,12 +33,21 @@ deps:
 	fi
 
 build: deps
-	cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo $(STRICT) >/dev/null
 	cmake --build build -j $(JOBS)
 
 build-asan: deps
-	cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DSANITIZE=ON >/dev/null
+	cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DSANITIZE=ON $(STRICT) >/dev/null
 	cmake --build build-asan -j $(JOBS)
+
+build-release: deps
+	cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release $(RELEASE_FLAGS) >/dev/null
+	cmake --build build-release -j $(JOBS)
+
+# Only the two programs, for install and deb: a user need not wait for the tests.
+programs-release: deps
+	cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release $(RELEASE_FLAGS) >/dev/null
+	cmake --build build-release -j $(JOBS) --target tollan dorvane
 
 run: build
 	mkdir -p build/run
@@ -32,9 +58,30 @@ test: build build-asan
 	cd build && ctest --output-on-failure -j $(JOBS)
 	cd build-asan && ctest --output-on-failure -j $(JOBS)
 
+test-release: build-release
+	cd build-release && ctest --output-on-failure -j $(JOBS)
+
+# Installs into $(DESTDIR)$(PREFIX), /usr/local by default.
+install: programs-release
+	DESTDIR="$(DESTDIR)" cmake --install build-release --prefix "$(PREFIX)"
+
+# Builds tollan_VERSION_ARCH.deb in this directory.
+deb: programs-release
+	cd build-release && cpack -G DEB >/dev/null
+	cp build-release/tollan_*.deb .
+	@ls tollan_*.deb
+
+check-package: deb deps-package-check
+	tools/check_package.sh build-release tollan_*.deb
+
+# What CI runs: both test builds, the Release build of every target with its
+# tests, and the package with its check, all with warnings as errors.
+ci: RELEASE_FLAGS := $(STRICT)
+ci: test test-release check-package
+
 bench: build
 	build/bin/benchmarks
 	tools/bench_run.sh build/bin/tollan
 
 clean:
-	rm -rf build build-asan
+	rm -rf build build-asan build-release tollan_*.deb

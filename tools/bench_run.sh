@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
-# Times the real Tollan binary on a full 560-day run through a pipe and
-# reports time per run and peak memory, for a small and a 100 MB stock file.
+# Times the real Tollan binary on a full 560-day run through a pipe, for a small
+# and a 100 MB stock file, against /bin/true started the same way: medians of
+# interleaved runs (tools/time_run.cpp), and the run's peak memory.
+#
+#   tools/bench_run.sh [TOLLAN] [ROUNDS]
 set -euo pipefail
-bin=${1:-build/bin/tollan}
-bin=$(realpath "$bin")
+bin=$(realpath "${1:-build/bin/tollan}")
+rounds=${2:-41}
+timer=$(dirname "$bin")/time_run
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
@@ -19,15 +23,13 @@ cp BIG.ARM SMALL.ARM
 # Grow BIG.ARM to about 100 MB; only its first 560 records are ever read.
 line=$(tail -n 1 BIG.ARM)
 { yes "$line" || true; } | head -c 100000000 >> BIG.ARM
+# Choice 2, the ticker, the two notices, Q at the chart, N for no listing, 4 to quit.
 keys=$'2\n%s\n  q\nN4\n'
 for ticker in SMALL BIG; do
-  printf "$keys" "$ticker" > keys.txt
-  runs=20
-  start=$(date +%s%N)
-  for _ in $(seq $runs); do "$bin" < keys.txt > /dev/null; done
-  end=$(date +%s%N)
-  /usr/bin/time -f '%M' -o rss.txt "$bin" < keys.txt > /dev/null
-  size=$(stat -c %s "$ticker.ARM")
-  printf '%-5s stock file %10d bytes: %6.2f ms per run (wall, %d runs), peak memory %s kB\n' \
-    "$ticker" "$size" "$(echo "($end - $start) / $runs / 1000000" | bc -l)" "$runs" "$(cat rss.txt)"
+  printf "$keys" "$ticker" > "$ticker.keys"
+  /usr/bin/time -f '%M' -o rss.txt "$bin" < "$ticker.keys" > /dev/null
+  [ "$(wc -l < "$ticker.DAT")" -eq 542 ] || { echo "the $ticker run did not rate 542 days"; exit 1; }
+  printf '%s stock file of %d bytes, peak memory %s kB:\n' "$ticker" "$(stat -c %s "$ticker.ARM")" \
+    "$(cat rss.txt)"
+  "$timer" "$rounds" "$ticker.keys" /bin/true "$bin"
 done

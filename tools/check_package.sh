@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# Checks what an installation and the Debian package hold: the exact list of
+# files that `cmake --install` and `make install` put under a prefix, the files,
+# dependencies and compressed manual pages of the .deb, that its programs start,
+# and lintian's verdict (errors fail the check).
+#
+#   tools/check_package.sh BUILD_DIR PACKAGE.deb
+set -euo pipefail
+build=$1
+deb=$(realpath "$2")
+source=$(cd "$(dirname "$0")/.." && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+samples=$(cd "$source/data/sample" && ls)
+{
+  echo bin/dorvane
+  echo bin/tollan
+  echo share/doc/tollan/README.md
+  echo share/doc/tollan/copyright
+  echo share/man/man1/dorvane.1
+  echo share/man/man1/tollan.1
+  for f in $samples; do echo "share/tollan/sample/$f"; done
+} | sort > "$work/expected-install"
+
+# Every regular file under a directory, relative to it, sorted.
+files_under() { (cd "$1" && find . -type f -o -type l | sed 's|^\./||' | sort); }
+
+cmake --install "$build" --prefix "$work/cmake-prefix" > /dev/null
+files_under "$work/cmake-prefix" > "$work/cmake-install"
+diff -u "$work/expected-install" "$work/cmake-install" || fail "cmake --install put other files"
+
+make -C "$source" --no-print-directory -s install PREFIX=/opt/tollan DESTDIR="$work/destdir" \
+  > /dev/null
+files_under "$work/destdir/opt/tollan" > "$work/make-install"
+diff -u "$work/expected-install" "$work/make-install" || fail "make install put other files"
+[ "$(cd "$work/destdir" && ls)" = opt ] || fail "make install wrote outside DESTDIR/PREFIX"
+
+sed -e 's|^share/man/man1/\(.*\)\.1$|share/man/man1/\1.1.gz|' "$work/expected-install" \
+  | { cat; echo share/doc/tollan/changelog.gz; } | sed 's|^|usr/|' | sort > "$work/expected-deb"
+dpkg-deb --fsys-tarfile "$deb" | tar -t | grep -v '/$' | sed 's|^\./||' | sort > "$work/deb"
+diff -u "$work/expected-deb" "$work/deb" || fail "the package holds other files"
+
+depends=$(dpkg-deb -f "$deb" Depends)
+recommends=$(dpkg-deb -f "$deb" Recommends)
+echo "Depends: $depends"
+echo "Recommends: $recommends"
+[[ $depends == *libncursesw6* ]] || fail "curses is not in Depends"
+[[ $depends != *sdl* && $depends != *SDL* ]] || fail "SDL is in Depends"
+[[ $recommends == *libsdl2-2.0-0* ]] || fail "SDL is not in Recommends"
+
+mkdir "$work/root"
+dpkg-deb -x "$deb" "$work/root"
+for page in tollan dorvane; do
+  gzip -t "$work/root/usr/share/man/man1/$page.1.gz" || fail "$page.1.gz is not gzip"
+  "$work/root/usr/bin/$page" --version | grep -qx "$page [0-9.]*" || fail "$page --version"
+done
+
+if command -v lintian > /dev/null; then
+  lintian --fail-on error "$deb" || fail "lintian found errors"
+else
+  echo "lintian is not installed; its check was left out"
+fi
+
+if [ "$failures" -ne 0 ]; then
+  echo "$failures package checks failed"
+  exit 1
+fi
+echo "package checks passed: $(basename "$deb")"
