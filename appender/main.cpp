@@ -1,7 +1,10 @@
 #include <memory>
+#include <optional>
 #include <string_view>
 
+#include "appender/check.h"
 #include "appender/dorvane.h"
+#include "appender/import.h"
 #include "common/program.h"
 
 namespace {
@@ -14,6 +17,8 @@ constexpr std::string_view kUsage =
 }
 
 int main(int argc, char** argv) {
+  if (std::optional<int> status = appender::importCommand(argc, argv)) return *status;
+  if (std::optional<int> status = appender::checkCommand(argc, argv)) return *status;
   int status = common::handleArguments(argc, argv, "dorvane", kUsage);
   if (status >= 0) return status;
   std::unique_ptr<platform::Driver> driver = common::makeConsoleDriver();

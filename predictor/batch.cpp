@@ -23,9 +23,10 @@
 namespace predictor {
 namespace {
 
-constexpr int kMarketFields = 3;
-constexpr int kStockFields = 6;
+using common::kMarketFields;
+using common::kStockFields;
 constexpr int kCountChannel = 1;
+static_assert(kMaxDays == common::kMaxRunDays);
 
 constexpr std::string_view kRunOption = "--run";
 constexpr std::string_view kCsvOption = "--csv";
