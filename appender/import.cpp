@@ -134,6 +134,8 @@ int writeNewFile(const std::string& name, const std::string& text) {
   const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd < 0) return errno;
   int error = writeAll(fd, text) ? 0 : errno;
+  // On the disk before any old file gives way to it.
+  if (error == 0 && ::fdatasync(fd) != 0) error = errno;
   if (::close(fd) != 0 && error == 0) error = errno;
   return error;
 }
@@ -179,9 +181,6 @@ bool replaceFiles(const std::vector<std::pair<std::string, std::string>>& files,
     }
     written.push_back(fresh);
   }
-  // The new files reach the disk before any old one gives way to them.
-  const int directory = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (directory >= 0) ::syncfs(directory);
   if (options.beforeReplace) options.beforeReplace();
   bool allReplaced = true;
   for (const auto& [name, text] : files) {
@@ -197,6 +196,8 @@ bool replaceFiles(const std::vector<std::pair<std::string, std::string>>& files,
       allReplaced = false;
     }
   }
+  // The renames themselves reach the disk with the directory.
+  const int directory = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (directory >= 0) {
     ::fsync(directory);
     ::close(directory);
@@ -294,7 +295,8 @@ ImportOutcome runImport(const ImportOptions& options) {
                      [](const BadRow& a, const BadRow& b) { return a.line < b.line; });
     if (options.skipBadRows) {
       skipped.push_back(source.name + ": skipped " + plural(bad.size(), "bad row") +
-                        ", the first: " + badRowText(source, bad.front()));
+                        ", the first on line " + std::to_string(bad.front().line) + ": " +
+                        bad.front().problem);
     } else {
       reportBadRows(source, outcome.errors);
       refused = true;
