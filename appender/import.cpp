@@ -11,11 +11,11 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
-#include <set>
 #include <string_view>
 
 #include "appender/price_csv.h"
 #include "common/numbers.h"
+#include "common/parallel.h"
 #include "common/stock_files.h"
 #include "common/textfiles.h"
 
@@ -35,6 +35,7 @@ constexpr std::string_view kVolumeTemplate = "   #######";
 constexpr std::size_t kFieldWidth = kPriceTemplate.size();
 constexpr double kLargestHundreds = 9999999;
 constexpr std::string_view kLineEnd = "\r\n";
+constexpr std::size_t kStockLineLength = 56 + kLineEnd.size();
 
 constexpr std::string_view kNewSuffix = ".new";
 constexpr std::string_view kBackupSuffix = ".bak";
@@ -92,6 +93,7 @@ StockLine stockLine(const PriceRow& row) {
   }
   line.text += common::formatTemplate(kVolumeTemplate, {static_cast<float>(hundreds)});
   line.text += kLineEnd;
+  if (line.text.size() != kStockLineLength) line.problem = "does not fit the stock line";
   return line;
 }
 
@@ -109,9 +111,20 @@ struct Source {
   std::string output;  // the file it becomes
   bool stock = false;
   PriceFile file;
-  std::map<int, std::string> stockLines;  // stock files: date -> line
-  std::map<int, double> closes;           // market files: date -> close
+  std::vector<int> dates;      // of the rows that can be written, oldest first
+  std::vector<double> closes;  // market files: the close of each date
+  std::string lines;           // stock files: the line of each date, one after the other
+
+  bool has(int date) const { return std::binary_search(dates.begin(), dates.end(), date); }
 };
+
+Source sourceOf(const std::string& name, const std::string& output, bool stock) {
+  Source source;
+  source.name = name;
+  source.output = output;
+  source.stock = stock;
+  return source;
+}
 
 std::string errorText(int error) { return std::strerror(error); }
 
@@ -170,16 +183,17 @@ std::string joined(const std::vector<std::string>& parts, std::string_view separ
 // first: either every file is replaced or, up to the renames, none.
 bool replaceFiles(const std::vector<std::pair<std::string, std::string>>& files,
                   const ImportOptions& options, ImportOutcome& outcome, int& backups) {
-  std::vector<std::string> written;
-  for (const auto& [name, text] : files) {
-    const std::string fresh = name + std::string(kNewSuffix);
-    if (int error = writeNewFile(fresh, text)) {
-      outcome.errors.push_back(fresh + ": " + errorText(error) + "; nothing was replaced");
-      for (const std::string& done : written) ::unlink(done.c_str());
-      ::unlink(fresh.c_str());
-      return false;
-    }
-    written.push_back(fresh);
+  std::vector<int> errors(files.size(), 0);
+  common::forEachInParallel(files.size(), 0, [&](std::size_t i) {
+    errors[i] = writeNewFile(files[i].first + std::string(kNewSuffix), files[i].second);
+  });
+  const auto failed = std::find_if(errors.begin(), errors.end(), [](int e) { return e != 0; });
+  if (failed != errors.end()) {
+    const std::string& name = files[static_cast<std::size_t>(failed - errors.begin())].first;
+    outcome.errors.push_back(name + std::string(kNewSuffix) + ": " + errorText(*failed) +
+                             "; nothing was replaced");
+    for (const auto& file : files) ::unlink((file.first + std::string(kNewSuffix)).c_str());
+    return false;
   }
   if (options.beforeReplace) options.beforeReplace();
   bool allReplaced = true;
@@ -225,6 +239,31 @@ std::string plural(std::size_t count, std::string_view word) {
   return std::to_string(count) + " " + std::string(word) + (count == 1 ? "" : "s");
 }
 
+// Reads the source's file and forms its lines; a row that does not fit the
+// stock line joins the file's bad rows.
+void prepareSource(Source& source) {
+  source.file =
+      readPriceFile(source.name, source.stock ? PriceColumns::Stock : PriceColumns::CloseOnly);
+  if (!source.file.fault.empty()) return;
+  for (const PriceRow& row : source.file.rows) {
+    if (!source.stock) {
+      source.dates.push_back(row.date);
+      source.closes.push_back(row.close);
+      continue;
+    }
+    const StockLine line = stockLine(row);
+    if (!line.problem.empty()) {
+      source.file.badRows.push_back({row.line, line.problem});
+      continue;
+    }
+    source.dates.push_back(row.date);
+    source.lines += line.text;
+  }
+  // Rows found bad at their line layout come last; report all in the file's order.
+  std::stable_sort(source.file.badRows.begin(), source.file.badRows.end(),
+                   [](const BadRow& a, const BadRow& b) { return a.line < b.line; });
+}
+
 }  // namespace
 
 std::optional<std::string> tickerOfPriceFile(const std::string& path) {
@@ -242,8 +281,8 @@ std::optional<std::string> tickerOfPriceFile(const std::string& path) {
 ImportOutcome runImport(const ImportOptions& options) {
   ImportOutcome outcome;
   std::vector<Source> sources;
-  sources.push_back({options.indexFile, std::string(common::kMarketFileName), false, {}, {}, {}});
-  sources.push_back({options.armsFile, std::string(common::kMarketFileName), false, {}, {}, {}});
+  sources.push_back(sourceOf(options.indexFile, std::string(common::kMarketFileName), false));
+  sources.push_back(sourceOf(options.armsFile, std::string(common::kMarketFileName), false));
   std::map<std::string, std::string> fileOfTicker;
   for (const std::string& path : options.stockFiles) {
     const std::optional<std::string> ticker = tickerOfPriceFile(path);
@@ -258,41 +297,25 @@ ImportOutcome runImport(const ImportOptions& options) {
                                "'s too");
       continue;
     }
-    sources.push_back({path, *ticker + std::string(common::kStockFileExtension), true, {}, {}, {}});
+    sources.push_back(sourceOf(path, *ticker + std::string(common::kStockFileExtension), true));
   }
   if (!outcome.errors.empty()) {
     outcome.status = 2;
     return outcome;
   }
 
+  // Each file is read and turned into lines on its own; many files share the cores.
+  common::forEachInParallel(sources.size(), 0, [&](std::size_t i) { prepareSource(sources[i]); });
   bool refused = false;
   std::vector<std::string> skipped;
-  for (std::size_t i = 0; i < sources.size(); ++i) {
-    Source& source = sources[i];
-    source.file =
-        readPriceFile(source.name, source.stock ? PriceColumns::Stock : PriceColumns::CloseOnly);
+  for (const Source& source : sources) {
     if (!source.file.fault.empty()) {
       outcome.errors.push_back(source.file.fault);
       refused = true;
       continue;
     }
-    for (const PriceRow& row : source.file.rows) {
-      if (!source.stock) {
-        source.closes.emplace(row.date, row.close);
-        continue;
-      }
-      StockLine line = stockLine(row);
-      if (!line.problem.empty()) {
-        source.file.badRows.push_back({row.line, line.problem});
-        continue;
-      }
-      source.stockLines.emplace(row.date, std::move(line.text));
-    }
-    std::vector<BadRow>& bad = source.file.badRows;
+    const std::vector<BadRow>& bad = source.file.badRows;
     if (bad.empty()) continue;
-    // Rows found bad at their line layout come last; report all in the file's order.
-    std::stable_sort(bad.begin(), bad.end(),
-                     [](const BadRow& a, const BadRow& b) { return a.line < b.line; });
     if (options.skipBadRows) {
       skipped.push_back(source.name + ": skipped " + plural(bad.size(), "bad row") +
                         ", the first on line " + std::to_string(bad.front().line) + ": " +
@@ -308,23 +331,11 @@ ImportOutcome runImport(const ImportOptions& options) {
     return outcome;
   }
 
-  auto datesOf = [](const Source& source) {
-    std::vector<int> dates;
-    if (source.stock) {
-      for (const auto& entry : source.stockLines) dates.push_back(entry.first);
-    } else {
-      for (const auto& entry : source.closes) dates.push_back(entry.first);
-    }
-    return dates;
-  };
-  std::vector<int> common = datesOf(sources[0]);
-  std::set<int> every(common.begin(), common.end());
+  std::vector<int> common = sources[0].dates;
   for (std::size_t i = 1; i < sources.size(); ++i) {
-    const std::vector<int> dates = datesOf(sources[i]);
-    every.insert(dates.begin(), dates.end());
     std::vector<int> both;
-    std::set_intersection(common.begin(), common.end(), dates.begin(), dates.end(),
-                          std::back_inserter(both));
+    std::set_intersection(common.begin(), common.end(), sources[i].dates.begin(),
+                          sources[i].dates.end(), std::back_inserter(both));
     common = std::move(both);
   }
   if (common.empty()) {
@@ -336,17 +347,28 @@ ImportOutcome runImport(const ImportOptions& options) {
     common.erase(common.begin(), common.end() - options.days);
   }
 
-  std::string market;
-  std::vector<std::string> stocks(sources.size());
-  for (int date : common) {
-    market += marketLine(date, sources[0].closes.at(date), sources[1].closes.at(date));
-    for (std::size_t i = 2; i < sources.size(); ++i) stocks[i] += sources[i].stockLines.at(date);
+  std::vector<std::pair<std::string, std::string>> files(sources.size() - 1);
+  files[0].first = std::string(common::kMarketFileName);
+  for (std::size_t k = 0; k < common.size(); ++k) {
+    const auto at = [&](const Source& source) {
+      return static_cast<std::size_t>(
+          std::lower_bound(source.dates.begin(), source.dates.end(), common[k]) -
+          source.dates.begin());
+    };
+    files[0].second +=
+        marketLine(common[k], sources[0].closes[at(sources[0])], sources[1].closes[at(sources[1])]);
   }
-  std::vector<std::pair<std::string, std::string>> files;
-  files.emplace_back(std::string(common::kMarketFileName), std::move(market));
-  for (std::size_t i = 2; i < sources.size(); ++i) {
-    files.emplace_back(sources[i].output, std::move(stocks[i]));
-  }
+  common::forEachInParallel(sources.size() - 2, 0, [&](std::size_t s) {
+    const Source& source = sources[s + 2];
+    std::string& text = files[s + 1].second;
+    files[s + 1].first = source.output;
+    text.reserve(common.size() * kStockLineLength);
+    std::size_t j = 0;
+    for (int date : common) {
+      while (source.dates[j] != date) ++j;
+      text.append(source.lines, j * kStockLineLength, kStockLineLength);
+    }
+  });
   int backups = 0;
   if (!replaceFiles(files, options, outcome, backups)) {
     outcome.status = 1;
@@ -368,20 +390,24 @@ ImportOutcome runImport(const ImportOptions& options) {
   if (backups > 0) summary += "; the old files are kept as NAME.ARM.bak";
   summary += "\n";
 
+  // Days of the written span, or after it, that some file has and another lacks.
+  std::vector<int> lacked;
+  for (const Source& source : sources) {
+    auto from = std::lower_bound(source.dates.begin(), source.dates.end(), common.front());
+    std::set_difference(from, source.dates.end(), common.begin(), common.end(),
+                        std::back_inserter(lacked));
+  }
+  std::sort(lacked.begin(), lacked.end());
+  lacked.erase(std::unique(lacked.begin(), lacked.end()), lacked.end());
+  const std::size_t droppedCount = lacked.size();
   std::vector<std::string> dropped;
-  std::size_t droppedCount = 0;
-  for (auto it = every.lower_bound(common.front()); it != every.end(); ++it) {
-    if (std::binary_search(common.begin(), common.end(), *it)) continue;
-    ++droppedCount;
-    if (dropped.size() == kDroppedDatesShown) continue;
+  for (std::size_t d = 0; d < lacked.size() && d < kDroppedDatesShown; ++d) {
     std::vector<std::string> lacking;
     for (const Source& source : sources) {
-      const bool has =
-          source.stock ? source.stockLines.count(*it) > 0 : source.closes.count(*it) > 0;
-      if (!has) lacking.push_back(source.name);
+      if (!source.has(lacked[d])) lacking.push_back(source.name);
     }
     dropped.push_back(
-        dateText(*it) + " not in " +
+        dateText(lacked[d]) + " not in " +
         (lacking.size() <= 2 ? joined(lacking, " and ") : plural(lacking.size(), "file")));
   }
   summary += "Days dropped because a file lacked them: " + std::to_string(droppedCount);

@@ -1,17 +1,16 @@
 #include "predictor/batch.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
 #include <memory>
 #include <set>
 #include <string_view>
-#include <thread>
 
 #include "common/console.h"
 #include "common/numbers.h"
+#include "common/parallel.h"
 #include "common/stock_files.h"
 #include "common/stop.h"
 #include "common/textfiles.h"
@@ -210,20 +209,8 @@ std::vector<BatchResult> runBatch(const std::vector<std::string>& tickers, unsig
     if (seen.insert(ticker).second) unique.push_back(ticker);
   }
   std::vector<TickerRun> runs(unique.size());
-  std::atomic<std::size_t> next{0};
-  auto work = [&] {
-    for (std::size_t i; (i = next.fetch_add(1)) < runs.size();) {
-      runTicker(unique[i], requiredDays, runs[i]);
-    }
-  };
-  if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
-  threads = static_cast<unsigned>(std::min<std::size_t>(threads, runs.size()));
-  if (threads <= 1) {
-    work();
-  } else {
-    std::vector<std::jthread> pool;
-    for (unsigned t = 0; t < threads; ++t) pool.emplace_back(work);
-  }
+  common::forEachInParallel(runs.size(), threads,
+                            [&](std::size_t i) { runTicker(unique[i], requiredDays, runs[i]); });
   writeDumps(runs);
   std::vector<BatchResult> results;
   results.reserve(runs.size());
