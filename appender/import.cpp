@@ -416,6 +416,19 @@ ImportOutcome runImport(const ImportOptions& options) {
   }
   summary += "\n";
   for (const std::string& line : skipped) summary += line + "\n";
+  // Stock files left as they were now hold other days than the new SPIN.ARM.
+  std::vector<std::string> others;
+  for (const std::string& name : common::stockFileNames()) {
+    const bool imported = std::any_of(files.begin(), files.end(),
+                                      [&](const auto& file) { return file.first == name; });
+    if (!imported) others.push_back(name);
+  }
+  if (!others.empty()) {
+    summary += "Not imported, so not on the new days of SPIN.ARM: " +
+               (others.size() <= kDroppedDatesShown ? joined(others, ", ")
+                                                    : plural(others.size(), "stock file")) +
+               " (see dorvane --check)\n";
+  }
   return outcome;
 }
 

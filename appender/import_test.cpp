@@ -388,6 +388,22 @@ TEST(Import, OldFilesAreKeptBesideTheNewOnes) {
   EXPECT_EQ(handStockLine(0), dir.read("FMC.ARM").substr(0, 58));
   EXPECT_FALSE(dir.exists("FMC.ARM.new"));
   EXPECT_NE(std::string::npos, outcome.summary.find("; the old files are kept as NAME.ARM.bak"));
+  EXPECT_EQ(std::string::npos, outcome.summary.find("Not imported"));
+}
+
+TEST(Import, StockFilesLeftAsTheyWereAreNamed) {
+  ScratchDir dir;
+  writeInputs(dir, 12);
+  dir.write("fmc.csv", stockCsv(12));
+  dir.write("CC.ARM", "old\r\n");
+  dir.write("HD.ARM", "old\r\n");
+  const ImportOutcome outcome = runImport(optionsFor({"fmc.csv"}));
+  ASSERT_EQ(0, outcome.status);
+  EXPECT_NE(std::string::npos,
+            outcome.summary.find("Not imported, so not on the new days of SPIN.ARM: CC.ARM, "
+                                 "HD.ARM (see dorvane --check)\n"))
+      << outcome.summary;
+  EXPECT_EQ("old\r\n", dir.read("CC.ARM"));
 }
 
 TEST(Import, KilledBeforeTheRenamesItLeavesTheOldFilesAsTheyWere) {
