@@ -32,7 +32,8 @@ enum class DayEnd { Next, EarlyEnd, NormalEnd };
 DayEnd processDay(common::Files& files, RunState& run);
 
 // The same day in two steps that show nothing, for runs without a screen:
-// processDay is showing the day number, enterDay, the day's message, rateDay.
+// processDay shows the day number, calls enterDay, shows the day's notice
+// (a date mismatch stops the program there) and calls rateDay.
 struct DayEntry {
   bool datesDiffer = false;  // the stock's date is not the market's: the day was not entered
   std::string_view split;    // the split notice of the day, or empty
