@@ -1,5 +1,6 @@
 #include "predictor/regression.h"
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -20,9 +21,9 @@ constexpr float kIndexCloseTrim = 1.71f;
 constexpr float kCloseTrim = 1.45f;
 
 // Rounding leaves the determinant of an exactly singular set within a few units of epsilon times
-// the worst cancellation in the corrected sums times the product of the diagonal of S; ordinary
-// sets lie ten thousand and more such units above 0. Only a determinant this close to 0 is worth
-// the exact test, and the exact test alone decides.
+// the worst cancellation in the corrected sums times the product of the diagonal of S. Below this
+// many such units the exact test decides whether a set is singular; the screen only spares that
+// test to sets far from singular, so it errs on the wide side.
 constexpr double kSingularScreen = 65536;
 
 // Two doubles computed side by side, each lane rounded exactly as a double of its own. The loops
@@ -67,8 +68,8 @@ struct Band {
   }
 }
 
-// Steps 1 and 2: all five bands come from the values as they stand on entry, before any is
-// clamped, and the clamped values go back into the windows.
+// All five bands come from the values as they stand on entry, before any is clamped, and the
+// clamped values go back into the windows.
 void trimCases(RegressionWindows& w) {
   const Band priceBand = bandOf(&w.priceWin[0], kPriceTrim);
   const Band lagPriceBand = bandOf(&w.lagPriceWin[1], kLagPriceTrim);
@@ -90,7 +91,7 @@ struct Sums {
   double sy[kVariables];
 };
 
-// Step 3 over the trimmed cases, each sum accumulated over the cases in their order. The figures
+// The sums of the trimmed cases, each accumulated over the cases in their order. The figures
 // go in pairs (time and lagged price, index B and index A, the close and nothing), and row i of
 // the cross-products takes the pairs from its own on, so the upper triangle of S is formed and
 // mirrored.
@@ -182,7 +183,7 @@ constexpr ColumnTables kColumns = [] {
 
 using Matrix5 = double[kVariables][kVariables];
 
-// Step 4.1 to 4.4: every cofactor Cij = (-1)^(i+j) Mij, each minor expanded along its first row
+// Every cofactor Cij = (-1)^(i+j) Mij, each minor expanded along its first row
 // as (a1 D1 - a2 D2) + (a3 D3 - a4 D4), where Dn also deletes the minor's column n, and every 3 x 3
 // determinant by the rule of Sarrus. The lower three rows of a minor are rows 1..4 of S without
 // one of them, so a 3 x 3 determinant is shared by many minors and formed once, by the same
@@ -256,14 +257,16 @@ std::uint64_t mulMod(std::uint64_t a, std::uint64_t b) {
 
 std::uint64_t subMod(std::uint64_t a, std::uint64_t b) { return a >= b ? a - b : a + kPrime - b; }
 
-// A finite double is an integer times a power of two, and both have an image modulo the prime.
+// A finite double is an integer of at most 53 bits times a power of two, and both have an image
+// modulo the prime; since 2^61 is 1 there, only the power modulo 61 counts, negative ones too.
 std::uint64_t residueOf(double value) {
-  if (value == 0) return 0;
-  int exponent = 0;
-  const double fraction = std::frexp(std::fabs(value), &exponent);
-  const auto mantissa = static_cast<std::uint64_t>(std::ldexp(fraction, 53));
-  // 2^61 is 1 modulo the prime, so only the power modulo 61 counts, negative powers included.
-  const int shift = ((exponent - 53) % 61 + 61) % 61;
+  const auto bits = std::bit_cast<std::uint64_t>(value);
+  const auto biased = static_cast<int>((bits >> 52) & 0x7ff);
+  const std::uint64_t fraction = bits & ((std::uint64_t{1} << 52) - 1);
+  // A subnormal has no hidden bit and the exponent of the smallest normal.
+  const std::uint64_t mantissa = biased == 0 ? fraction : fraction | (std::uint64_t{1} << 52);
+  const int power = (biased == 0 ? 1 : biased) - 1075;
+  const int shift = (power % 61 + 61) % 61;
   const std::uint64_t residue = mulMod(mantissa, std::uint64_t{1} << shift);
   return value < 0 ? subMod(0, residue) : residue;
 }
@@ -272,8 +275,8 @@ std::uint64_t residueOf(double value) {
 // figures, which is what makes S singular: a figure that stands still, two equal columns, one
 // column a multiple of another plus a constant. The rank of the cases beside a column of ones is
 // found modulo a large prime, where every exact relation between the doubles still holds, so
-// that a full rank there proves the set regular. A regular set whose every 6 x 6 minor the prime
-// divides would be taken as singular; no data of a stock come near one.
+// that a full rank there proves the set regular. A regular set would be taken as singular only if
+// the prime divided each of its 6 x 6 minors, which market data do not arrange.
 bool exactlySingular(const RegressionWindows& w) {
   const Window* const x[kVariables] = {&w.timeWin, &w.lagPriceWin, &w.armsIndexWin,
                                        &w.indexCloseWin, &w.closeWin};
@@ -283,6 +286,7 @@ bool exactlySingular(const RegressionWindows& w) {
     a[k][0] = 1;
     for (int i = 0; i < kVariables; ++i) {
       const double value = (*x[i])[k + 1];
+      // Such a value has already left the estimate not finite; it has no residue.
       if (!std::isfinite(value)) return false;
       a[k][i + 1] = residueOf(value);
     }
