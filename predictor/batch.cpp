@@ -89,6 +89,12 @@ void runTicker(const std::string& ticker, std::optional<int> requiredDays, Ticke
       return;
     }
   }
+  // The dumps are written after all runs, so such a result file would be overwritten by them.
+  const std::string resultFile = ticker + ".DAT";
+  if (resultFile == kRegressionDumpFile || resultFile == kLastSetDumpFile) {
+    result.error = resultFile + " is the name of a dump file: not run";
+    return;
+  }
   auto run = std::make_unique<RunState>();
   common::Files files;
   Stage stage = Stage::StockFiles;

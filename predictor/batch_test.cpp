@@ -160,9 +160,10 @@ TEST(Batch, FailingTickersGetTheirErrorAndTheOthersStillRun) {
   writeStock(dir, "LATE", 30, 25);
   writeStock(dir, "SHORT", 29);
   writeStock(dir, "TINY", 5);
+  writeStock(dir, "V2C9", 30);
   const std::vector<BatchResult> results =
-      runBatch({"GOOD", "MISSING", "LATE", "SHORT", "TINY", "BAD/NAME"}, 3);
-  ASSERT_EQ(6u, results.size());
+      runBatch({"GOOD", "MISSING", "LATE", "SHORT", "TINY", "BAD/NAME", "V2C9"}, 3);
+  ASSERT_EQ(7u, results.size());
   struct Case {
     std::string ticker;
     std::string error;
@@ -174,6 +175,7 @@ TEST(Batch, FailingTickersGetTheirErrorAndTheOthersStillRun) {
       {"SHORT", "SHORT.ARM ends at day 29, SPIN.ARM has more records"},
       {"TINY", "Input past end of file at day 6"},
       {"BAD/NAME", "Bad file name when opening BAD/NAME.ARM and BAD/NAME.DAT"},
+      {"V2C9", "V2C9.DAT is the name of a dump file: not run"},
   };
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     EXPECT_EQ(cases[i].ticker, results[i].ticker);
@@ -185,6 +187,11 @@ TEST(Batch, FailingTickersGetTheirErrorAndTheOthersStillRun) {
   // The lines before the stop stay, as in the interactive run.
   EXPECT_EQ(6u, testing_support::crlfLines(dir.read("LATE.DAT")).size());
   EXPECT_EQ(11u, testing_support::crlfLines(dir.read("SHORT.DAT")).size());
+  // V2C9.DAT is GOOD's dump of nine pairs, not V2C9's result lines overwritten by it.
+  const std::vector<std::string> pairs = testing_support::crlfLines(dir.read("V2C9.DAT"));
+  ASSERT_FALSE(pairs.empty());
+  EXPECT_EQ(1, std::count(pairs[0].begin(), pairs[0].end(), ','));
+  EXPECT_EQ(9u, testing_support::crlfLines(dir.read("V2C9.DAT")).size());
   // Only the run that reached its normal end leaves dumps.
   EXPECT_EQ(9u, testing_support::crlfLines(dir.read("V6C9.DAT")).size());
   const std::vector<BatchResult> ranked = rankedResults(results);
