@@ -82,6 +82,7 @@ ci: test test-release check-package
 bench: build
 	build/bin/benchmarks
 	tools/bench_run.sh build/bin/tollan
+	tools/bench_batch.sh build/bin
 
 clean:
 	rm -rf build build-asan build-release tollan_*.deb

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstddef>
 #include <filesystem>
 #include <fstream>
@@ -24,16 +26,20 @@ std::string fileText(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// The options in the first line of a usage text, "Usage: tollan [-h | --help]".
-std::vector<std::string> usageOptions(const std::string& usage) {
+// The options that a help text names: its words that begin with a hyphen and a
+// letter, such as "-h" and "--help" in "Usage: tollan [-h | --help]".
+std::vector<std::string> helpOptions(const std::string& help) {
   std::vector<std::string> options;
-  const std::string line = usage.substr(0, usage.find('\n'));
-  constexpr const char* kBetween = " []|";
-  for (std::size_t at = line.find_first_not_of(kBetween); at != std::string::npos;) {
-    const std::size_t end = line.find_first_of(kBetween, at);
-    const std::string word = line.substr(at, end - at);
-    if (word.starts_with("-")) options.push_back(word);
-    at = line.find_first_not_of(kBetween, end);
+  constexpr const char* kBetween = " []|(),:\n";
+  for (std::size_t at = help.find_first_not_of(kBetween); at != std::string::npos;) {
+    const std::size_t end = help.find_first_of(kBetween, at);
+    const std::string word = help.substr(at, end - at);
+    const std::size_t letter = word.find_first_not_of('-');
+    if (letter > 0 && letter <= 2 && letter < word.size() && std::isalpha(word[letter]) &&
+        std::find(options.begin(), options.end(), word) == options.end()) {
+      options.push_back(word);
+    }
+    at = help.find_first_not_of(kBetween, end);
   }
   return options;
 }
@@ -61,7 +67,7 @@ TEST(Manual, EveryOptionOfTheHelpIsInItsPageAndTheHelpNamesThePage) {
         testing_support::runChild(page.program, {.arguments = {"--help"}});
     ASSERT_EQ(0, help.status()) << page.program;
     EXPECT_NE(std::string::npos, help.out.find(page.name)) << help.out;
-    const std::vector<std::string> options = usageOptions(help.out);
+    const std::vector<std::string> options = helpOptions(help.out);
     EXPECT_GE(options.size(), 3u) << help.out;
     const std::string text = fileText(page.path);
     const std::size_t section = text.find("\n.SH OPTIONS\n");
