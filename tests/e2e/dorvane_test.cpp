@@ -135,8 +135,10 @@ TEST(DorvaneArguments, HelpVersionAndUnknownArguments) {
     bool errorText;
   };
   const Case cases[] = {
-      {{"--help"}, 0, "Usage: dorvane", false},     {{"-h"}, 0, "Usage: dorvane", false},
-      {{"--version"}, 0, "dorvane 1.0.0\n", false}, {{"--bogus"}, 2, "", true},
+      {{"--help"}, 0, "Usage: dorvane", false},
+      {{"-h"}, 0, "Usage: dorvane", false},  // the short form of --help
+      {{"--version"}, 0, "dorvane 1.0.0\n", false},
+      {{"--bogus"}, 2, "", true},
       {{"--help", "extra"}, 2, "", true},
   };
   for (const Case& c : cases) {

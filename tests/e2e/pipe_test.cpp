@@ -70,9 +70,11 @@ struct ArgumentCase {
 };
 
 const ArgumentCase kArgumentCases[] = {
-    {{"--help"}, 0, true, false},    {{"-h"}, 0, true, false},
-    {{"--version"}, 0, true, false}, {{"--bogus"}, 2, false, true},
-    {{"extra"}, 2, false, true},     {{"--help", "--version"}, 2, false, true},
+    {{"--help"}, 0, true, false},
+    {{"--version"}, 0, true, false},
+    {{"--bogus"}, 2, false, true},
+    {{"extra"}, 2, false, true},
+    {{"--help", "--version"}, 2, false, true},
 };
 
 TEST(Pipe, CommandLineArguments) {
@@ -94,7 +96,10 @@ TEST(Pipe, CommandLineArguments) {
   }
   EXPECT_NE(std::string::npos, runTollan({"--version"}, nullptr).out.find("1.0.0"));
   EXPECT_EQ(0u, runTollan({"--help"}, nullptr).out.find("Usage: tollan"));
-  EXPECT_EQ(runTollan({"--help"}, nullptr).out, runTollan({"-h"}, nullptr).out);
+  // -h is the short form of --help.
+  testing_support::ChildExit shortHelp = runTollan({"-h"}, nullptr);
+  EXPECT_EQ(0, shortHelp.status());
+  EXPECT_EQ(runTollan({"--help"}, nullptr).out, shortHelp.out);
 }
 
 }  // namespace
