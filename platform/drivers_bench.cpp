@@ -46,7 +46,7 @@ void cellsRendererOnAChart(benchmark::State& state) {
   auto cells = std::make_unique<CellGrid>();
   for (auto _ : state) {
     renderCells(*screen.graphics, *screen.text, state.range(0) != 0, *cells);
-    benchmark::DoNotOptimize(cells->data());
+    benchmark::DoNotOptimize((*cells)[0]);
   }
 }
 BENCHMARK(cellsRendererOnAChart)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <string>
 #include <string_view>
 
 #include "platform/graphics_screen.h"
@@ -59,6 +60,8 @@ class Machine {
   Mode mode = Mode::Text;
   Driver* driver = nullptr;
   Printer* printer = nullptr;
+  // What a window showing the graphics screen is called.
+  std::string graphicsTitle;
 
   TextScreen& screen() { return mode == Mode::Text ? text : graphicsText; }
 };

@@ -1,0 +1,95 @@
+#pragma once
+
+// What the end-to-end tests of pictures need around an X server: a private
+// Xvfb, a shell command's output, and screenshots as RGB values.
+//
+//   XvfbServer x;                                  // its own display number
+//   if (x.display().empty()) GTEST_SKIP() << "Xvfb could not start";
+//   std::string id = commandOutput("xwininfo -display " + x.display() + " ...");
+
+#include <signal.h>
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/picture.h"
+#include "tests/support/child_process.h"
+#include "tests/support/wait_for.h"
+
+namespace e2e {
+
+inline constexpr std::chrono::seconds kPictureTimeout{15};
+
+// An X server of its own on a free display number, which it picks itself and
+// writes to its standard output.
+class XvfbServer {
+ public:
+  XvfbServer()
+      : server_("Xvfb", {.arguments = {"-displayfd", "1", "-screen", "0", "1280x1024x24",
+                                       "-nolisten", "tcp"}}) {
+    std::string written;
+    if (server_.started()) {
+      testing_support::waitFor(
+          [&] {
+            written = server_.outputSoFar();
+            return written.find('\n') != std::string::npos || server_.hasEnded();
+          },
+          kPictureTimeout);
+    }
+    const std::size_t end = written.find('\n');
+    if (end != std::string::npos) display_ = ":" + written.substr(0, end);
+  }
+  ~XvfbServer() {
+    // SIGTERM lets the server remove its lock file and socket.
+    server_.signal(SIGTERM);
+    server_.wait(kPictureTimeout);
+  }
+  XvfbServer(const XvfbServer&) = delete;
+  XvfbServer& operator=(const XvfbServer&) = delete;
+
+  // ":N", or empty when the server did not start.
+  const std::string& display() const { return display_; }
+
+ private:
+  testing_support::ChildProcess server_;
+  std::string display_;
+};
+
+// Runs a shell command and returns what it printed.
+inline std::string commandOutput(const std::string& command) {
+  return testing_support::runChild("/bin/sh",
+                                   {.arguments = {"-c", command}, .timeout = kPictureTimeout})
+      .out;
+}
+
+// A screenshot as 0xRRGGBB values.
+struct Image {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint32_t> pixels;
+  std::uint32_t at(int x, int y) const { return pixels[y * width + x]; }
+};
+
+// The PC colour nearest to an RGB value, for pictures whose colours a
+// terminal rounded.
+inline int nearestPcColour(std::uint32_t rgb) {
+  int best = 0;
+  long bestDistance = -1;
+  for (int colour = 0; colour < 16; ++colour) {
+    long distance = 0;
+    for (int shift : {0, 8, 16}) {
+      const long d = static_cast<long>((rgb >> shift) & 0xFF) -
+                     static_cast<long>((platform::kPcPalette[colour] >> shift) & 0xFF);
+      distance += d * d;
+    }
+    if (bestDistance < 0 || distance < bestDistance) {
+      best = colour;
+      bestDistance = distance;
+    }
+  }
+  return best;
+}
+
+}  // namespace e2e
