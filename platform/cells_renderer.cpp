@@ -19,25 +19,39 @@ constexpr std::uint8_t kBrailleBit[kDotRows][kDotColumns] = {
 
 bool holdsText(const Cell& cell) { return cell.ch != ' ' && cell.ch != 0; }
 
-// The screen pixels [first, last) that one dot stands for along an axis.
-struct Span {
-  int first;
-  int last;
+// A screen pixel that a cell shows, and the dot (row or column) it lights.
+struct Sample {
+  int pixel;
+  int dot;
 };
 
-// Each screen pixel belongs to the dot that its position falls in, so at 80 x
-// 25 a dot is 4 x 3.5 pixels (pixel rows 0-3, 4-6, 7-10 and 11-13 of a text
-// row); where there are more dots than pixels, a dot shows the pixel nearest.
-std::vector<Span> dotSpans(int pixels, int dots) {
-  std::vector<Span> spans(static_cast<std::size_t>(dots));
-  for (int d = 0; d < dots; ++d) {
-    const int first = static_cast<int>((1LL * d * pixels + dots - 1) / dots);
-    const int last = static_cast<int>((1LL * (d + 1) * pixels + dots - 1) / dots);
-    spans[d] = last > first ? Span{first, last}
-                            : Span{static_cast<int>(1LL * d * pixels / dots),
-                                   static_cast<int>(1LL * d * pixels / dots) + 1};
+// The samples of each cell along an axis of `cells` cells with `perCell` dots
+// each: every screen pixel belongs to the dot that its position falls in, so
+// at 80 x 25 a dot is 4 x 3.5 pixels (pixel rows 0-3, 4-6, 7-10 and 11-13 of
+// a text row); where there are more dots than pixels, a dot shows the pixel
+// nearest. Cell k's samples are [starts[k], starts[k + 1]).
+struct Samples {
+  std::vector<Sample> samples;
+  std::vector<std::size_t> starts;
+};
+Samples samplesOf(int pixels, int cells, int perCell) {
+  Samples result;
+  const long long dots = static_cast<long long>(cells) * perCell;
+  for (int cell = 0; cell < cells; ++cell) {
+    result.starts.push_back(result.samples.size());
+    for (int dot = 0; dot < perCell; ++dot) {
+      const long long d = static_cast<long long>(cell) * perCell + dot;
+      int first = static_cast<int>((d * pixels + dots - 1) / dots);
+      int last = static_cast<int>(((d + 1) * pixels + dots - 1) / dots);
+      if (last <= first) {
+        first = static_cast<int>(d * pixels / dots);
+        last = first + 1;
+      }
+      for (int p = first; p < last; ++p) result.samples.push_back({p, dot});
+    }
   }
-  return spans;
+  result.starts.push_back(result.samples.size());
+  return result;
 }
 
 // A plain character that looks like the lit dots: a line along a dot row, a
@@ -94,33 +108,29 @@ void renderCells(const GraphicsScreen& graphics, const TextScreen& graphicsText,
       isText[row - 1][column - 1] = holdsText(graphicsText.at(row, column));
     }
   }
-  const std::vector<Span> dotColumns = dotSpans(kGraphicsWidth, kDotColumns * gridColumns);
-  const std::vector<Span> dotRows = dotSpans(kGraphicsHeight, kDotRows * gridRows);
+  const Samples across = samplesOf(kGraphicsWidth, gridColumns, kDotColumns);
+  const Samples down = samplesOf(kGraphicsHeight, gridRows, kDotRows);
   const GraphicsScreen::Pixels& pixels = graphics.pixels();
   for (int row = 0; row < gridRows; ++row) {
     for (int column = 0; column < gridColumns; ++column) {
       std::uint8_t pattern = 0;
       std::array<int, 16> counts{};
-      for (int dotRow = 0; dotRow < kDotRows; ++dotRow) {
-        const Span ys = dotRows[row * kDotRows + dotRow];
-        for (int dotColumn = 0; dotColumn < kDotColumns; ++dotColumn) {
-          const Span xs = dotColumns[column * kDotColumns + dotColumn];
-          for (int y = ys.first; y < ys.last; ++y) {
-            const std::array<bool, kColumns>& textRow = isText[y / kCellHeight];
-            for (int x = xs.first; x < xs.last; ++x) {
-              if (textRow[x / kCellWidth]) continue;
-              const std::uint8_t colour = pixels[y * kGraphicsWidth + x] & 15;
-              if (colour == 0) continue;
-              ++counts[colour];
-              pattern |= kBrailleBit[dotRow][dotColumn];
-            }
-          }
+      for (std::size_t i = down.starts[row]; i < down.starts[row + 1]; ++i) {
+        const Sample y = down.samples[i];
+        const std::array<bool, kColumns>& textRow = isText[y.pixel / kCellHeight];
+        const std::uint8_t* line = &pixels[y.pixel * kGraphicsWidth];
+        for (std::size_t j = across.starts[column]; j < across.starts[column + 1]; ++j) {
+          const Sample x = across.samples[j];
+          const std::uint8_t colour = line[x.pixel] & 15;
+          if (colour == 0 || textRow[x.pixel / kCellWidth]) continue;
+          ++counts[colour];
+          pattern |= kBrailleBit[y.dot][x.dot];
         }
       }
       int fg = 7;
       for (int colour = 1, best = -1, bestCount = 0; colour < 16; ++colour) {
-        const int importance = colourImportance(static_cast<std::uint8_t>(colour));
         if (counts[colour] == 0) continue;
+        const int importance = colourImportance(static_cast<std::uint8_t>(colour));
         if (importance > best || (importance == best && counts[colour] > bestCount)) {
           best = importance;
           bestCount = counts[colour];

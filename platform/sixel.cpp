@@ -1,6 +1,7 @@
 #include "platform/sixel.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <vector>
 
@@ -74,26 +75,32 @@ void encodeSixel(const std::uint8_t* pixels, int width, int height, std::string&
   std::vector<std::uint8_t> bits(16 * w);
   for (int top = 0; top < height; top += kBandRows) {
     const int rows = std::min(kBandRows, height - top);
-    unsigned used = 0;
+    std::array<int, 16> counts{};
     for (int row = 0; row < rows; ++row) {
       const std::uint8_t* line = pixels + (top + row) * w;
       const std::uint8_t bit = static_cast<std::uint8_t>(1u << row);
       for (std::size_t x = 0; x < w; ++x) {
         const unsigned colour = line[x] & 15u;
-        used |= 1u << colour;
+        ++counts[colour];
         bits[colour * w + x] |= bit;
       }
     }
-    bool first = true;
+    // The band's commonest colour, the background mostly, is painted over
+    // all of it in one run, and the others over it: a terminal keeps the
+    // colour painted last, and the commonest colour costs no runs of its own.
+    const int base =
+        static_cast<int>(std::max_element(counts.begin(), counts.end()) - counts.begin());
+    out += '#';
+    appendNumber(out, base);
+    appendRun(out, static_cast<char>(kEmptySixel + (1 << rows) - 1), width);
     for (int colour = 0; colour < 16; ++colour) {
-      if (!(used & (1u << colour))) continue;
-      if (!first) out += '$';
-      first = false;
-      out += '#';
-      appendNumber(out, colour);
       std::uint8_t* row = &bits[colour * w];
-      appendColourRow(out, row, width);
-      std::fill(row, row + w, 0);
+      if (colour != base && counts[colour] > 0) {
+        out += "$#";
+        appendNumber(out, colour);
+        appendColourRow(out, row, width);
+      }
+      if (counts[colour] > 0) std::fill(row, row + w, 0);
     }
     if (top + kBandRows < height) out += '-';
   }

@@ -10,9 +10,11 @@ namespace platform {
 // Appends a picture of width x height colour indices (0..15, row by row) to
 // `out` as one sixel image in the sixteen PC colours: the device control
 // string with square pixels, the picture's size, the palette, then six-row
-// bands, each colour of a band a run-length coded row of its own. Every pixel
-// is painted, black ones too, so the image hides whatever the terminal showed
-// under it whatever its background colour; an empty picture appends nothing.
+// bands, each painted first all over in its commonest colour and then in
+// each other colour it holds, as a run-length coded row of its own. Every
+// pixel is painted, black ones too, so the image hides whatever the terminal
+// showed under it whatever its background colour; an empty picture appends
+// nothing.
 void encodeSixel(const std::uint8_t* pixels, int width, int height, std::string& out);
 
 // Where the graphics screen goes as a sixel image in a terminal of columns x

@@ -46,18 +46,19 @@ TEST(Sixel, SmallPictures) {
     std::vector<std::uint8_t> pixels;
     const char* bands;
   } cases[] = {
-      // A column: one bit per row of the band, each colour its own row of sixels.
-      {"two rows", 1, 2, {12, 10}, "#10A$#12@"},
+      // A column: one bit per row of the band. The commonest colour (the
+      // first of equals) paints it all, each other one its own row over it.
+      {"two rows", 1, 2, {12, 10}, "#10B$#12@"},
       {"six rows", 1, 6, {1, 1, 1, 1, 1, 1}, "#1~"},
       {"a second band", 1, 7, {1, 1, 1, 1, 1, 1, 1}, "#1~-#1@"},
-      {"bits of two colours", 1, 6, {4, 2, 4, 2, 4, 2}, "#2i$#4T"},
+      {"bits of two colours", 1, 6, {4, 2, 4, 2, 4, 2}, "#2~$#4T"},
       // Runs of four and more are counted; shorter ones are written out.
       {"a run of three", 3, 1, {7, 7, 7}, "#7@@@"},
       {"a run of four", 4, 1, {7, 7, 7, 7}, "#7!4@"},
       {"a run of ten", 10, 1, {7, 7, 7, 7, 7, 7, 7, 7, 7, 7}, "#7!10@"},
       // Empty sixels at the end of a colour's row are left out, not inside it.
-      {"trailing empties", 5, 1, {7, 0, 0, 0, 0}, "#0?!4@$#7@"},
-      {"inner empties", 6, 1, {9, 0, 0, 0, 0, 9}, "#0?!4@$#9@!4?@"},
+      {"trailing empties", 5, 1, {7, 0, 0, 0, 0}, "#0!5@$#7@"},
+      {"inner empties", 6, 1, {9, 0, 0, 0, 0, 9}, "#0!6@$#9@!4?@"},
       {"indices above 15 wrap", 2, 1, {0x1C, 12}, "#12@@"},
   };
   for (const Case& c : cases) {
@@ -219,13 +220,13 @@ TEST(Sixel, DecodesToTheScaledGraphicsScreen) {
         EXPECT_LE(std::abs(got - wanted), 2) << colour;
       }
     }
-    int wrong = 0, repainted = 0;
+    int wrong = 0, unpainted = 0;
     for (std::size_t p = 0; p < picture.size(); ++p) {
       wrong += d.pixels[p] != picture[p] ? 1 : 0;
-      repainted += d.paints[p] != 1 ? 1 : 0;
+      unpainted += d.paints[p] == 0 ? 1 : 0;
     }
     EXPECT_EQ(0, wrong);
-    EXPECT_EQ(0, repainted);
+    EXPECT_EQ(0, unpainted);
   }
 }
 

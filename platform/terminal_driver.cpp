@@ -210,8 +210,9 @@ class TerminalDriver final : public Driver {
 
   // While an answer is still to come, the input is read here rather than by
   // curses, so that the answer's bytes never become keys; what else was
-  // typed becomes keys as curses would have reported them.
-  void readPastAnswers(Machine& machine) {
+  // typed becomes keys as curses would have reported them. True when any
+  // byte came.
+  bool readPastAnswers(Machine& machine) {
     std::string typed;
     bool got = false;
     for (;;) {
@@ -226,6 +227,7 @@ class TerminalDriver final : public Driver {
     // A sequence that stopped coming was typed, as curses decides after its escape delay.
     if (!got && answers_.holding()) typed += answers_.flush();
     pushTyped(machine, typed);
+    return got;
   }
 
   void pushTyped(Machine& machine, std::string_view typed) {
@@ -246,7 +248,8 @@ class TerminalDriver final : public Driver {
     gotInput = false;
     if (ended_) return false;
     const std::size_t before = machine.keyboard.size();
-    if (answers_.answers().attributeAnswers < asked_) readPastAnswers(machine);
+    // Bytes read past an answer count as input, so that they are not taken for a hang-up.
+    if (answers_.answers().attributeAnswers < asked_) gotInput = readPastAnswers(machine);
     bool added = machine.keyboard.size() > before;
     wint_t ch = 0;
     for (int kind; (kind = wget_wch(stdscr, &ch)) != ERR;) {
