@@ -152,15 +152,15 @@ bool answer(Xterm& xterm, const e2e::Step* steps, std::size_t count) {
   return true;
 }
 
-// The screenshot shows `picture` (the chart scaled as Tollan scales it for
-// this terminal) at its place and black elsewhere, each pixel the nearest PC
-// colour, with a few wrong pixels allowed where the terminal rounds. Empty
-// when it does; otherwise what differs.
-std::string differences(const e2e::Image& shot, const platform::GraphicsScreen& chart) {
-  const int cellWidth = shot.width / kColumns;
-  const int cellHeight = shot.height / kRows;
-  const platform::SixelLayout layout =
-      platform::sixelLayout(kColumns, kRows, cellWidth, cellHeight, {});
+// The screenshot of a terminal with cells of cellWidth x cellHeight pixels
+// shows the chart scaled and placed as Tollan does it for that terminal, and
+// black elsewhere, each pixel the nearest PC colour, with a few wrong pixels
+// allowed where the terminal rounds. Empty when it does; otherwise what
+// differs.
+std::string differences(const e2e::Image& shot, const platform::GraphicsScreen& chart,
+                        int cellWidth, int cellHeight) {
+  const platform::SixelLayout layout = platform::sixelLayout(
+      shot.width / cellWidth, shot.height / cellHeight, cellWidth, cellHeight, {});
   std::vector<std::uint8_t> picture;
   platform::scalePicture(chart, layout.size, picture);
   const int left = layout.column * cellWidth;
@@ -207,12 +207,35 @@ TEST(Sixel, ChartInXtermAsAVt340) {
   ASSERT_FALSE(xterm.id().empty()) << "xterm did not start: " << xterm.errors();
   ASSERT_TRUE(answer(xterm, e2e::kToChart, std::size(e2e::kToChart)));
   ASSERT_TRUE(xterm.waitForText("\x1bP9;1;0q")) << "no sixel image";
+  std::optional<e2e::Image> first = xterm.screenshot();
+  ASSERT_TRUE(first);
+  // The window is 80 x 25 cells without a border.
+  const int cellWidth = first->width / kColumns;
+  const int cellHeight = first->height / kRows;
   std::string why = "no screenshot";
   EXPECT_TRUE(testing_support::waitFor(
       [&] {
         std::optional<e2e::Image> shot = xterm.screenshot();
-        if (shot) why = differences(*shot, *chart);
+        if (shot) why = differences(*shot, *chart, cellWidth, cellHeight);
         return shot && why.empty();
+      },
+      e2e::kPictureTimeout))
+      << why;
+
+  // A larger window: the picture is drawn again at its new place, and the
+  // old one is gone.
+  const int width = 100 * cellWidth, height = 40 * cellHeight;
+  e2e::commandOutput("DISPLAY=" + x.display() + " xdotool windowsize --sync " + xterm.id() + " " +
+                     std::to_string(width) + " " + std::to_string(height));
+  EXPECT_TRUE(testing_support::waitFor(
+      [&] {
+        std::optional<e2e::Image> shot = xterm.screenshot();
+        if (!shot) return false;
+        why = shot->width == width && shot->height == height
+                  ? differences(*shot, *chart, cellWidth, cellHeight)
+                  : "a window of " + std::to_string(shot->width) + " x " +
+                        std::to_string(shot->height);
+        return why.empty();
       },
       e2e::kPictureTimeout))
       << why;
