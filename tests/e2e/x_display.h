@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,47 +23,74 @@ namespace e2e {
 
 inline constexpr std::chrono::seconds kPictureTimeout{15};
 
+// Runs a shell command and returns what it printed, and its exit status.
+inline testing_support::ChildExit runShell(const std::string& command) {
+  return testing_support::runChild("/bin/sh",
+                                   {.arguments = {"-c", command}, .timeout = kPictureTimeout});
+}
+
 // An X server of its own on a free display number, which it picks itself and
-// writes to its standard output.
+// writes to its standard output. A server can pick the number of one that is
+// just ending and then fail to take it over, so the display counts only once
+// a client has reached it, and another server is tried when none could.
 class XvfbServer {
  public:
-  XvfbServer()
-      : server_("Xvfb", {.arguments = {"-displayfd", "1", "-screen", "0", "1280x1024x24",
-                                       "-nolisten", "tcp"}}) {
+  XvfbServer() {
+    for (int attempt = 0; attempt < 3 && display_.empty(); ++attempt) start();
+  }
+  ~XvfbServer() { stop(); }
+  XvfbServer(const XvfbServer&) = delete;
+  XvfbServer& operator=(const XvfbServer&) = delete;
+
+  // ":N", or empty when no server could start.
+  const std::string& display() const { return display_; }
+
+ private:
+  void start() {
+    server_ = std::make_unique<testing_support::ChildProcess>(
+        "Xvfb", testing_support::ChildOptions{.arguments = {"-displayfd", "1", "-screen", "0",
+                                                            "1280x1024x24", "-nolisten", "tcp"}});
     std::string written;
-    if (server_.started()) {
+    if (server_->started()) {
       testing_support::waitFor(
           [&] {
-            written = server_.outputSoFar();
-            return written.find('\n') != std::string::npos || server_.hasEnded();
+            written = server_->outputSoFar();
+            return written.find('\n') != std::string::npos || server_->hasEnded();
           },
           kPictureTimeout);
     }
     const std::size_t end = written.find('\n');
-    if (end != std::string::npos) display_ = ":" + written.substr(0, end);
+    const std::string display = end == std::string::npos ? "" : ":" + written.substr(0, end);
+    const bool reached =
+        !display.empty() &&
+        testing_support::waitFor(
+            [&] {
+              return server_->hasEnded() ||
+                     runShell("xwininfo -root -display " + display + " >/dev/null 2>&1").status() ==
+                         0;
+            },
+            kPictureTimeout) &&
+        !server_->hasEnded();
+    if (reached) {
+      display_ = display;
+    } else {
+      stop();
+    }
   }
-  ~XvfbServer() {
+  void stop() {
+    if (!server_) return;
     // SIGTERM lets the server remove its lock file and socket.
-    server_.signal(SIGTERM);
-    server_.wait(kPictureTimeout);
+    server_->signal(SIGTERM);
+    server_->wait(kPictureTimeout);
+    server_.reset();
   }
-  XvfbServer(const XvfbServer&) = delete;
-  XvfbServer& operator=(const XvfbServer&) = delete;
 
-  // ":N", or empty when the server did not start.
-  const std::string& display() const { return display_; }
-
- private:
-  testing_support::ChildProcess server_;
+  std::unique_ptr<testing_support::ChildProcess> server_;
   std::string display_;
 };
 
 // Runs a shell command and returns what it printed.
-inline std::string commandOutput(const std::string& command) {
-  return testing_support::runChild("/bin/sh",
-                                   {.arguments = {"-c", command}, .timeout = kPictureTimeout})
-      .out;
-}
+inline std::string commandOutput(const std::string& command) { return runShell(command).out; }
 
 // A screenshot as 0xRRGGBB values.
 struct Image {
