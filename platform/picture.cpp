@@ -6,8 +6,6 @@
 namespace platform {
 namespace {
 
-constexpr std::array<int, 16> kImportance = {0, 2, 2, 2, 2, 2, 2, 1, 2, 2, 4, 2, 5, 2, 3, 2};
-
 // The screen pixels [first, last) that one device pixel covers along an axis.
 struct Span {
   int first;
@@ -31,8 +29,6 @@ std::vector<Span> spans(int screenPixels, int devicePixels) {
 }
 
 }  // namespace
-
-int colourImportance(std::uint8_t colour) { return kImportance[colour & 15]; }
 
 PictureSize fitPicture(int areaWidth, int areaHeight) {
   if (areaWidth <= 0 || areaHeight <= 0) return {};
@@ -73,7 +69,7 @@ void scalePicture(const GraphicsScreen& graphics, PictureSize size,
       for (int sy = rows[y].first; sy < rows[y].last; ++sy) {
         for (int sx = columns[x].first; sx < columns[x].last; ++sx) {
           const std::uint8_t colour = pixels[sy * kGraphicsWidth + sx] & 15;
-          if (kImportance[colour] > kImportance[best]) best = colour;
+          if (kColourImportance[colour] > kColourImportance[best]) best = colour;
         }
       }
       target[x] = best;

@@ -18,7 +18,9 @@ inline constexpr std::array<std::uint32_t, 16> kPcPalette = {
 // change (light green) and its oscillator (yellow) before any other colour,
 // the grid's light grey after them, and black, the background, never.
 // Higher is more important.
-int colourImportance(std::uint8_t colour);
+inline constexpr std::array<int, 16> kColourImportance = {0, 2, 2, 2, 2, 2, 2, 1,
+                                                          2, 2, 4, 2, 5, 2, 3, 2};
+inline int colourImportance(std::uint8_t colour) { return kColourImportance[colour & 15]; }
 
 // 350 screen rows are shown this high for 640 columns: the 4:3 of the monitor.
 inline constexpr int kShownHeight = 480;
