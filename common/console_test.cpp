@@ -279,8 +279,9 @@ TEST(Console, InputLineStoresTheItemsOrAsksAgain) {
     currentInput = &c;
     ScriptedDriver driver;
     driver.type(std::string(c.typed) + "\n");
-    EXPECT_EQ(0, run(driver, readCurrentInput));
     bool redo = c.stored.empty();
+    // A bad entry asks again, where the script runs out and cuts the program short.
+    EXPECT_EQ(redo ? 1 : 0, run(driver, readCurrentInput));
     EXPECT_EQ(redo ? 1u : 0u, countOf(driver.transcript, "Redo from start"));
     // A bad entry prompts again; the script then runs out at that prompt.
     EXPECT_EQ(redo, driver.exhausted);

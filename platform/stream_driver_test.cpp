@@ -5,6 +5,7 @@
 
 #include <array>
 #include <csignal>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -145,26 +146,48 @@ int runOnPipes(Pipe& input, Pipe& output, void (*body)()) {
   return status;
 }
 
-TEST_F(StreamDriverTest, EndOfInputAtALineInputEndsTheProgramNormally) {
-  Pipe input;
-  Pipe output;
-  input.write("Bob\n");
-  input.closeWrite();
-  int status = runOnPipes(
-      input, output, +[] {
-        common::printText("Hello", common::Ending::Line);
-        common::inputLine("Name", common::PromptForm::Question, common::AfterEnter::LineBreak,
-                          {&typedName});
-        common::printText(typedName + "!", common::Ending::Line);
-        common::inputLine(">", common::PromptForm::Plain, common::AfterEnter::LineBreak,
-                          {&typedName});
-        common::printText("never");
-      });
-  EXPECT_EQ(0, status);
-  EXPECT_EQ("Hello\nName? Bob\nBob!\n>", output.readAll());
+// Input that ends at a prompt ends the program normally where the program
+// allows it (Tollan's menu), and cuts it short with status 1 anywhere else.
+struct EndOfInputCase {
+  const char* input;
+  bool mayEnd;
+  int status;
+  const char* transcript;
+};
+const EndOfInputCase kEndOfInputCases[] = {
+    {"Bob\n", true, 0, "Hello\nName? Bob\nBob!\n>"},
+    {"Bob\n", false, 1, "Hello\nName? Bob\nBob!\n>"},
+    {"Bob\nAl", true, 0, "Hello\nName? Bob\nBob!\n>Al"},
+    {"Bob\nAl", false, 1, "Hello\nName? Bob\nBob!\n>Al"},
+};
+const EndOfInputCase* currentEnd = nullptr;
+
+TEST_F(StreamDriverTest, EndOfInputAtALineInputEndsNormallyOnlyWhereItMay) {
+  for (const EndOfInputCase& c : kEndOfInputCases) {
+    SCOPED_TRACE(testing::PrintToString(c.input) + (c.mayEnd ? " may end" : " cut short"));
+    currentEnd = &c;
+    Pipe input;
+    Pipe output;
+    input.write(c.input);
+    input.closeWrite();
+    int status = runOnPipes(
+        input, output, +[] {
+          common::printText("Hello", common::Ending::Line);
+          common::inputLine("Name", common::PromptForm::Question, common::AfterEnter::LineBreak,
+                            {&typedName});
+          common::printText(typedName + "!", common::Ending::Line);
+          std::optional<common::InputMayEndHere> mayEnd;
+          if (currentEnd->mayEnd) mayEnd.emplace();
+          common::inputLine(">", common::PromptForm::Plain, common::AfterEnter::LineBreak,
+                            {&typedName});
+          common::printText("never");
+        });
+    EXPECT_EQ(c.status, status);
+    EXPECT_EQ(c.transcript, output.readAll());
+  }
 }
 
-TEST_F(StreamDriverTest, EndOfInputInsideATypedLineEndsTheProgramNormally) {
+TEST_F(StreamDriverTest, EndOfInputInsideATypedLineEndsTheProgramNormallyWhereItMay) {
   Pipe input;
   Pipe output;
   input.write("12");
@@ -172,6 +195,7 @@ TEST_F(StreamDriverTest, EndOfInputInsideATypedLineEndsTheProgramNormally) {
   int status = runOnPipes(
       input, output, +[] {
         common::waitKey();
+        common::InputMayEndHere mayEnd;
         common::inputLine("N", common::PromptForm::Plain, common::AfterEnter::LineBreak,
                           {&typedName});
         common::printText("never");
@@ -191,6 +215,7 @@ TEST_F(StreamDriverTest, EveryLineOfALargeInputArrives) {
   linesRead = 0;
   int status = runOnPipes(
       input, output, +[] {
+        common::InputMayEndHere mayEnd;
         for (;;) {
           common::inputLine("", common::PromptForm::Plain, common::AfterEnter::LineBreak,
                             {&typedName});

@@ -125,6 +125,14 @@ class TerminalDriver final : public Driver {
     end();
   }
 
+  // The terminal shows its own screen again by now, so the line stays below
+  // what the shell showed before the program.
+  void leaveLine(std::string_view line) override {
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+  }
+
  private:
   void end() {
     if (ended_) return;
@@ -273,6 +281,14 @@ std::unique_ptr<Driver> openTerminalDriver(bool chartWindow) {
   installInterruptHandlers();
   SCREEN* screen = newterm(nullptr, stdout, stdin);
   if (screen == nullptr) return nullptr;
+  // Without cursor addressing (TERM=dumb) every frame would run together on
+  // one line; the plain transcript is what such a terminal can show.
+  const char* cursorAddress = tigetstr("cup");
+  if (cursorAddress == nullptr || cursorAddress == reinterpret_cast<char*>(-1)) {
+    endwin();
+    delscreen(screen);
+    return nullptr;
+  }
   return std::make_unique<TerminalDriver>(screen, chartWindow);
 }
 

@@ -125,20 +125,21 @@ struct AnswerCase {
   const char* typed;
   bool complaint;
   const char* shown;  // a text the answer's choice brings to the screen, or null
+  int status;         // 1 when the script runs out in the middle of the choice's dialogue
 };
 
 const AnswerCase kAnswerCases[] = {
-    {"", true, nullptr},
-    {"0", true, nullptr},
-    {"1.5", true, nullptr},
-    {"-1", true, nullptr},
-    {"5", true, nullptr},
-    {"1.0", false, "Shown below is a list of stocks"},
-    {"1", false, "Shown below is a list of stocks"},
-    {"2.0", false, "Enter one(FMC, GHV, CNF, SHN, LIT, DGN) stock ticker symbol. "},
-    {"2", false, "Enter one(FMC, GHV, CNF, SHN, LIT, DGN) stock ticker symbol. "},
-    {"3", false, "TOLLAN PROGRAM INFORMATION"},
-    {"3.00", false, "TOLLAN PROGRAM INFORMATION"},
+    {"", true, nullptr, 0},
+    {"0", true, nullptr, 0},
+    {"1.5", true, nullptr, 0},
+    {"-1", true, nullptr, 0},
+    {"5", true, nullptr, 0},
+    {"1.0", false, "Shown below is a list of stocks", 0},
+    {"1", false, "Shown below is a list of stocks", 0},
+    {"2.0", false, "Enter one(FMC, GHV, CNF, SHN, LIT, DGN) stock ticker symbol. ", 1},
+    {"2", false, "Enter one(FMC, GHV, CNF, SHN, LIT, DGN) stock ticker symbol. ", 1},
+    {"3", false, "TOLLAN PROGRAM INFORMATION", 0},
+    {"3.00", false, "TOLLAN PROGRAM INFORMATION", 0},
 };
 
 TEST(Menu, AnswersDispatchOnExactEquality) {
@@ -147,8 +148,9 @@ TEST(Menu, AnswersDispatchOnExactEquality) {
     testing_support::ScratchDir dir;
     ScriptedDriver driver;
     driver.type(std::string(c.typed) + "\n");
-    // The script runs out at the next prompt, which ends the program.
-    EXPECT_EQ(0, runTollan(driver));
+    // The script runs out at the next prompt, which ends the program: normally
+    // at the menu, cut short at the ticker prompt.
+    EXPECT_EQ(c.status, runTollan(driver));
     EXPECT_TRUE(driver.exhausted);
     EXPECT_EQ(c.complaint, driver.transcript.find(kComplaint) != std::string::npos);
     if (c.complaint) {

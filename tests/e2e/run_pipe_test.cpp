@@ -13,6 +13,8 @@
 
 namespace {
 
+constexpr std::chrono::seconds kTimeout{60};
+
 // The lines of a file in the scratch directory, which must end in CR LF.
 std::vector<std::string> fileLines(const testing_support::ScratchDir& dir,
                                    const std::string& name) {
@@ -63,13 +65,63 @@ TEST(RunThroughPipe, SampleRunLeavesCompleteResultAndDumpFiles) {
   for (const std::string& text : resultLines) EXPECT_TRUE(std::regex_match(text, line)) << text;
 }
 
-TEST(RunThroughPipe, MissingStockFileStopsWithStatusOne) {
+// Input that ends in the middle of a dialogue exits with status 1 and one
+// line on standard error; at the menu it is a normal end.
+TEST(RunThroughPipe, InputCutShortInADialogueEndsWithStatusOneAndSaysWhere) {
+  struct Case {
+    const char* keys;
+    int status;
+    const char* error;  // the line on standard error, or empty
+  };
+  const Case cases[] = {
+      {"2\nXYZ\n", 1,
+       "tollan: input ended in the middle of a dialogue, at \"Enter one(FMC, GHV, CNF, SHN, LIT, "
+       "DGN) stock ticker symbol.\"\n"},
+      {"2\nFMC\n  100\n", 1,
+       "tollan: input ended in the middle of a dialogue, at \"ENTER THE LAST RECORD NUMBER TO BE "
+       "PLOTTED\"\n"},
+      {"2\nFMC\n  q\nN", 0, ""},
+      {"7\n", 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    testing_support::ScratchDir dir;
+    for (const char* name : {"SPIN.ARM", "FMC.ARM"}) {
+      std::filesystem::copy_file(std::string(SOURCE_DIR) + "/data/sample/" + name,
+                                 dir.path() / name);
+    }
+    testing_support::ChildExit run = testing_support::runChild(
+        TOLLAN_BIN, {.input = c.keys, .timeout = std::chrono::seconds(60)});
+    EXPECT_EQ(c.status, run.status());
+    EXPECT_EQ(c.error, run.err);
+  }
+}
+
+TEST(RunThroughPipe, MissingStockFileIsNamedAndNothingIsWritten) {
   testing_support::ScratchDir dir;
+  std::filesystem::copy_file(std::string(SOURCE_DIR) + "/data/sample/SPIN.ARM",
+                             dir.path() / "SPIN.ARM");
+  std::filesystem::copy_file(std::string(SOURCE_DIR) + "/data/sample/CC.ARM",
+                             dir.path() / "CC.ARM");
   std::string transcript;
   EXPECT_EQ(1, runWithKeys("2\nXYZ\n", transcript));
-  EXPECT_NE(std::string::npos, transcript.find("File not found in module Tollan   at address "));
-  EXPECT_EQ(std::string::npos, transcript.find("Hit any key"));
+  EXPECT_NE(std::string::npos,
+            transcript.find("No stock file XYZ.ARM here; the files here are CC"));
+  EXPECT_EQ(std::string::npos, transcript.find(" in module "));
   EXPECT_FALSE(dir.exists("XYZ.DAT"));
+}
+
+// A stop's notice goes to standard error as well as into the transcript.
+TEST(RunThroughPipe, StopNoticeAlsoGoesToStandardError) {
+  testing_support::ScratchDir dir;
+  dir.write("SPIN.ARM", "930101,450,1\r\n930102,451,1\r\n");
+  dir.write("FMC.ARM", "930101 20 21 19 20 100\r\n930105 20 21 19 20 100\r\n");
+  testing_support::ChildExit run =
+      testing_support::runChild(TOLLAN_BIN, {.input = "2\nfmc\n \n", .timeout = kTimeout});
+  EXPECT_EQ(1, run.status());
+  const std::regex notice("STOP in module Tollan   at address [0-9A-F]{4}:[0-9A-F]{4}\n");
+  EXPECT_TRUE(std::regex_match(run.err, notice)) << run.err;
+  EXPECT_NE(std::string::npos, run.out.find(run.err));
 }
 
 }  // namespace

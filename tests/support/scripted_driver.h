@@ -37,11 +37,22 @@ class ScriptedDriver : public Driver {
   void onClear() override { transcript += '\n'; }
   WaitResult waitForInput(Machine& machine) override;
   bool redirected() const override { return redirected_; }
+  void reportError(std::string_view line, bool /*shownOnScreen*/) override {
+    errors += line;
+    errors += '\n';
+  }
+  void leaveLine(std::string_view line) override {
+    leftLines += line;
+    leftLines += '\n';
+  }
 
   // The script ran out while the program still waited for input.
   bool exhausted = false;
   std::vector<Snapshot> snapshots;
   std::string transcript;
+  // The lines for standard error, and those left after the end, each ended by '\n'.
+  std::string errors;
+  std::string leftLines;
 
   std::size_t remainingEvents() const { return events_.size() - next_; }
 
