@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "common/program.h"
 #include "platform/machine.h"
@@ -176,6 +177,44 @@ TEST(Menu, NonNumericAnswerIsRedoFromStart) {
   EXPECT_EQ(29, screen.column());
   EXPECT_EQ(std::string::npos, driver.transcript.find(kComplaint));
   EXPECT_FALSE(driver.exhausted);
+}
+
+// Esc or Q at any page of the information pages or the stock table goes back
+// to the menu at once; the key does not reach the menu's prompt.
+TEST(Menu, EscOrQLeavesThePagesAtAnyPage) {
+  struct Case {
+    const char* choice;
+    std::vector<std::string> pages;  // a text that only page 1, 2, ... shows
+  };
+  const Case cases[] = {
+      {"3",
+       {"Page 1 of 6", "Page 2 of 6", "Page 3 of 6", "Page 4 of 6", "Page 5 of 6", "Page 6 of 6"}},
+      {"1", {"Shown below is a list of stocks", "Tic., Median, Ratio!", "RDC  .08934"}},
+  };
+  for (const Case& c : cases) {
+    for (std::size_t leaveAt = 1; leaveAt <= c.pages.size(); ++leaveAt) {
+      for (const std::string leave : {"\x1b", "q", "Q"}) {
+        SCOPED_TRACE(std::string(c.choice) + ", page " + std::to_string(leaveAt) + ", key " +
+                     testing::PrintToString(leave));
+        testing_support::ScratchDir dir;
+        ScriptedDriver driver;
+        driver.type(std::string(c.choice) + "\n" + std::string(leaveAt - 1, 'x') + leave + "4\n");
+        EXPECT_EQ(0, runTollan(driver));
+        EXPECT_FALSE(driver.exhausted);
+        EXPECT_EQ(0u, driver.remainingEvents());
+        for (std::size_t page = 0; page < c.pages.size(); ++page) {
+          EXPECT_EQ(page < leaveAt, driver.transcript.find(c.pages[page]) != std::string::npos)
+              << c.pages[page];
+        }
+        // Back at the menu on a cleared screen in white on black, as after the last page.
+        const TextScreen& menu = driver.snapshots.back().text;
+        EXPECT_EQ(std::string(kPrompt) + "4", rowOf(menu, 11));
+        EXPECT_EQ("", rowOf(menu, 1));
+        EXPECT_EQ(15, menu.at(6, 1).fg);
+        EXPECT_EQ(std::string::npos, driver.transcript.find(kComplaint));
+      }
+    }
+  }
 }
 
 TEST(Menu, ChoiceFourClearsTheScreenAndEndsAtOnce) {

@@ -70,12 +70,14 @@ class ScriptedDriver : public Driver {
 // A printer that keeps the lines, for tests.
 class RecordingPrinter : public Printer {
  public:
+  void beginJob(std::string_view heading) override { headings.emplace_back(heading); }
   bool printLine(std::string_view line) override {
     if (failing) return false;
     lines.emplace_back(line);
     return true;
   }
   const char* destination() const override { return "the test"; }
+  std::vector<std::string> headings;
   std::vector<std::string> lines;
   bool failing = false;
 };
