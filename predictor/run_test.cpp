@@ -63,6 +63,8 @@ void writeFiles(const ScratchDir& dir, int marketDays, int stockDays,
   dir.write(ticker + ".ARM", stock);
 }
 
+std::string trimmed(std::string text) { return text.erase(text.find_last_not_of(' ') + 1); }
+
 std::vector<std::string> lines(const std::string& bytes) {
   return testing_support::crlfLines(bytes);
 }
@@ -209,6 +211,52 @@ TEST(Run, SummaryFillsRowsTwoToEighteen) {
     EXPECT_EQ(std::string(80 - rows[row - 1].start.size(), ' '),
               screen.rowText(row).substr(rows[row - 1].start.size()))
         << row;
+  }
+}
+
+// The summary shows the prediction for the next trading day on row 20: the
+// last day's price moved by its Per.diff, as the last result line has them.
+// A run through a pipe also leaves it as the transcript's last line.
+TEST(Run, SummaryShowsTheNextDayOnAFreeRow) {
+  ScratchDir dir;
+  const std::string fixture = std::string(SOURCE_DIR) + "/tests/golden/fixture25/";
+  dir.write("SPIN.ARM", readSource(fixture + "SPIN.ARM"));
+  dir.write("T25.ARM", readSource(fixture + "T25.ARM"));
+  RunOutcome outcome;
+  runTollan(outcome, "2\nt25\n " + kRestOfTheRun);
+  ASSERT_EQ(0, outcome.status);
+  const std::vector<std::string> last = fieldsOf(lines(dir.read("T25.DAT")).back());
+  ASSERT_EQ(6u, last.size());
+  const double price = std::stod(last[2]);
+  const double change = std::stod(last[3]);
+  char expected[80];
+  std::snprintf(expected, sizeof expected, "Next day: average price %.2f, %s%.2f %%",
+                price * (1 + change / 100), change > 0 ? "+" : "", change);
+  const auto* shot = snapshotWith(outcome.driver, 20, "Next day: average price ");
+  ASSERT_NE(nullptr, shot);
+  EXPECT_EQ(expected, trimmed(shot->text.rowText(20)));
+  EXPECT_EQ(15, shot->text.at(20, 1).fg);
+  EXPECT_NE(nullptr, snapshotWith(outcome.driver, 18, "Stock ticker symbol is T25, PRESS ANY KEY"));
+  EXPECT_EQ(std::string(expected) + "\n", outcome.driver.leftLines);
+}
+
+TEST(Run, NextDayLineHasTwoDecimalsAndASign) {
+  struct Case {
+    float price;
+    float perDiff;
+    const char* line;
+  };
+  const Case cases[] = {
+      {48.46f, -0.18f, "Next day: average price 48.37, -0.18 %"},
+      {20, 1.5f, "Next day: average price 20.30, +1.50 %"},
+      {0.5f, 0, "Next day: average price 0.50, 0.00 %"},
+      {1234.5f, -12.345f, "Next day: average price 1082.10, -12.35 %"},
+  };
+  for (const Case& c : cases) {
+    RunState run;
+    run.price = c.price;
+    run.perDiff = c.perDiff;
+    EXPECT_EQ(c.line, nextDayLine(run));
   }
 }
 
@@ -428,7 +476,19 @@ const platform::TextScreen& lastScreen(const platform::ScriptedDriver& driver) {
   return driver.snapshots.back().text;
 }
 
-std::string trimmed(std::string text) { return text.erase(text.find_last_not_of(' ') + 1); }
+// After a listing sent to the printer, whose screen is not cleared, the
+// menu's complaint stands on its row without the listing question behind it.
+TEST(RunStart, MenuComplaintAfterAPrintedListingStandsAlone) {
+  ScratchDir dir;
+  writeFiles(dir, 20, 20);
+  RunOutcome outcome;
+  runTollan(outcome, "2\nfmc\n  q\nyp\n 7\n4\n");
+  EXPECT_EQ(0, outcome.status);
+  EXPECT_FALSE(outcome.driver.exhausted);
+  const auto* shot = snapshotWith(outcome.driver, 12, "Enter 1,2,3, or 4");
+  ASSERT_NE(nullptr, shot);
+  EXPECT_EQ("Enter 1,2,3, or 4", trimmed(shot->text.rowText(12)));
+}
 
 TEST(RunStart, MissingStockFileIsNamedAndTheTickerAskedAgain) {
   ScratchDir dir;

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -63,6 +65,43 @@ TEST(RunThroughPipe, SampleRunLeavesCompleteResultAndDumpFiles) {
   std::regex line("(" + std::string(R"(-?(\d+\.?\d*|\.\d+)(E[-+]\d\d)?)") + ",){5}" +
                   R"(-?(\d+\.?\d*|\.\d+)(E[-+]\d\d)?)");
   for (const std::string& text : resultLines) EXPECT_TRUE(std::regex_match(text, line)) << text;
+}
+
+// The transcript of a run shows the day counter once, as it stands at the
+// end, and ends with the prediction for the next day, which agrees with the
+// last result line.
+TEST(RunThroughPipe, TranscriptShowsTheDayCounterOnceAndEndsWithTheNextDay) {
+  testing_support::ScratchDir dir;
+  for (const char* name : {"SPIN.ARM", "FMC.ARM"}) {
+    std::filesystem::copy_file(std::string(SOURCE_DIR) + "/data/sample/" + name, dir.path() / name);
+  }
+  testing_support::ChildExit run =
+      testing_support::runChild(TOLLAN_BIN, {.input = "2\nfmc\n  q\nN4\n", .timeout = kTimeout});
+  ASSERT_EQ(0, run.status());
+  const std::size_t days = fileLines(dir, "SPIN.ARM").size();
+  std::vector<std::string> lines;
+  std::istringstream transcript(run.out);
+  for (std::string line; std::getline(transcript, line);) lines.push_back(line);
+  std::size_t counterLines = 0;
+  for (const std::string& line : lines) {
+    if (line.find("DAYS (starting with N=1)=") == std::string::npos) continue;
+    ++counterLines;
+    EXPECT_EQ("DAYS (starting with N=1)= " + std::to_string(days), line);
+  }
+  EXPECT_EQ(1u, counterLines);
+  EXPECT_LT(lines.size(), 150u);
+
+  // N, date, Price, Per.diff, ...: the next day is Price moved by Per.diff.
+  const std::vector<std::string> results = fileLines(dir, "FMC.DAT");
+  ASSERT_FALSE(results.empty());
+  std::vector<double> fields;
+  std::istringstream last(results.back());
+  for (std::string field; std::getline(last, field, ',');) fields.push_back(std::stod(field));
+  ASSERT_EQ(6u, fields.size());
+  char expected[80];
+  std::snprintf(expected, sizeof expected, "Next day: average price %.2f, %s%.2f %%",
+                fields[2] * (1 + fields[3] / 100), fields[3] > 0 ? "+" : "", fields[3]);
+  EXPECT_EQ(expected, lines.back());
 }
 
 // Input that ends in the middle of a dialogue exits with status 1 and one

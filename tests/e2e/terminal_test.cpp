@@ -13,7 +13,7 @@
 namespace {
 
 constexpr const char* kPrompt = "What number will it be?---->";
-constexpr const char* kEnlarge = "Please enlarge the terminal to 80 x 25";
+constexpr const char* kEnlarge = "Please enlarge the terminal to 80 x 24";
 
 // Tollan in a tmux pane, started by a small shell script that records the
 // terminal settings before and after, the program's process id and its exit
