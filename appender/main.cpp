@@ -8,9 +8,11 @@ namespace {
 constexpr std::string_view kUsage =
     "Usage: dorvane [--help | --version]\n"
     "Appends typed daily prices of a stock to its file TICKER.ARM in the current\n"
-    "directory (FMC, GHV, CNF, SHN, LIT or DGN), one line per trading day, in the\n"
-    "layout that tollan reads. Each finished day is in the file at once; Ctrl-C\n"
-    "ends the program at any time and keeps the days already entered.\n";
+    "directory (any stock file there; FMC, GHV, CNF, SHN, LIT and DGN also start a\n"
+    "new one), one line per trading day, in the layout that tollan reads. The\n"
+    "ticker SPIN appends days of the market file SPIN.ARM instead. Each finished\n"
+    "day is in the file at once; Ctrl-C ends the program at any time and keeps the\n"
+    "days already entered. A last line says what was appended.\n";
 }
 
 int main(int argc, char** argv) {

@@ -9,7 +9,9 @@ constexpr std::string_view kUsage =
     "Usage: tollan [--help | --version]\n"
     "Predicts the next day's average price of a stock from its file TICKER.ARM\n"
     "and the market file SPIN.ARM in the current directory. Choose 4 in the menu\n"
-    "to quit; Ctrl-C ends the program at any time with its files closed.\n";
+    "to quit; Ctrl-C ends the program at any time with its files closed. Esc or Q\n"
+    "leaves the pages and the listing. Keys may come through a pipe: input that\n"
+    "ends anywhere but at the menu exits with status 1.\n";
 }
 
 int main(int argc, char** argv) {
