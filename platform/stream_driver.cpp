@@ -56,6 +56,7 @@ StreamDriver::~StreamDriver() {
 
 void StreamDriver::emit(std::string_view text) {
   afterTerminalInput_ = false;
+  if (!text.empty()) lineOpen_ = text.back() != '\n';
   pending_ += text;
   if (pending_.size() > 8192) flushOutput();
 }
@@ -118,9 +119,12 @@ void StreamDriver::cursorMoved(Machine& machine) {
     return;
   }
   releaseHeld();
+  // Text left on another row without its line end (a prompt that keeps its line).
+  if (lineOpen_ && lastHeldRow_ != screen.row()) emit("\n");
   held_.row = screen.row();
   held_.cells = screen.rowText(screen.row());
   held_.column = screen.column();
+  lastHeldRow_ = held_.row;
 }
 
 void StreamDriver::reportError(std::string_view line, bool shownOnScreen) {

@@ -11,7 +11,8 @@ namespace platform {
 // or CR LF is Enter) and the output is a plain transcript of what is printed.
 //
 // A row that the program writes over in place (the day counter of a run) is
-// held back and shows once, as it stands when the program moves on from it.
+// held back and shows once, as it stands when the program moves on from it,
+// and text the program places on another row starts a new transcript line.
 // When input and output are one terminal, the terminal echoes what is typed,
 // so the transcript does not repeat it. Error lines go to `errorFd` (none
 // when it is -1).
@@ -61,6 +62,10 @@ class StreamDriver : public Driver {
   bool inputEnded_ = false;
   bool lastWasCarriageReturn_ = false;
   bool atLineStart_ = true;
+  // The transcript's last line has no line end yet.
+  bool lineOpen_ = false;
+  // The row of the latest hold, kept after it is released.
+  int lastHeldRow_ = 0;
   HeldRow held_;
   std::string pending_;
   std::string unread_;

@@ -263,6 +263,16 @@ const HeldRowCase kHeldRowCases[] = {
        common::printText("B", common::Ending::Line);
      },
      "ONE\nTWOTWO\nA\nB\n"},
+    {"a line left open before text placed on another row",
+     [] {
+       common::setCursor(14, 1);
+       common::printText("RECORDS? 50");
+       common::setCursor(16, 1);
+       common::printText("LAST? ");
+       common::setCursor(16, 7);
+       common::printText("100", common::Ending::Line);
+     },
+     "RECORDS? 50\nLAST? 100\n"},
     {"a row shown before a wait, and written over after it",
      [] {
        common::setCursor(5, 1);
