@@ -100,6 +100,7 @@ void StreamDriver::onLineBreak() {
   // The terminal's own echo of Enter has already ended the typed line.
   if (afterTerminalInput_) {
     afterTerminalInput_ = false;
+    lineOpen_ = false;
     return;
   }
   emit("\n");
@@ -199,7 +200,9 @@ WaitResult StreamDriver::waitForInput(Machine& machine) {
     if (!readInput(machine, true)) return WaitResult::EndOfInput;
   }
   if (interruptSignal) return WaitResult::Interrupted;
+  // A terminal hands over a line only at Enter, whose echo has ended the line.
   afterTerminalInput_ = terminalEchoes_;
+  if (terminalEchoes_) lineOpen_ = false;
   return WaitResult::Input;
 }
 
