@@ -35,6 +35,7 @@ test: build build-asan
 bench: build
 	build/bin/benchmarks
 	tools/bench_run.sh build/bin/tollan
+	tools/bench_batch.sh build/bin
 
 clean:
 	rm -rf build build-asan

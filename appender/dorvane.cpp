@@ -93,9 +93,10 @@ std::optional<std::string_view> stockFileName(std::string_view ticker) {
 // days that no run reads.
 std::optional<std::string> fileOfTicker(const std::string& ticker) {
   if (std::optional<std::string_view> name = stockFileName(ticker)) return std::string(*name);
-  if (ticker == kMarketTicker) return std::string(common::kMarketFile);
-  const std::string name = ticker + std::string(common::kStockFileEnd);
-  if (common::isPlainFileName(name) && name != common::kMarketFile && common::fileExists(name)) {
+  if (ticker == kMarketTicker) return std::string(common::kMarketFileName);
+  const std::string name = ticker + std::string(common::kStockFileExtension);
+  if (common::isPlainFileName(name) && name != common::kMarketFileName &&
+      common::fileExists(name)) {
     return name;
   }
   return std::nullopt;
@@ -112,7 +113,7 @@ std::string openStockFile(common::Files& files) {
       files.openFile(*name, common::FileMode::Append, kStockFileChannel);
       return ticker;
     }
-    common::printText(common::noStockFileMessage(ticker + std::string(common::kStockFileEnd),
+    common::printText(common::noStockFileMessage(ticker + std::string(common::kStockFileExtension),
                                                  common::stockTickersHere(), kRefusalLength),
                       common::Ending::Line);
     common::printText(kOtherChoices, common::Ending::Line);
@@ -122,8 +123,9 @@ std::string openStockFile(common::Files& files) {
 // What is left on the terminal at the end: the file, how many days went into
 // it and the last of their dates.
 void noteAppended(const std::string& ticker, int days, float lastDate) {
-  const std::string file = ticker == kMarketTicker ? std::string(common::kMarketFile)
-                                                   : ticker + std::string(common::kStockFileEnd);
+  const std::string file = ticker == kMarketTicker
+                               ? std::string(common::kMarketFileName)
+                               : ticker + std::string(common::kStockFileExtension);
   std::string line =
       "Appended " + std::to_string(days) + (days == 1 ? " day" : " days") + " to " + file;
   if (days > 0) line += ", last date " + common::listForm(lastDate);

@@ -1,11 +1,11 @@
 #include "common/stock_files.h"
 
-#include <dirent.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <memory>
+#include <filesystem>
+#include <system_error>
 
 #include "common/console.h"
 #include "common/textfiles.h"
@@ -21,6 +21,29 @@ constexpr std::string_view kMore = ", ...";
 
 }  // namespace
 
+std::vector<std::string> stockFileNames() {
+  std::vector<std::string> names;
+  std::error_code error;
+  for (std::filesystem::directory_iterator it(".", error), end; !error && it != end;
+       it.increment(error)) {
+    const std::string name = it->path().filename().string();
+    if (name == kMarketFileName || !name.ends_with(kStockFileExtension)) continue;
+    if (name.size() == kStockFileExtension.size() || !isPlainFileName(name)) continue;
+    std::error_code ignored;
+    if (!it->is_regular_file(ignored)) continue;
+    names.push_back(name);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string tickerOf(std::string_view stockFileName) {
+  if (stockFileName.ends_with(kStockFileExtension)) {
+    stockFileName.remove_suffix(kStockFileExtension.size());
+  }
+  return std::string(stockFileName);
+}
+
 bool fileExists(const std::string& name) {
   struct stat info {};
   return ::stat(name.c_str(), &info) == 0 || errno != ENOENT;
@@ -35,18 +58,11 @@ bool sameFile(const std::string& a, const std::string& b) {
 
 std::vector<std::string> stockTickersHere() {
   std::vector<std::string> tickers;
-  std::unique_ptr<DIR, int (*)(DIR*)> directory(::opendir("."), ::closedir);
-  if (!directory) return tickers;
-  while (const dirent* entry = ::readdir(directory.get())) {
-    const std::string_view name = entry->d_name;
-    if (name == kMarketFile || !name.ends_with(kStockFileEnd) || !isPlainFileName(name)) continue;
-    const std::string ticker(name.substr(0, name.size() - kStockFileEnd.size()));
+  for (const std::string& name : stockFileNames()) {
+    std::string ticker = tickerOf(name);
     // A ticker is typed in any case and opens the file of its capitals.
-    if (ticker.empty() || ticker != upperCase(ticker)) continue;
-    if (!fileExists(std::string(name))) continue;
-    tickers.push_back(ticker);
+    if (ticker == upperCase(ticker)) tickers.push_back(std::move(ticker));
   }
-  std::sort(tickers.begin(), tickers.end());
   return tickers;
 }
 

@@ -7,10 +7,21 @@
 
 namespace common {
 
-// The market file, which both programs find in the current directory.
-inline constexpr std::string_view kMarketFile = "SPIN.ARM";
-// A stock file is its ticker followed by this.
-inline constexpr std::string_view kStockFileEnd = ".ARM";
+inline constexpr std::string_view kMarketFileName = "SPIN.ARM";
+inline constexpr std::string_view kStockFileExtension = ".ARM";
+// The days a prediction run reads at most; later records are never reached.
+inline constexpr int kMaxRunDays = 560;
+// The numbers of one record of the market file and of a stock file.
+inline constexpr int kMarketFields = 3;
+inline constexpr int kStockFields = 6;
+
+// The stock files of the current directory, sorted by name: every regular file
+// with a plain name ending in ".ARM", except the market file. A directory that
+// cannot be read has none.
+std::vector<std::string> stockFileNames();
+
+// The ticker of a stock file name: the name without ".ARM".
+std::string tickerOf(std::string_view stockFileName);
 
 // True when the name, followed through symbolic links, is there. A name that
 // cannot be looked at for another reason counts as there, so that opening it
@@ -19,8 +30,8 @@ bool fileExists(const std::string& name);
 // True when both names are there and are one file: a symbolic or a hard link.
 bool sameFile(const std::string& a, const std::string& b);
 
-// The tickers whose stock files are in the current directory, sorted: every
-// NAME.ARM but the market file whose NAME a ticker typed in any case opens.
+// The tickers whose stock files are in the current directory, sorted: those
+// of stockFileNames() that a ticker typed in any case opens.
 std::vector<std::string> stockTickersHere();
 
 // "No stock file XYZ.ARM here; the files here are CC, FMC, ..." naming as many

@@ -86,7 +86,7 @@ void openStockFiles(common::Files& files, RunState& run, const std::string& tick
 }
 
 void openMarketFile(common::Files& files) {
-  files.openFile(common::kMarketFile, common::FileMode::Input, kMarketChannel);
+  files.openFile(common::kMarketFileName, common::FileMode::Input, kMarketChannel);
 }
 
 namespace {
@@ -101,7 +101,7 @@ struct Refusal {
 // would empty is compared with the inputs, so that a run that cannot start
 // changes no file.
 std::optional<Refusal> refusalOf(const std::string& ticker) {
-  const std::string stockFile = ticker + std::string(common::kStockFileEnd);
+  const std::string stockFile = ticker + std::string(common::kStockFileExtension);
   // A name that is not a plain file name is refused by openFile ("Bad file name").
   if (!common::isPlainFileName(stockFile)) return std::nullopt;
   if (!common::fileExists(stockFile)) {
@@ -110,7 +110,7 @@ std::optional<Refusal> refusalOf(const std::string& ticker) {
         common::noStockFileMessage(stockFile, tickers, kRefusalRows * platform::kColumns - 1),
         !tickers.empty()};
   }
-  const std::string marketFile(common::kMarketFile);
+  const std::string marketFile(common::kMarketFileName);
   if (!common::fileExists(marketFile)) return Refusal{std::string(kNoMarketFile) + stockFile + "."};
   std::vector<std::string> emptied = {ticker + std::string(kResultEnd)};
   for (std::string_view dump : kDumpFiles) emptied.emplace_back(dump);
@@ -160,7 +160,7 @@ bool openRunFiles(common::Files& files, RunState& run) {
     run.chart.ticker = ticker;
     // Both inputs first, so that the result file is emptied only when the run
     // can start. openFile refuses anything but a plain name of this directory.
-    files.openFile(ticker + std::string(common::kStockFileEnd), common::FileMode::Input,
+    files.openFile(ticker + std::string(common::kStockFileExtension), common::FileMode::Input,
                    kStockChannel);
     openMarketFile(files);
     files.openFile(ticker + std::string(kResultEnd), common::FileMode::Output, kResultChannel);
