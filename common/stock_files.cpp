@@ -68,19 +68,21 @@ std::vector<std::string> stockTickersHere() {
 
 std::string noStockFileMessage(std::string_view fileName, const std::vector<std::string>& tickers,
                                std::size_t maxLength) {
-  std::string message = std::string(kNoStockFile) + std::string(fileName);
-  if (tickers.empty()) return message + std::string(kNoneHere);
-  message += kFilesHere;
-  for (std::size_t i = 0; i < tickers.size(); ++i) {
-    const std::string next = (i == 0 ? "" : std::string(kSeparator)) + tickers[i];
-    // Room is kept for the mark that more files are here than are named.
-    const std::size_t reserve = i + 1 < tickers.size() ? kMore.size() : 0;
-    if (message.size() + next.size() + reserve > maxLength) {
-      return message + std::string(i == 0 ? kMore.substr(kSeparator.size()) : kMore);
+  const std::string start = std::string(kNoStockFile) + std::string(fileName);
+  if (tickers.empty()) return start + std::string(kNoneHere);
+  auto named = [&](std::size_t count) {
+    std::string message = start + std::string(kFilesHere);
+    for (std::size_t i = 0; i < count; ++i) {
+      message += (i == 0 ? "" : std::string(kSeparator)) + tickers[i];
     }
-    message += next;
-  }
-  return message;
+    return message;
+  };
+  const std::string all = named(tickers.size());
+  if (all.size() <= maxLength) return all;
+  // As many as leave room for the mark that more files are here.
+  std::size_t count = tickers.size() - 1;
+  while (count > 0 && named(count).size() + kMore.size() > maxLength) --count;
+  return named(count) + std::string(count == 0 ? kMore.substr(kSeparator.size()) : kMore);
 }
 
 }  // namespace common
