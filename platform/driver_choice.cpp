@@ -16,7 +16,7 @@ std::unique_ptr<Driver> chooseConsoleDriver() {
     const ChartChoice chart = chooseChart(std::getenv("TOLLAN_CHART"), display);
     if (std::unique_ptr<Driver> terminal = openTerminalDriver(chart)) return terminal;
   }
-  return std::make_unique<StreamDriver>(STDIN_FILENO, STDOUT_FILENO);
+  return std::make_unique<StreamDriver>(STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO);
 }
 
 bool displayReachable(const char* x11Display, const char* waylandDisplay) {

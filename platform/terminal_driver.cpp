@@ -11,6 +11,7 @@
 #include <chrono>
 #include <clocale>
 #include <cstdio>
+#include <deque>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,6 +42,8 @@ constexpr int kEmptyReadsAtEnd = 3;
 constexpr std::chrono::milliseconds kAnswerWait{200};
 // A VT340's cell, for a terminal forced to sixel that does not tell its own.
 constexpr CellPixels kVt340Cell{10, 20};
+// The programs never write row 25, so a terminal of 24 rows shows every screen.
+constexpr int kShownRows = kRows - 1;
 
 // The curses colours of PC colours 0..7 (PC 1 is blue, curses 1 is red).
 constexpr std::array<short, 8> kCursesBase = {COLOR_BLACK,  COLOR_BLUE, COLOR_GREEN,
@@ -150,6 +153,21 @@ class TerminalDriver final : public Driver {
     end();
   }
 
+  // The terminal shows its own screen again by now, so the line stays below
+  // what the shell showed before the program.
+  void leaveLine(std::string_view line) override {
+    std::string whole(line);
+    whole += '\n';
+    // Straight to the descriptor: curses may have given standard output a
+    // buffer of its own, which is gone with its screen.
+    for (std::string_view rest = whole; !rest.empty();) {
+      const ssize_t n = ::write(STDOUT_FILENO, rest.data(), rest.size());
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      rest.remove_prefix(static_cast<std::size_t>(n));
+    }
+  }
+
  private:
   void end() {
     if (ended_) return;
@@ -237,7 +255,12 @@ class TerminalDriver final : public Driver {
     };
     for (const TerminalKey& key : typedKeys(typed, keyCode)) {
       std::string keystroke = decodeKey(key);
-      if (!keystroke.empty()) machine.keyboard.push(std::move(keystroke));
+      if (keystroke.empty()) continue;
+      if (tooSmall_) {
+        heldKeys_.push_back(std::move(keystroke));
+      } else {
+        machine.keyboard.push(std::move(keystroke));
+      }
     }
   }
 
@@ -247,10 +270,20 @@ class TerminalDriver final : public Driver {
   bool readKeys(Machine& machine, bool& gotInput) {
     gotInput = false;
     if (ended_) return false;
-    const std::size_t before = machine.keyboard.size();
+    bool added = false;
+    // Keys typed while only the request to enlarge showed go to the program
+    // once its screen has been seen.
+    if (!tooSmall_ && !heldKeys_.empty()) {
+      for (std::string& keystroke : heldKeys_) machine.keyboard.push(std::move(keystroke));
+      heldKeys_.clear();
+      added = true;
+    }
     // Bytes read past an answer count as input, so that they are not taken for a hang-up.
-    if (answers_.answers().attributeAnswers < asked_) gotInput = readPastAnswers(machine);
-    bool added = machine.keyboard.size() > before;
+    if (answers_.answers().attributeAnswers < asked_) {
+      const std::size_t before = machine.keyboard.size();
+      gotInput = readPastAnswers(machine);
+      added = added || machine.keyboard.size() > before;
+    }
     wint_t ch = 0;
     for (int kind; (kind = wget_wch(stdscr, &ch)) != ERR;) {
       gotInput = true;
@@ -263,6 +296,10 @@ class TerminalDriver final : public Driver {
       }
       std::string keystroke = decodeKey({kind == KEY_CODE_YES, static_cast<std::uint32_t>(ch)});
       if (keystroke.empty()) continue;
+      if (tooSmall_) {
+        heldKeys_.push_back(std::move(keystroke));
+        continue;
+      }
       machine.keyboard.push(std::move(keystroke));
       added = true;
     }
@@ -284,7 +321,7 @@ class TerminalDriver final : public Driver {
     dirty_ = false;
     lastPresent_ = Clock::now();
     if (window_ && machine.mode == Mode::Graphics) window_->present(machine.graphics);
-    if (LINES < kRows || COLS < kColumns) {
+    if (LINES < kShownRows || COLS < kColumns) {
       forgetSixel();
       showEnlargeRequest();
       return;
@@ -302,33 +339,40 @@ class TerminalDriver final : public Driver {
     if (machine.mode == Mode::Text) {
       renderText(machine.text, utf8_, frame_);
     } else {
-      // The chart takes the whole terminal, so that a larger one shows more dots.
-      if (frame_.rows() != LINES || frame_.columns() != COLS) frame_.resize(LINES, COLS);
+      // The chart takes the whole terminal, so that a larger one shows more dots,
+      // and the screen's 25 rows at least, of which a terminal of 24 shows 24.
+      const int gridRows = std::max(LINES, kRows);
+      if (frame_.rows() != gridRows || frame_.columns() != COLS) frame_.resize(gridRows, COLS);
       renderCells(machine.graphics, machine.graphicsText, utf8_ && !chart_.plain, frame_);
     }
-    if (shown_.rows() != frame_.rows() || shown_.columns() != frame_.columns()) {
+    const TextScreen& screen = machine.screen();
+    const int cursorRow = std::clamp(screen.row(), 1, kRows);
+    const int cursorColumn = std::clamp(screen.column(), 1, kColumns);
+    const CellPlace cursor =
+        machine.mode == Mode::Text
+            ? CellPlace{cursorRow - 1, cursorColumn - 1}
+            : textPlace(screen, cursorRow, cursorColumn, frame_.rows(), frame_.columns());
+    // A terminal one row short shows 24 rows: 1 to 24, or 2 to 25 while the
+    // cursor is on row 25, so that what is being answered is always in view.
+    const int rows = std::min(LINES, frame_.rows());
+    const int top = rows < frame_.rows() && cursor.row == frame_.rows() - 1 ? 1 : 0;
+    if (top != shownTop_) shownValid_ = false;
+    shownTop_ = top;
+    if (shown_.rows() != rows || shown_.columns() != frame_.columns()) {
       erase();
-      shown_.resize(frame_.rows(), frame_.columns());
+      shown_.resize(rows, frame_.columns());
       shownValid_ = false;
     }
-    for (int row = 0; row < frame_.rows(); ++row) {
+    for (int row = 0; row < rows; ++row) {
       for (int column = 0; column < frame_.columns(); ++column) {
-        TerminalCell& cell = frame_[row][column];
+        TerminalCell& cell = frame_[top + row][column];
         if (shownValid_ && cell == shown_[row][column]) continue;
         drawCell(row, column, cell);
         shown_[row][column] = cell;
       }
     }
     shownValid_ = true;
-    const TextScreen& screen = machine.screen();
-    const int row = std::clamp(screen.row(), 1, kRows);
-    const int column = std::clamp(screen.column(), 1, kColumns);
-    if (machine.mode == Mode::Text) {
-      move(row - 1, column - 1);
-    } else {
-      const CellPlace place = textPlace(screen, row, column, frame_.rows(), frame_.columns());
-      move(place.row, place.column);
-    }
+    move(cursor.row - top, cursor.column);
     refresh();
   }
 
@@ -397,8 +441,8 @@ class TerminalDriver final : public Driver {
     erase();
     attr_set(A_NORMAL, 0, nullptr);
     char request[96];
-    std::snprintf(request, sizeof request, "Please enlarge the terminal to 80 x 25 (now %d x %d)",
-                  COLS, LINES);
+    std::snprintf(request, sizeof request, "Please enlarge the terminal to %d x %d (now %d x %d)",
+                  kColumns, kShownRows, COLS, LINES);
     mvaddnstr(0, 0, request, std::max(COLS, 1));
     refresh();
   }
@@ -438,6 +482,8 @@ class TerminalDriver final : public Driver {
   bool shownValid_ = false;
   bool windowFailed_ = false;
   int emptyReads_ = 0;
+  int shownTop_ = 0;
+  std::deque<std::string> heldKeys_;
   Clock::time_point lastPresent_{};
   CellGrid frame_{};
   CellGrid shown_{};
@@ -482,6 +528,14 @@ std::unique_ptr<Driver> openTerminalDriver(const ChartChoice& chart) {
   installInterruptHandlers();
   SCREEN* screen = newterm(nullptr, stdout, stdin);
   if (screen == nullptr) return nullptr;
+  // Without cursor addressing (TERM=dumb) every frame would run together on
+  // one line; the plain transcript is what such a terminal can show.
+  const char* cursorAddress = tigetstr("cup");
+  if (cursorAddress == nullptr || cursorAddress == reinterpret_cast<char*>(-1)) {
+    endwin();
+    delscreen(screen);
+    return nullptr;
+  }
   return std::make_unique<TerminalDriver>(screen, chart);
 }
 
