@@ -1,7 +1,8 @@
 # The two commands of the README, `make run` and `make test`, and the ones a
 # user or packager needs: `make install` and `make deb`.
 PACKAGES := g++ make cmake pkg-config libncurses-dev libgtest-dev libbenchmark-dev \
-            libpng-dev libsdl2-dev tmux xvfb x11-apps x11-utils xdotool groff-base dpkg-dev
+            libpng-dev libsdl2-dev tmux xvfb x11-apps x11-utils xdotool \
+            xterm imagemagick fonts-dejavu-core groff-base dpkg-dev
 # Only the package check needs these.
 PACKAGE_CHECK_PACKAGES := lintian
 JOBS := $(shell nproc 2>/dev/null || echo 2)

@@ -7,8 +7,10 @@
 #include <string>
 #include <string_view>
 
+#include "appender/market_days.h"
 #include "common/console.h"
 #include "common/numbers.h"
+#include "common/stock_files.h"
 #include "common/stop.h"
 #include "common/textfiles.h"
 
@@ -52,8 +54,13 @@ constexpr std::array<StockFile, 6> kStockFiles{{
     {"DGN", "DGN.ARM"},
 }};
 
-constexpr std::string_view kUnknownTicker =
-    "Only the tickers FMC, GHV, CNF, SHN, LIT and DGN have stock files here.";
+// A ticker without a stock file here is refused with the files that are, and
+// what else the program takes.
+constexpr std::size_t kRefusalLength = 2 * 80 - 1;
+constexpr std::string_view kOtherChoices =
+    "New files only for FMC, GHV, CNF, SHN, LIT, DGN; SPIN is the market file.";
+// The ticker that stands for the market file: its days go to SPIN.ARM.
+constexpr std::string_view kMarketTicker = "SPIN";
 constexpr std::string_view kDayCountPrompt = "WHAT IS THE NUMBER OF TRADING DAYS TO BE APPENDED";
 constexpr std::string_view kTickerPrompt = "Enter the stock ticker symbol, ";
 constexpr std::string_view kEnterData =
@@ -80,20 +87,49 @@ std::optional<std::string_view> stockFileName(std::string_view ticker) {
   return std::nullopt;
 }
 
-// Asks for the ticker until it is one of the table and opens its file. Another
-// ticker is refused: its data appended to a tabled stock's file would corrupt it.
+// The file a ticker appends to: a ticker of the table, whose file is made when
+// it is missing, the market file for SPIN, or any stock file that is here.
+// Nothing for another ticker: a new file under a mistyped name would hold
+// days that no run reads.
+std::optional<std::string> fileOfTicker(const std::string& ticker) {
+  if (std::optional<std::string_view> name = stockFileName(ticker)) return std::string(*name);
+  if (ticker == kMarketTicker) return std::string(common::kMarketFileName);
+  const std::string name = ticker + std::string(common::kStockFileExtension);
+  if (common::isPlainFileName(name) && name != common::kMarketFileName &&
+      common::fileExists(name)) {
+    return name;
+  }
+  return std::nullopt;
+}
+
+// Asks for the ticker until it has a file to append to, and opens that file.
 std::string openStockFile(common::Files& files) {
   for (;;) {
     std::string ticker;
     common::inputLine(kTickerPrompt, common::PromptForm::Plain, common::AfterEnter::LineBreak,
                       {&ticker});
     ticker = common::upperCase(ticker);
-    if (std::optional<std::string_view> name = stockFileName(ticker)) {
+    if (std::optional<std::string> name = fileOfTicker(ticker)) {
       files.openFile(*name, common::FileMode::Append, kStockFileChannel);
       return ticker;
     }
-    common::printText(kUnknownTicker, common::Ending::Line);
+    common::printText(common::noStockFileMessage(ticker + std::string(common::kStockFileExtension),
+                                                 common::stockTickersHere(), kRefusalLength),
+                      common::Ending::Line);
+    common::printText(kOtherChoices, common::Ending::Line);
   }
+}
+
+// What is left on the terminal at the end: the file, how many days went into
+// it and the last of their dates.
+void noteAppended(const std::string& ticker, int days, float lastDate) {
+  const std::string file = ticker == kMarketTicker
+                               ? std::string(common::kMarketFileName)
+                               : ticker + std::string(common::kStockFileExtension);
+  std::string line =
+      "Appended " + std::to_string(days) + (days == 1 ? " day" : " days") + " to " + file;
+  if (days > 0) line += ", last date " + common::listForm(lastDate);
+  common::setClosingLine(line + ".");
 }
 
 struct TradingDay {
@@ -135,12 +171,21 @@ void dorvaneMain(common::Files& files) {
   common::inputLine(kDayCountPrompt, common::PromptForm::Question, common::AfterEnter::LineBreak,
                     {&dayCount});
   std::string ticker = openStockFile(files);
+  noteAppended(ticker, 0, 0);
   // The count is checked only now, so a missing stock file has already been created empty.
   if (dayCount < 1) common::stopWithNotice(kBadDayCount);
   TradingDay day;
+  MarketDay marketDay;
   for (int i = 1; i <= dayCount; ++i) {
-    readDay(i, day);
-    appendDay(files, day);
+    if (ticker == kMarketTicker) {
+      readMarketDay(marketDay);
+      appendMarketDay(files, kStockFileChannel, marketDay);
+      noteAppended(ticker, i, marketDay.date);
+    } else {
+      readDay(i, day);
+      appendDay(files, day);
+      noteAppended(ticker, i, day.date);
+    }
     common::printText(" ", common::Ending::Line);
   }
   common::printText(ticker + std::string(kEndMark), common::Ending::Line);

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <regex>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,6 +21,8 @@ namespace {
 struct Outcome {
   int status = -1;
   std::string transcript;
+  std::string errors;       // the lines for standard error
+  std::string closingLine;  // what stays on the terminal after the end
 };
 
 Outcome runDorvane(std::string_view keys) {
@@ -28,6 +31,8 @@ Outcome runDorvane(std::string_view keys) {
   Outcome run;
   run.status = common::runProgram(driver, nullptr, "Dorvane ", appender::dorvaneMain);
   run.transcript = driver.transcript;
+  run.errors = driver.errors;
+  run.closingLine = driver.leftLines;
   return run;
 }
 
@@ -154,17 +159,21 @@ TEST(Dorvane, HelpLinesHaveTheirWidths) {
   for (std::string_view ticker : {"FMC", "GHV", "CNF", "SHN", "LIT", "DGN"})
     EXPECT_NE(std::string::npos, run.transcript.find(ticker)) << ticker;
   EXPECT_EQ("WHAT IS THE NUMBER OF TRADING DAYS TO BE APPENDED? ", shown[12]);
-  EXPECT_EQ(0, run.status);
+  // The script ran out at the first question, which cuts the program short.
+  EXPECT_EQ(1, run.status);
 }
 
 TEST(Dorvane, UnknownTickerIsAskedAgainWithoutOpeningAFile) {
-  const std::string kRefusal =
-      "Only the tickers FMC, GHV, CNF, SHN, LIT and DGN have stock files here.";
+  const std::string kRefusal = "No stock file XYZ.ARM here, and no other stock file either.";
+  const std::string kOthers =
+      "New files only for FMC, GHV, CNF, SHN, LIT, DGN; SPIN is the market file.";
   testing_support::ScratchDir dir;
   Outcome refused = runDorvane("1\nxyz\nFMC.ARM\n");
-  EXPECT_EQ(0, refused.status);
+  EXPECT_EQ(1, refused.status);
   EXPECT_EQ(3u, count(refused.transcript, "Enter the stock ticker symbol, "));
-  EXPECT_EQ(2u, count(refused.transcript, kRefusal));
+  EXPECT_EQ(1u, count(refused.transcript, kRefusal));
+  EXPECT_EQ(1u, count(refused.transcript, "No stock file FMC.ARM.ARM here"));
+  EXPECT_EQ(2u, count(refused.transcript, kOthers));
   EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 
   Outcome accepted = runDorvane("1\nxyz\nfmc\n940714,1,2,3,4,5\n");
@@ -172,10 +181,11 @@ TEST(Dorvane, UnknownTickerIsAskedAgainWithoutOpeningAFile) {
   EXPECT_FALSE(dir.exists("XYZ.ARM"));
   EXPECT_EQ("940714     1.000     2.000     3.000     4.000         5\r\n", dir.read("FMC.ARM"));
   std::vector<std::string> shown = lines(accepted.transcript);
-  ASSERT_LE(16u, shown.size());
+  ASSERT_LE(17u, shown.size());
   EXPECT_EQ("Enter the stock ticker symbol, xyz", shown[13]);
   EXPECT_EQ(kRefusal, shown[14]);
-  EXPECT_EQ("Enter the stock ticker symbol, fmc", shown[15]);
+  EXPECT_EQ(kOthers, shown[15]);
+  EXPECT_EQ("Enter the stock ticker symbol, fmc", shown[16]);
 }
 
 TEST(Dorvane, DayCountBelowOneStopsAfterTheFileIsOpened) {
@@ -196,20 +206,21 @@ TEST(Dorvane, BadDataLineIsAskedAgainAndWritesNothingForThatDay) {
   struct Case {
     std::string keys;
     std::string expected;
+    int status;  // 1 where the script runs out at the question asked again
   };
   const Case cases[] = {
-      {"1\nfmc\n940714,1,2,3\n", ""},
-      {"1\nfmc\n940714,1,2,3,4,5,6\n", ""},
+      {"1\nfmc\n940714,1,2,3\n", "", 1},
+      {"1\nfmc\n940714,1,2,3,4,5,6\n", "", 1},
       {"1\nfmc\n940714,1,2,x,4,5\n940714,1,2,3,4,5\n",
-       "940714     1.000     2.000     3.000     4.000         5\r\n"},
+       "940714     1.000     2.000     3.000     4.000         5\r\n", 0},
       {"2\nfmc\n940714,1,2,3,4,5\n940715,6,7,8,9,10\n",
-       "940714     1.000     2.000     3.000     4.000         5\r\n"},
+       "940714     1.000     2.000     3.000     4.000         5\r\n", 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.keys);
     testing_support::ScratchDir dir;
     Outcome run = runDorvane(c.keys);
-    EXPECT_EQ(0, run.status);
+    EXPECT_EQ(c.status, run.status);
     EXPECT_EQ(1u, count(run.transcript, "\nRedo from start\n"));
     EXPECT_EQ(c.expected, dir.read("FMC.ARM"));
   }
@@ -265,6 +276,114 @@ TEST(Dorvane, FailedFileStopsWithTheFileError) {
     EXPECT_EQ(1, run.status);
     EXPECT_EQ(1u, count(run.transcript, c.message));
     EXPECT_EQ(std::string::npos, run.transcript.find("YYMMDD,   HIGH"));
+  }
+}
+
+// Which file a ticker appends to: a file of the table (made when missing),
+// any stock file that is here, or the market file for SPIN; any other ticker
+// is refused and asked again, so that no file is made under a mistyped name.
+TEST(Dorvane, TickerAppendsToItsFileWhenItIsHere) {
+  const std::string kDay = "940714,1,2,3,4,5\n";
+  const std::string kLine = "940714     1.000     2.000     3.000     4.000         5\r\n";
+  struct Case {
+    std::vector<std::string> filesHere;
+    std::string typed;  // the ticker answers, each ended by Enter
+    std::string file;   // the file that gets the line
+  };
+  const Case cases[] = {
+      {{"CC.ARM"}, "cc\n", "CC.ARM"},
+      {{"HD.ARM", "SFA.ARM"}, "sfa\n", "SFA.ARM"},
+      {{"HD.ARM"}, "Hd\n", "HD.ARM"},
+      {{}, "fmc\n", "FMC.ARM"},
+      {{"CC.ARM"}, "xyz\ncc\n", "CC.ARM"},
+      {{"spin.ARM"}, "spin.arm\nFMC\n", "FMC.ARM"},
+      {{"SPIN.ARM"}, "spin.ARM\nGHV\n", "GHV.ARM"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    testing_support::ScratchDir dir;
+    for (const std::string& name : c.filesHere) dir.write(name, "");
+    Outcome run = runDorvane("1\n" + c.typed + kDay);
+    EXPECT_EQ(0, run.status);
+    EXPECT_EQ(kLine, dir.read(c.file));
+    // The other files are untouched, and a refused ticker made no file.
+    std::set<std::string> expected(c.filesHere.begin(), c.filesHere.end());
+    expected.insert(c.file);
+    std::set<std::string> present;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+      present.insert(entry.path().filename().string());
+      if (entry.path().filename() != c.file) {
+        EXPECT_EQ(0u, entry.file_size()) << entry.path();
+      }
+    }
+    EXPECT_EQ(expected, present);
+  }
+}
+
+TEST(Dorvane, RefusalNamesTheStockFilesHere) {
+  testing_support::ScratchDir dir;
+  for (const char* name : {"SPIN.ARM", "SFA.ARM", "CC.ARM", "HD.ARM", "lower.ARM", "X.DAT"})
+    dir.write(name, "");
+  Outcome run = runDorvane("1\nxyz\n");
+  EXPECT_EQ(1, run.status);
+  EXPECT_EQ(1u, count(run.transcript,
+                      "\nNo stock file XYZ.ARM here; the files here are CC, HD, "
+                      "SFA\nNew files only for FMC, GHV, CNF, SHN, LIT, DGN; "
+                      "SPIN is the market file.\n"));
+}
+
+// SPIN appends days of the market file in its own layout, which the
+// predictor reads beside the stock files.
+TEST(Dorvane, SpinAppendsMarketDaysInTheMarketFileLayout) {
+  struct Case {
+    std::string keys;
+    std::string before;
+    std::string after;
+  };
+  const Case cases[] = {
+      {"2\nspin\n940714,540.25,.85\n940715,541.5,1.1\n", "940713,539,1.2\r\n",
+       "940713,539,1.2\r\n940714,540.25,.85\r\n940715,541.5,1.1\r\n"},
+      {"1\nSPIN\n940714, 485.45 ,1.32\n", "", "940714,485.45,1.32\r\n"},
+      {"1\nspin\n940714,485.45\n940714,485.45,1,2\n940714,485.45,1\n", "", "940714,485.45,1\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    testing_support::ScratchDir dir;
+    if (!c.before.empty()) dir.write("SPIN.ARM", c.before);
+    Outcome run = runDorvane(c.keys);
+    EXPECT_EQ(0, run.status);
+    EXPECT_EQ(c.after, dir.read("SPIN.ARM"));
+    EXPECT_FALSE(dir.exists("SPIN.ARM.ARM"));
+    EXPECT_NE(std::string::npos,
+              run.transcript.find("PLEASE ENTER THE FOLLOWING MARKET DATA SEPARATED BY COMMAS.\n"
+                                  "YYMMDD,   S&P 400 INDUSTRIALS CLOSE,   ARMS INDEX\n"));
+    EXPECT_EQ(std::string::npos, run.transcript.find("STOCK DATA"));
+    EXPECT_NE(std::string::npos, run.transcript.find("\nSPIN,END\n"));
+  }
+}
+
+// Whatever ends the program, one line of what went into the file stays on
+// the terminal.
+TEST(Dorvane, EndLeavesOneLineOfWhatWasAppended) {
+  struct Case {
+    std::string keys;
+    int status;
+    std::string closingLine;
+  };
+  const Case cases[] = {
+      {"2\nfmc\n940714,1,2,3,4,5\n940715,6,7,8,9\n", 0,
+       "Appended 2 days to FMC.ARM, last date 940715.\n"},
+      {"1\nspin\n940718,540.25,.85\n", 0, "Appended 1 day to SPIN.ARM, last date 940718.\n"},
+      {"3\nfmc\n940714,1,2,3,4,5\n", 1, "Appended 1 day to FMC.ARM, last date 940714.\n"},
+      {"0\nghv\n", 1, "Appended 0 days to GHV.ARM.\n"},
+      {"2\n", 1, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    testing_support::ScratchDir dir;
+    Outcome run = runDorvane(c.keys);
+    EXPECT_EQ(c.status, run.status);
+    EXPECT_EQ(c.closingLine, run.closingLine);
   }
 }
 

@@ -28,6 +28,7 @@ constexpr Function kFunctions[] = {
     {"SDL_DestroyWindow", setPointer<SDL_DestroyWindow>},
     {"SDL_GetDisplayUsableBounds", setPointer<SDL_GetDisplayUsableBounds>},
     {"SDL_GetError", setPointer<SDL_GetError>},
+    {"SDL_GetRendererOutputSize", setPointer<SDL_GetRendererOutputSize>},
     {"SDL_InitSubSystem", setPointer<SDL_InitSubSystem>},
     {"SDL_LockTexture", setPointer<SDL_LockTexture>},
     {"SDL_PollEvent", setPointer<SDL_PollEvent>},
@@ -36,9 +37,9 @@ constexpr Function kFunctions[] = {
     {"SDL_RenderClear", setPointer<SDL_RenderClear>},
     {"SDL_RenderCopy", setPointer<SDL_RenderCopy>},
     {"SDL_RenderPresent", setPointer<SDL_RenderPresent>},
-    {"SDL_RenderSetLogicalSize", setPointer<SDL_RenderSetLogicalSize>},
     {"SDL_SetHint", setPointer<SDL_SetHint>},
     {"SDL_SetRenderDrawColor", setPointer<SDL_SetRenderDrawColor>},
+    {"SDL_SetTextureScaleMode", setPointer<SDL_SetTextureScaleMode>},
     {"SDL_StartTextInput", setPointer<SDL_StartTextInput>},
     {"SDL_UnlockTexture", setPointer<SDL_UnlockTexture>},
 };
