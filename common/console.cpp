@@ -45,8 +45,9 @@ void echo(std::string_view text) {
 }
 
 [[noreturn]] void endOnWait(platform::WaitResult result) {
-  // End of input is a normal end; an interrupt ends with the shell's 128 + SIGINT.
-  throw platform::ProgramExit{result == platform::WaitResult::Interrupted ? 130 : 0};
+  // End of input is a normal end; an interrupt ends with the shell's 128 + the signal.
+  throw platform::ProgramExit{
+      result == platform::WaitResult::Interrupted ? platform::interruptStatus() : 0};
 }
 
 // Blocks for the next keystroke of the line editor.

@@ -9,7 +9,10 @@
 namespace platform {
 namespace {
 
-extern "C" void onInterruptSignal(int) { interruptSignal = 1; }
+extern "C" void onInterruptSignal(int number) {
+  interruptNumber = number;
+  interruptSignal = 1;
+}
 
 }  // namespace
 

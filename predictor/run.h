@@ -22,12 +22,15 @@ void openStockFiles(common::Files& files, RunState& run, const std::string& tick
 // Opens the market file SPIN.ARM for input.
 void openMarketFile(common::Files& files);
 
-// How the data went on after a day.
-enum class DayEnd { Next, EarlyEnd, NormalEnd };
+// How the data went on after a day: on to the next, the stock file ended
+// first (EarlyEnd), the market file ended first (MarketEarlyEnd), or both
+// ended together.
+enum class DayEnd { Next, EarlyEnd, MarketEarlyEnd, NormalEnd };
 
 // Reads day run.n of both input files and takes it through the windows, the
 // estimate and the rating to its result line and chart point. Stops the
-// program on a date mismatch or a read past the end of a file.
+// program on a date mismatch, a field that cannot be taken, or files that end
+// before the run has its first ten days.
 DayEnd processDay(common::Files& files, RunState& run);
 
 // The averages of the summary over the rated days; all 0 when none was rated.
@@ -38,8 +41,8 @@ struct RunAverages {
 };
 RunAverages averagesOf(const RunState& run);
 
-// The end of the data: after an early end the notice and a key, after a
-// normal end the summary, the dumps and a key. Nothing after day 560.
+// The end of the data: after an early end of either file the notice and a
+// key, after a normal end the summary, the dumps and a key. Nothing after day 560.
 void finishData(common::Files& files, RunState& run, DayEnd end);
 
 }  // namespace predictor

@@ -1,9 +1,12 @@
 #include <cmath>
 #include <cstdint>
+#include <limits>
+#include <string>
 #include <string_view>
 
 #include "common/console.h"
 #include "common/stop.h"
+#include "platform/machine.h"
 #include "predictor/adjustments.h"
 #include "predictor/datafiles.h"
 #include "predictor/lag_windows.h"
@@ -23,6 +26,10 @@ constexpr std::string_view kDateSequenceError = "DATE SEQUENCE ERROR";
 constexpr std::string_view kHalt = "STOP";
 // Split messages stand on the last row of the text area, below the run's other lines.
 constexpr int kSplitMessageRow = 24;
+constexpr std::string_view kMarketFileName = "SPIN.ARM";
+constexpr std::string_view kTooFewDays = ": a run needs at least 10 days";
+constexpr std::string_view kEndsAfter = " after record ";
+constexpr std::string_view kZeroPrice = ": the last 10 days hold a price of 0";
 
 // A value that cannot be formed (a zero price, an overflowing quotient)
 // becomes 0 so that no infinity reaches a file or the screen.
@@ -38,10 +45,37 @@ void showDayNumber(std::int16_t n) {
   common::printText(kDaysLabel, Ending::Line);
 }
 
+// A sum too large for a single stays at the largest one, so that no infinity
+// reaches the summary.
+float boundedSum(float sum, float term) {
+  const float total = sum + term;
+  return std::isfinite(total) ? total : std::numeric_limits<float>::max();
+}
+
+// The end of the files is first tested after day 10, and only on days whose
+// windows are full; a file that ends before then is named here, with what it lacked.
+void stopAtAnEndNotTested(common::Files& files, const RunState& run) {
+  const bool marketEnded = files.atEnd(kMarketChannel);
+  const bool stockEnded = files.atEnd(kStockChannel);
+  if (!marketEnded && !stockEnded) return;
+  std::string ended = marketEnded ? std::string(kMarketFileName) : "";
+  if (stockEnded) ended += (marketEnded ? " and " : "") + run.chart.ticker + ".ARM";
+  const int records = run.n - 1;
+  if (run.n <= kWindowLength) {
+    common::stopWithNotice(ended + (marketEnded && stockEnded ? " have " : " has ") +
+                           std::to_string(records) + (records == 1 ? " record" : " records") +
+                           std::string(kTooFewDays));
+  }
+  common::stopWithNotice(ended + (marketEnded && stockEnded ? " end" : " ends") +
+                         std::string(kEndsAfter) + std::to_string(records) +
+                         std::string(kZeroPrice));
+}
+
 // Both records of the day; the stock's date must be the market's.
 void readDay(common::Files& files, RunState& run) {
-  run.market = readMarketRecord(files);
-  run.stock = readStockRecord(files);
+  stopAtAnEndNotTested(files, run);
+  run.market = readMarketRecord(files, run.n);
+  run.stock = readStockRecord(files, run.n);
   if (run.stock.stkDate != run.market.mktDate) {
     common::printText(kDateSequenceError, Ending::Line);
     common::stopWithNotice(kHalt, common::StopKind::Halt);
@@ -88,7 +122,7 @@ void predictAndRate(common::Files& files, RunState& run) {
   run.psee = rating.psee;
   run.sumT = run.sumT + run.tStat;
   run.ratio = finiteSingle(static_cast<double>(run.perDiff) / run.psee);
-  run.sumAbsRatio = run.sumAbsRatio + std::fabs(run.ratio);
+  run.sumAbsRatio = boundedSum(run.sumAbsRatio, std::fabs(run.ratio));
   run.los = tToP(run.tStat);
   writeResultLine(files, run.n, run.market.mktDate, run.price, run.perDiff, run.los, run.ratio);
 }
@@ -107,13 +141,15 @@ DayEnd dataEnd(common::Files& files) {
   bool marketEnded = files.atEnd(kMarketChannel);
   if (stockEnded && !marketEnded) return DayEnd::EarlyEnd;
   if (stockEnded && marketEnded) return DayEnd::NormalEnd;
-  // With the market file at its end and the stock file not, the next day's read stops the run.
+  if (marketEnded) return DayEnd::MarketEarlyEnd;
   return DayEnd::Next;
 }
 
 }  // namespace
 
 DayEnd processDay(common::Files& files, RunState& run) {
+  // A run has no key wait until its end; an interrupt must not wait for it.
+  platform::endIfInterrupted();
   showDayNumber(run.n);
   readDay(files, run);
   updateWindows(run);
