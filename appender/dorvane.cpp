@@ -3,14 +3,18 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <variant>
 
 #include "common/console.h"
 #include "common/numbers.h"
 #include "common/stop.h"
 #include "common/textfiles.h"
+#include "platform/machine.h"
 
 namespace appender {
 namespace {
@@ -63,11 +67,24 @@ constexpr std::string_view kFirstDayFields =
 constexpr std::string_view kLaterDayFields = "YYMMDD,   HIGH,   LOW,   CLOSE,   SALES VOLUME";
 constexpr std::string_view kBadDayCount = "Subscript out of range";
 constexpr std::string_view kEndMark = ",END";
+constexpr std::string_view kDoesNotFit = " does not fit its column; the largest that fits is ";
+constexpr std::string_view kNotInOrder = " is not after the last date in the file, ";
+constexpr std::string_view kHighBelowLow = " is below the low ";
+constexpr std::string_view kInputEnded = "Input ended after a refused line: ";
+constexpr std::string_view kDaysAppended = " days appended";
+// The stock file is read on a channel of its own before the days are appended.
+constexpr int kReadChannel = 1;
+constexpr int kFieldsPerRecord = 6;
 
-// The stock line: date, four prices and the volume, 56 columns in all.
-constexpr std::string_view kDateTemplate = "######";
-constexpr std::string_view kPriceTemplate = "   ###.###";
-constexpr std::string_view kVolumeTemplate = "   #######";
+// The stock line: date, four prices and the volume, 56 columns in all. Each
+// column names its value for the refusal of one that does not fit it.
+struct Column {
+  std::string_view templ;
+  std::string_view name;
+};
+constexpr Column kDateColumn{"######", "date"};
+constexpr Column kPriceColumn{"   ###.###", "price"};
+constexpr Column kVolumeColumn{"   #######", "volume"};
 
 void printHelp() {
   for (const HelpLine& line : kHelpLines) common::printLines({&line.text, 1}, line.width);
@@ -121,10 +138,82 @@ void readDay(int dayNumber, TradingDay& day) {
 }
 
 void appendDay(common::Files& files, const TradingDay& day) {
-  files.writeTemplate(kStockFileChannel, kDateTemplate, {day.date}, common::Ending::Stay);
-  files.writeTemplate(kStockFileChannel, kPriceTemplate, {day.open, day.high, day.low, day.close},
-                      common::Ending::Stay);
-  files.writeTemplate(kStockFileChannel, kVolumeTemplate, {day.volume}, common::Ending::Line);
+  files.writeTemplate(kStockFileChannel, kDateColumn.templ, {day.date}, common::Ending::Stay);
+  files.writeTemplate(kStockFileChannel, kPriceColumn.templ,
+                      {day.open, day.high, day.low, day.close}, common::Ending::Stay);
+  files.writeTemplate(kStockFileChannel, kVolumeColumn.templ, {day.volume}, common::Ending::Line);
+}
+
+std::string trimmed(std::string text) {
+  text.erase(0, text.find_first_not_of(' '));
+  return text;
+}
+
+// The value as its column writes it, without the leading blanks; an
+// overflowing one without its "%".
+std::string writtenText(float value, const Column& column) {
+  std::string text = trimmed(common::formatTemplate(column.templ, {value}));
+  if (!text.empty() && text.front() == '%') text.erase(0, 1);
+  return text;
+}
+
+bool fitsColumn(float value, const Column& column) {
+  return common::formatTemplate(column.templ, {value}).find('%') == std::string::npos;
+}
+
+// The value that Tollan reads back from the column.
+double readBack(float value, const Column& column) {
+  return std::get<double>(
+      common::scanNumber(writtenText(value, column), common::NumberType::Double).value);
+}
+
+// The largest value a column holds: every "#" a 9.
+std::string largestOf(const Column& column) {
+  std::string largest = trimmed(std::string(column.templ));
+  for (char& ch : largest) {
+    if (ch == '#') ch = '9';
+  }
+  return largest;
+}
+
+// Why the day's line cannot go into the file, or nothing when it can: a value
+// too large for its column would break the line's layout, a date not after
+// the last one the file's order, a high below the low the day itself.
+std::optional<std::string> refusalOf(const TradingDay& day, std::optional<double> lastDate) {
+  const std::pair<float, const Column*> values[] = {
+      {day.date, &kDateColumn}, {day.open, &kPriceColumn},  {day.high, &kPriceColumn},
+      {day.low, &kPriceColumn}, {day.close, &kPriceColumn}, {day.volume, &kVolumeColumn},
+  };
+  for (const auto& [value, column] : values) {
+    if (fitsColumn(value, *column)) continue;
+    return "The " + std::string(column->name) + " " + writtenText(value, *column) +
+           std::string(kDoesNotFit) + largestOf(*column) + ".";
+  }
+  if (lastDate && readBack(day.date, kDateColumn) <= *lastDate) {
+    return "The date " + writtenText(day.date, kDateColumn) + std::string(kNotInOrder) +
+           trimmed(common::formatTemplate(kDateColumn.templ, {*lastDate})) + ".";
+  }
+  if (readBack(day.high, kPriceColumn) < readBack(day.low, kPriceColumn)) {
+    return "The high " + writtenText(day.high, kPriceColumn) + std::string(kHighBelowLow) +
+           writtenText(day.low, kPriceColumn) + ".";
+  }
+  return std::nullopt;
+}
+
+// The date of the file's last record, read as Tollan reads the file; nothing
+// for an empty file. A file Tollan could not read stops the program here,
+// before anything is appended to it.
+std::optional<double> lastDateOf(std::string_view fileName) {
+  // A device named on purpose (a link to /dev/full) has no records to read.
+  if (!std::filesystem::is_regular_file(std::string(fileName))) return std::nullopt;
+  common::Files reader;
+  reader.openFile(fileName, common::FileMode::Input, kReadChannel);
+  std::optional<double> last;
+  for (int record = 1; !reader.atEnd(kReadChannel); ++record) {
+    last = reader.readNumber(kReadChannel, record);
+    for (int field = 1; field < kFieldsPerRecord; ++field) reader.readNumber(kReadChannel, record);
+  }
+  return last;
 }
 
 }  // namespace
@@ -137,11 +226,37 @@ void dorvaneMain(common::Files& files) {
   std::string ticker = openStockFile(files);
   // The count is checked only now, so a missing stock file has already been created empty.
   if (dayCount < 1) common::stopWithNotice(kBadDayCount);
+  std::optional<double> lastDate = lastDateOf(*stockFileName(ticker));
   TradingDay day;
-  for (int i = 1; i <= dayCount; ++i) {
-    readDay(i, day);
-    appendDay(files, day);
-    common::printText(" ", common::Ending::Line);
+  int appended = 0;
+  int refused = 0;
+  const std::size_t redoneBefore = common::refusedLineCount();
+  try {
+    for (int i = 1; i <= dayCount; ++i) {
+      // Each refused line is asked for again, from the day's first question.
+      for (;;) {
+        TradingDay typed = day;
+        readDay(i, typed);
+        std::optional<std::string> refusal = refusalOf(typed, lastDate);
+        if (!refusal) {
+          day = typed;
+          break;
+        }
+        ++refused;
+        common::printText(*refusal, common::Ending::Line);
+      }
+      appendDay(files, day);
+      ++appended;
+      lastDate = readBack(day.date, kDateColumn);
+      common::printText(" ", common::Ending::Line);
+    }
+  } catch (const platform::ProgramExit& exit) {
+    // Input that ended while a day was owed after a refused line did not do its job.
+    if (exit.status == 0 && (refused > 0 || common::refusedLineCount() > redoneBefore)) {
+      common::stopWithNotice(std::string(kInputEnded) + std::to_string(appended) + " of " +
+                             std::to_string(dayCount) + std::string(kDaysAppended));
+    }
+    throw;
   }
   common::printText(ticker + std::string(kEndMark), common::Ending::Line);
   common::printText(" ", common::Ending::Line);

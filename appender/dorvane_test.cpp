@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <filesystem>
 #include <regex>
@@ -52,9 +53,9 @@ TEST(Dorvane, AppendsTheTypedDaysInTheStockLineLayout) {
     std::string expected;
   };
   const Case cases[] = {
-      // Below 1 a price gets its "0"; 1234.5 overflows; the volume is rounded.
-      {"1\nfmc\n940714,0.5,12.5,1234.5,-0.5,987.5\n",
-       "940714     0.500    12.500   %1234.500    -0.500       988\r\n"},
+      // Below 1 a price gets its "0"; the volume is rounded.
+      {"1\nfmc\n940714,0.5,12.5,0.25,-0.5,987.5\n",
+       "940714     0.500    12.500     0.250    -0.500       988\r\n"},
       {"1\nFMC\n940714,23.25,23.5,23.125,23.375,987\n",
        "940714    23.250    23.500    23.125    23.375       987\r\n"},
       // From day 2 on the open is the close typed the day before.
@@ -89,9 +90,9 @@ TEST(Dorvane, EachTickerOfTheTableSelectsItsOwnFile) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
     testing_support::ScratchDir dir;
-    Outcome run = runDorvane("1\n" + c.typed + "\n940714,1,2,3,4,5\n");
+    Outcome run = runDorvane("1\n" + c.typed + "\n940714,1,3,2,4,5\n");
     EXPECT_EQ(0, run.status);
-    EXPECT_EQ("940714     1.000     2.000     3.000     4.000         5\r\n", dir.read(c.fileName));
+    EXPECT_EQ("940714     1.000     3.000     2.000     4.000         5\r\n", dir.read(c.fileName));
     std::vector<std::string> shown = lines(run.transcript);
     ASSERT_LE(2u, shown.size());
     EXPECT_EQ(c.endLine, shown[shown.size() - 2]);
@@ -114,18 +115,18 @@ TEST(Dorvane, AppendingKeepsTheLinesAlreadyInTheFile) {
 
 TEST(Dorvane, ShowsTheDialogueOfEachDay) {
   testing_support::ScratchDir dir;
-  Outcome run = runDorvane("2\nfmc\n940714,1,2,3,4,5\n940715,6,7,8,9\n");
+  Outcome run = runDorvane("2\nfmc\n940714,1,3,2,4,5\n940715,7,6,8,9\n");
   std::vector<std::string> shown = lines(run.transcript);
   const std::vector<std::string> expected = {
       "WHAT IS THE NUMBER OF TRADING DAYS TO BE APPENDED? 2",
       "Enter the stock ticker symbol, fmc",
       "PLEASE ENTER THE FOLLOWING STOCK DATA SEPARATED BY COMMAS.",
       "YYMMDD,   OPEN,   HIGH,   LOW,   CLOSE,   SALES VOLUME IN 100S",
-      "940714,1,2,3,4,5",
+      "940714,1,3,2,4,5",
       " ",
       "PLEASE ENTER THE FOLLOWING STOCK DATA SEPARATED BY COMMAS.",
       "YYMMDD,   HIGH,   LOW,   CLOSE,   SALES VOLUME",
-      "940715,6,7,8,9",
+      "940715,7,6,8,9",
       " ",
       "FMC,END",
       " ",
@@ -167,10 +168,10 @@ TEST(Dorvane, UnknownTickerIsAskedAgainWithoutOpeningAFile) {
   EXPECT_EQ(2u, count(refused.transcript, kRefusal));
   EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 
-  Outcome accepted = runDorvane("1\nxyz\nfmc\n940714,1,2,3,4,5\n");
+  Outcome accepted = runDorvane("1\nxyz\nfmc\n940714,1,3,2,4,5\n");
   EXPECT_EQ(0, accepted.status);
   EXPECT_FALSE(dir.exists("XYZ.ARM"));
-  EXPECT_EQ("940714     1.000     2.000     3.000     4.000         5\r\n", dir.read("FMC.ARM"));
+  EXPECT_EQ("940714     1.000     3.000     2.000     4.000         5\r\n", dir.read("FMC.ARM"));
   std::vector<std::string> shown = lines(accepted.transcript);
   ASSERT_LE(16u, shown.size());
   EXPECT_EQ("Enter the stock ticker symbol, xyz", shown[13]);
@@ -182,7 +183,7 @@ TEST(Dorvane, DayCountBelowOneStopsAfterTheFileIsOpened) {
   for (std::string count : {"0", "-1", "-32768"}) {
     SCOPED_TRACE(count);
     testing_support::ScratchDir dir;
-    Outcome run = runDorvane(count + "\nfmc\n940714,1,2,3,4,5\n");
+    Outcome run = runDorvane(count + "\nfmc\n940714,1,3,2,4,5\n");
     EXPECT_EQ(1, run.status);
     EXPECT_NE(std::string::npos,
               run.transcript.find("\nSubscript out of range in module Dorvane  at address "));
@@ -196,23 +197,118 @@ TEST(Dorvane, BadDataLineIsAskedAgainAndWritesNothingForThatDay) {
   struct Case {
     std::string keys;
     std::string expected;
+    int status;  // 1 when the input ended with the refused day still owed
   };
   const Case cases[] = {
-      {"1\nfmc\n940714,1,2,3\n", ""},
-      {"1\nfmc\n940714,1,2,3,4,5,6\n", ""},
-      {"1\nfmc\n940714,1,2,x,4,5\n940714,1,2,3,4,5\n",
-       "940714     1.000     2.000     3.000     4.000         5\r\n"},
-      {"2\nfmc\n940714,1,2,3,4,5\n940715,6,7,8,9,10\n",
-       "940714     1.000     2.000     3.000     4.000         5\r\n"},
+      {"1\nfmc\n940714,1,2,3\n", "", 1},
+      {"1\nfmc\n940714,1,3,2,4,5,6\n", "", 1},
+      {"1\nfmc\n940714,1,2,x,4,5\n940714,1,3,2,4,5\n",
+       "940714     1.000     3.000     2.000     4.000         5\r\n", 0},
+      {"2\nfmc\n940714,1,3,2,4,5\n940715,7,6,8,9,10\n",
+       "940714     1.000     3.000     2.000     4.000         5\r\n", 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.keys);
     testing_support::ScratchDir dir;
     Outcome run = runDorvane(c.keys);
-    EXPECT_EQ(0, run.status);
+    EXPECT_EQ(c.status, run.status);
     EXPECT_EQ(1u, count(run.transcript, "\nRedo from start\n"));
     EXPECT_EQ(c.expected, dir.read("FMC.ARM"));
   }
+}
+
+TEST(Dorvane, DayThatWouldBreakTheFileIsRefusedAndAskedAgain) {
+  const std::string old = "930513    20.000    20.500    19.750    20.250       500\r\n";
+  const std::string good = "930514,20,21,19.5,20.5,600\n";
+  const std::string goodLine = "930514    20.000    21.000    19.500    20.500       600\r\n";
+  struct Case {
+    std::string typed;
+    std::string refusal;
+  };
+  const Case cases[] = {
+      {"930514,1000,1001,999,1000,1500",
+       "The price 1000.000 does not fit its column; the largest that fits is 999.999."},
+      {"930514,20,999.9996,19.5,20.5,600",
+       "The price 1000.000 does not fit its column; the largest that fits is 999.999."},
+      {"930514,20,21,-100,20.5,600",
+       "The price -100.000 does not fit its column; the largest that fits is 999.999."},
+      {"930514,20,21,19.5,20.5,12345678",
+       "The volume 12345678 does not fit its column; the largest that fits is 9999999."},
+      {"930514,20,21,19.5,20.5,1e12",
+       "The volume 1E+12 does not fit its column; the largest that fits is 9999999."},
+      {"1930514,20,21,19.5,20.5,600",
+       "The date 1930514 does not fit its column; the largest that fits is 999999."},
+      {"930513,20,21,19.5,20.5,600",
+       "The date 930513 is not after the last date in the file, 930513."},
+      {"930512,20,21,19.5,20.5,600",
+       "The date 930512 is not after the last date in the file, 930513."},
+      {"930514,20,19.5,21,20.5,600", "The high 19.500 is below the low 21.000."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    testing_support::ScratchDir dir;
+    dir.write("FMC.ARM", old);
+    Outcome run = runDorvane("1\nfmc\n" + c.typed + "\n" + good);
+    EXPECT_EQ(0, run.status);
+    EXPECT_EQ(old + goodLine, dir.read("FMC.ARM"));
+    std::vector<std::string> shown = lines(run.transcript);
+    const auto refusal = std::find(shown.begin(), shown.end(), c.refusal);
+    ASSERT_NE(shown.end(), refusal) << run.transcript;
+    // The day is asked again from its first question.
+    ASSERT_LT(3, shown.end() - refusal);
+    EXPECT_EQ("PLEASE ENTER THE FOLLOWING STOCK DATA SEPARATED BY COMMAS.", refusal[1]);
+    EXPECT_EQ("YYMMDD,   OPEN,   HIGH,   LOW,   CLOSE,   SALES VOLUME IN 100S", refusal[2]);
+  }
+}
+
+TEST(Dorvane, DaysOfOneSessionMustFollowEachOther) {
+  testing_support::ScratchDir dir;
+  // The second day repeats the first's date, then comes in order; its open is
+  // the close of the first day whatever was refused in between.
+  Outcome run =
+      runDorvane("2\nfmc\n930514,20,21,19.5,20.5,600\n930514,22,20,21,700\n930517,22,20,21,700\n");
+  EXPECT_EQ(0, run.status);
+  EXPECT_EQ(
+      "930514    20.000    21.000    19.500    20.500       600\r\n"
+      "930517    20.500    22.000    20.000    21.000       700\r\n",
+      dir.read("FMC.ARM"));
+  EXPECT_EQ(
+      1u, count(run.transcript, "The date 930514 is not after the last date in the file, 930514."));
+}
+
+TEST(Dorvane, RefusedDayWithoutAnotherLineEndsWithStatusOne) {
+  struct Case {
+    std::string keys;
+    std::string notice;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"1\nfmc\n930514,1000,1001,999,1000,1500\n",
+       "Input ended after a refused line: 0 of 1 days appended", ""},
+      {"2\nfmc\n930514,20,21,19.5,20.5,600\n930517,19,20,19.5,700\n",
+       "Input ended after a refused line: 1 of 2 days appended",
+       "930514    20.000    21.000    19.500    20.500       600\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    testing_support::ScratchDir dir;
+    Outcome run = runDorvane(c.keys);
+    EXPECT_EQ(1, run.status);
+    EXPECT_EQ(1u, count(run.transcript, "\n" + c.notice + " in module Dorvane  at address "));
+    EXPECT_EQ(c.expected, dir.read("FMC.ARM"));
+  }
+}
+
+TEST(Dorvane, StockFileThatCannotBeReadIsNotAppendedTo) {
+  testing_support::ScratchDir dir;
+  const std::string broken = "930513    20.000    %1000.000    19.750    20.250       500\r\n";
+  dir.write("FMC.ARM", broken);
+  Outcome run = runDorvane("1\nfmc\n930514,20,21,19.5,20.5,600\n");
+  EXPECT_EQ(1, run.status);
+  EXPECT_EQ(1u, count(run.transcript,
+                      "\nFMC.ARM record 1: '%1000.000' is not a number in module Dorvane  at "));
+  EXPECT_EQ(std::string::npos, run.transcript.find("PLEASE ENTER"));
+  EXPECT_EQ(broken, dir.read("FMC.ARM"));
 }
 
 // Notes the size of the stock file at every wait for a key.
@@ -230,8 +326,8 @@ class FileWatchingDriver : public platform::ScriptedDriver {
 TEST(Dorvane, EachDayIsInTheFileBeforeTheNextDayIsAsked) {
   testing_support::ScratchDir dir;
   FileWatchingDriver driver;
-  const std::string day1 = "940714,1,2,3,4,5\n";
-  driver.redirected(true).type("2\nfmc\n" + day1 + "940715,6,7,8,9\n");
+  const std::string day1 = "940714,1,3,2,4,5\n";
+  driver.redirected(true).type("2\nfmc\n" + day1 + "940715,7,6,8,9\n");
   EXPECT_EQ(0, common::runProgram(driver, nullptr, "Dorvane ", appender::dorvaneMain));
   const std::size_t firstKeyOfDay2 = 2 + 4 + day1.size();
   ASSERT_LT(firstKeyOfDay2, driver.sizes.size());
@@ -243,9 +339,9 @@ TEST(Dorvane, EachDayIsInTheFileBeforeTheNextDayIsAsked) {
 TEST(Dorvane, InterruptKeepsTheCompletedDays) {
   testing_support::ScratchDir dir;
   platform::ScriptedDriver driver;
-  driver.redirected(true).type("3\nfmc\n940714,1,2,3,4,5\n940715,6,7").interrupt();
+  driver.redirected(true).type("3\nfmc\n940714,1,3,2,4,5\n940715,6,7").interrupt();
   EXPECT_EQ(130, common::runProgram(driver, nullptr, "Dorvane ", appender::dorvaneMain));
-  EXPECT_EQ("940714     1.000     2.000     3.000     4.000         5\r\n", dir.read("FMC.ARM"));
+  EXPECT_EQ("940714     1.000     3.000     2.000     4.000         5\r\n", dir.read("FMC.ARM"));
 }
 
 TEST(Dorvane, FailedFileStopsWithTheFileError) {
@@ -261,7 +357,7 @@ TEST(Dorvane, FailedFileStopsWithTheFileError) {
     testing_support::ScratchDir dir;
     std::filesystem::create_directory(dir.path() / "FMC.ARM");
     std::filesystem::create_symlink("/dev/full", dir.path() / "GHV.ARM");
-    Outcome run = runDorvane("2\n" + c.ticker + "\n940714,1,2,3,4,5\n940715,6,7,8,9\n");
+    Outcome run = runDorvane("2\n" + c.ticker + "\n940714,1,3,2,4,5\n940715,7,6,8,9\n");
     EXPECT_EQ(1, run.status);
     EXPECT_EQ(1u, count(run.transcript, c.message));
     EXPECT_EQ(std::string::npos, run.transcript.find("YYMMDD,   HIGH"));

@@ -14,6 +14,8 @@ using platform::machine;
 constexpr std::string_view kQuestionMark = "? ";
 constexpr std::string_view kRedoFromStart = "Redo from start";
 
+std::size_t refusedLines = 0;
+
 platform::TextScreen& screen() { return machine().screen(); }
 
 void notifyChanged() { machine().driver->screenChanged(machine()); }
@@ -239,10 +241,13 @@ void inputLine(std::string_view prompt, PromptForm form, AfterEnter after,
       for (const InputTarget& target : targets) store(target, values[i++]);
       return;
     }
+    ++refusedLines;
     lineBreak();
     printText(kRedoFromStart, Ending::Line);
   }
 }
+
+std::size_t refusedLineCount() { return refusedLines; }
 
 void waitKey() {
   platform::Machine& m = machine();

@@ -40,6 +40,9 @@ void pressAnyKey();
 // until the line is good. Stores nothing before the whole line is good.
 void inputLine(std::string_view prompt, PromptForm form, AfterEnter after,
                std::initializer_list<InputTarget> targets);
+// How many typed lines inputLine has refused with "Redo from start" since the
+// process started; a caller compares two counts to learn of refusals between them.
+std::size_t refusedLineCount();
 // Blocks until a key is pressed; the keystroke stays in the buffer.
 void waitKey();
 // The next keystroke, or the empty text when none is waiting.
