@@ -325,7 +325,8 @@ double Files::readNumber(int channel, int record, NumberType range) {
   if (tooLong)
     refuseField(c, record, field, "is longer than " + std::to_string(kMaxField) + " characters");
   NumberScan scan = scanNumber(field, NumberType::Double);
-  if (!scan.found || scan.end != field.size()) refuseField(c, record, field, std::string(kNotANumber));
+  if (!scan.found || scan.end != field.size())
+    refuseField(c, record, field, std::string(kNotANumber));
   // A field too large for its variable would otherwise become an infinity.
   const double value = std::get<double>(scan.value);
   if (scan.outOfRange || (range == NumberType::Single && !std::isfinite(static_cast<float>(value))))
