@@ -38,6 +38,7 @@ test: build build-asan
 bench: build
 	build/bin/benchmarks
 	tools/bench_run.sh build/bin/tollan
+	tools/bench_batch.sh build/bin
 
 # The libFuzzer targets of tests/fuzz, built by clang with the sanitizers, each
 # run for FUZZ_SECONDS; fails on a crash, a hang, a sanitizer report or INF or

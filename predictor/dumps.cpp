@@ -5,7 +5,7 @@
 namespace predictor {
 
 void dumpRegressionSet(const RegressionWindows& w, common::Files& files) {
-  files.openFile("V6C9.DAT", common::FileMode::Output, kRegressionDumpChannel);
+  files.openFile(kRegressionDumpFile, common::FileMode::Output, kRegressionDumpChannel);
   for (int k = 0; k < kWindowLength - 1; ++k) {
     files.writeList(kRegressionDumpChannel,
                     {w.priceWin[k], w.timeWin[k + 1], w.lagPriceWin[k + 1], w.armsIndexWin[k + 1],
@@ -14,7 +14,7 @@ void dumpRegressionSet(const RegressionWindows& w, common::Files& files) {
 }
 
 void dumpLastSet(const History& actualPrices, const Window& predictions, common::Files& files) {
-  files.openFile("V2C9.DAT", common::FileMode::Output, kLastSetDumpChannel);
+  files.openFile(kLastSetDumpFile, common::FileMode::Output, kLastSetDumpChannel);
   for (int k = 0; k < kWindowLength - 1; ++k) {
     files.writeList(kLastSetDumpChannel, {actualPrices[k], predictions[k + 1]});
   }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string_view>
+
 #include "common/textfiles.h"
 #include "predictor/lag_windows.h"
 
@@ -7,6 +9,8 @@ namespace predictor {
 
 inline constexpr int kLastSetDumpChannel = 2;
 inline constexpr int kRegressionDumpChannel = 6;
+inline constexpr std::string_view kRegressionDumpFile = "V6C9.DAT";
+inline constexpr std::string_view kLastSetDumpFile = "V2C9.DAT";
 
 // Writes the nine cases of the last fit to V6C9.DAT; the file stays open
 // until the run closes all files.

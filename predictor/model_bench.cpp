@@ -135,5 +135,25 @@ void BM_EstimateNextDay(benchmark::State& state) {
 }
 BENCHMARK(BM_EstimateNextDay);
 
+// A quiet stock near 1000 in cents that stands still five days at a time: det(S) is close enough
+// to 0 for the exact test of singularity to run, which finds the set regular.
+void BM_EstimateNextDayQuiet(benchmark::State& state) {
+  RegressionWindows quiet;
+  quiet.timeWin = timeFactors();
+  for (int k = 0; k < kWindowLength; ++k) {
+    const double close = 999.99 + 0.01 * (k / 5);
+    quiet.priceWin[k] = k % 5 == 0 ? close + 0.0025 * (k % 2 == 0 ? 1 : -1) : close;
+    quiet.lagPriceWin[k] = quiet.priceWin[k];
+    quiet.closeWin[k] = close;
+    quiet.armsIndexWin[k] = 1 + 0.1 * ((k * 7) % 3 - 1);
+    quiet.indexCloseWin[k] = 4.1 + 0.03 * ((k * 5) % 3 - 1);
+  }
+  for (auto _ : state) {
+    RegressionWindows copy = quiet;
+    benchmark::DoNotOptimize(estimateNextDay(copy));
+  }
+}
+BENCHMARK(BM_EstimateNextDayQuiet);
+
 }  // namespace
 }  // namespace predictor

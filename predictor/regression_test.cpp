@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <random>
 #include <utility>
@@ -325,6 +327,152 @@ TEST(Regression, DegenerateSetsGiveFiniteEstimates) {
     for (const Window* w : {&c.set.priceWin, &c.set.lagPriceWin, &c.set.armsIndexWin,
                             &c.set.indexCloseWin, &c.set.closeWin}) {
       for (double v : *w) EXPECT_FALSE(std::isinf(v)) << c.name;
+    }
+  }
+}
+
+// The normal equations as they are formed, the corrected sums of the trimmed cases in double,
+// solved another way: Gaussian elimination with partial pivoting in long double, where the
+// cofactor solution has only its own rounding to differ by.
+long double normalEquationsEstimate(const RegressionSet& s) {
+  const Window* x[5] = {&s.timeWin, &s.lagPriceWin, &s.armsIndexWin, &s.indexCloseWin, &s.closeWin};
+  double sumY = 0;
+  double sumX[5] = {};
+  double sumXY[5] = {};
+  double sumXX[5][5] = {};
+  for (int k = 0; k < 9; ++k) {
+    sumY += s.priceWin[k];
+    for (int i = 0; i < 5; ++i) {
+      sumX[i] += (*x[i])[k + 1];
+      sumXY[i] += s.priceWin[k] * (*x[i])[k + 1];
+      for (int j = 0; j < 5; ++j) sumXX[i][j] += (*x[i])[k + 1] * (*x[j])[k + 1];
+    }
+  }
+  long double a[5][6];
+  for (int i = 0; i < 5; ++i) {
+    for (int j = 0; j < 5; ++j) a[i][j] = sumXX[i][j] - sumX[i] * sumX[j] / 9;
+    a[i][5] = sumXY[i] - sumY * sumX[i] / 9;
+  }
+  for (int col = 0; col < 5; ++col) {
+    int pivot = col;
+    for (int r = col + 1; r < 5; ++r) {
+      if (std::fabs(a[r][col]) > std::fabs(a[pivot][col])) pivot = r;
+    }
+    for (int j = 0; j < 6; ++j) std::swap(a[col][j], a[pivot][j]);
+    for (int r = col + 1; r < 5; ++r) {
+      const long double factor = a[r][col] / a[col][col];
+      for (int j = col; j < 6; ++j) a[r][j] -= factor * a[col][j];
+    }
+  }
+  long double b[5];
+  for (int i = 4; i >= 0; --i) {
+    long double rest = a[i][5];
+    for (int j = i + 1; j < 5; ++j) rest -= a[i][j] * b[j];
+    b[i] = rest / a[i][i];
+  }
+  long double estimate = sumY;
+  for (int i = 0; i < 5; ++i) estimate -= b[i] * sumX[i];
+  estimate /= 9;
+  for (int i = 0; i < 5; ++i) estimate += b[i] * (*x[i])[0];
+  return estimate;
+}
+
+// A quiet stock: the average price and the close of each day from a rule, the market figures
+// from the fixed patterns, so that only the stock's own figures make the set nearly singular.
+template <typename Rule>
+RegressionSet quietSet(Rule rule) {
+  RegressionSet set;
+  for (int k = 0; k < kWindowLength; ++k) {
+    const auto [average, close] = rule(k);
+    set.priceWin[k] = average;
+    set.lagPriceWin[k] = average;
+    set.closeWin[k] = close;
+    set.armsIndexWin[k] = 1 + 0.1 * kPatterns[1][k];
+    set.indexCloseWin[k] = 4.1 + 0.03 * kPatterns[2][k];
+  }
+  return set;
+}
+
+struct DeterminantCase {
+  const char* name;
+  RegressionSet set;
+  bool singular;
+};
+
+std::vector<DeterminantCase> determinantCases() {
+  // Stands still five days at a time and moves by a cent in between; on the first day of each
+  // stretch the average lies a quarter cent from the close.
+  auto stillFiveDays = [](double base) {
+    return quietSet([base](int k) {
+      const double close = base + 0.01 * (k / 5);
+      const double average = k % 5 == 0 ? close + 0.0025 * kPatterns[3][k] : close;
+      return std::pair{average, close};
+    });
+  };
+  std::vector<DeterminantCase> cases = {
+      // The price falls a cent a day, so that it nearly follows the time factor.
+      {"near 990, a cent lower every day", quietSet([](int k) {
+         const double average = 990 + 0.01 * k;
+         return std::pair{average, average + 0.01 * kPatterns[3][k]};
+       }),
+       false},
+      {"near 1000 in cents, still five days at a time", stillFiveDays(999.99), false},
+      {"near 500 in cents, still five days at a time", stillFiveDays(500), false},
+      // Rounding leaves det(S) of these sets apart from 0 and the cofactor solution finite.
+      {"the close equal to the average price every day, in cents", quietSet([](int k) {
+         const double average = 990 + 0.01 * kPatterns[0][k] + 0.03 * kPatterns[3][k];
+         return std::pair{average, average};
+       }),
+       true},
+      {"the price standing still nine days after a dividend", quietSet([](int k) {
+         const double average = k == 0 ? 4.2 : 4.17 + static_cast<double>(0.05f);
+         return std::pair{average, average};
+       }),
+       true},
+  };
+  // The close is the lagged price plus index B minus index A, exactly in binary fractions: a
+  // relation of three figures, which no pair of columns shows.
+  RegressionSet threeFigures = untrimmedSet();
+  for (int k = 0; k < kWindowLength; ++k) {
+    threeFigures.armsIndexWin[k] = 1 + 0.125 * kPatterns[1][k];
+    threeFigures.indexCloseWin[k] = 5 + 0.0625 * kPatterns[2][k];
+    threeFigures.closeWin[k] =
+        threeFigures.lagPriceWin[k] + threeFigures.armsIndexWin[k] - threeFigures.indexCloseWin[k];
+  }
+  cases.push_back({"the close a sum of three other figures", threeFigures, true});
+  return cases;
+}
+
+TEST(Regression, ATinyDeterminantGetsTheCofactorSolutionASingularSetNoChange) {
+  for (DeterminantCase& c : determinantCases()) {
+    const double estimate = c.set.estimate();
+    const double latest = c.set.priceWin[0];
+    if (c.singular) {
+      EXPECT_EQ(latest, estimate) << c.name;
+      continue;
+    }
+    const long double reference = normalEquationsEstimate(c.set);
+    const long double change = reference - latest;
+    ASSERT_GT(std::fabs(change), 1e-4L) << c.name << ": the set was meant to move";
+    EXPECT_NEAR(0.0L, (estimate - reference) / change, 1e-7L) << c.name;
+  }
+}
+
+// Nine equal values: two whose corrected sum of squares rounding leaves below 0 and whose mean one
+// unit in the last place away, as a price in cents and a price after a dividend correction can
+// have; one whose corrected sum comes out a little above 0; one that double arithmetic holds.
+TEST(Regression, NineEqualCaseValuesComeOutOfTheTrimmingUnchanged) {
+  const double kValues[] = {4.17, 3.03 + static_cast<double>(0.05f), 990.07, 25.375};
+  for (const ClampCase& c : kClampCases) {
+    for (double value : kValues) {
+      RegressionSet set = workedSet();
+      Window& window = set.*c.member;
+      for (int k = c.first; k < c.first + 9; ++k) window[k] = value;
+      set.estimate();
+      for (int k = c.first; k < c.first + 9; ++k) {
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(value), std::bit_cast<std::uint64_t>(window[k]))
+            << c.window << " " << value << " entry " << k;
+      }
     }
   }
 }

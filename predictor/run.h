@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "common/textfiles.h"
 #include "predictor/run_state.h"
@@ -32,6 +33,21 @@ enum class DayEnd { Next, EarlyEnd, MarketEarlyEnd, NormalEnd };
 // program on a date mismatch, a field that cannot be taken, or files that end
 // before the run has its first ten days.
 DayEnd processDay(common::Files& files, RunState& run);
+
+// The same day in two steps that show nothing, for runs without a screen:
+// processDay shows the day number, calls enterDay, shows the day's notice
+// (a date mismatch stops the program there) and calls rateDay.
+struct DayEntry {
+  bool datesDiffer = false;  // the stock's date is not the market's: the day was not entered
+  std::string_view split;    // the split notice of the day, or empty
+};
+// Reads both records of day run.n and, when their dates agree, enters the day
+// into the windows. Stops the program on a field that cannot be taken (named
+// with its file and record) or on files that end before the run has ten days.
+DayEntry enterDay(common::Files& files, RunState& run);
+// The estimate, the rating, the result line and the chart point of the day
+// entered last, and the end test of both files.
+DayEnd rateDay(common::Files& files, RunState& run);
 
 // The averages of the summary over the rated days; all 0 when none was rated.
 struct RunAverages {

@@ -71,20 +71,9 @@ void stopAtAnEndNotTested(common::Files& files, const RunState& run) {
                          std::string(kZeroPrice));
 }
 
-// Both records of the day; the stock's date must be the market's.
-void readDay(common::Files& files, RunState& run) {
-  stopAtAnEndNotTested(files, run);
-  run.market = readMarketRecord(files, run.n);
-  run.stock = readStockRecord(files, run.n);
-  if (run.stock.stkDate != run.market.mktDate) {
-    common::printText(kDateSequenceError, Ending::Line);
-    common::stopWithNotice(kHalt, common::StopKind::Halt);
-  }
-}
-
 // The day enters entry 0 of the windows, corrected for dividends and splits,
 // and the actual prices, from which the oscillator is formed.
-void updateWindows(RunState& run) {
+std::string_view updateWindows(RunState& run) {
   RegressionWindows& w = run.windows;
   const StockRecord& stock = run.stock;
   shiftWindows(w);
@@ -96,14 +85,11 @@ void updateWindows(RunState& run) {
   w.closeWin[0] = stock.stkClose;
   std::string_view split =
       applyAdjustments(run.chart.ticker, stock.stkDate, w.priceWin, w.closeWin);
-  if (!split.empty()) {
-    common::setCursor(kSplitMessageRow, 1);
-    common::printText(split, Ending::Line);
-  }
   w.lagPriceWin[0] = w.priceWin[0];
   shiftE(run.actualPrices);
   run.actualPrices[0] = w.priceWin[0];
   if (run.actualPrices[kHistoryLength - 1] != 0) run.oscY = oscillator(run.actualPrices);
+  return split;
 }
 
 // The estimate for the next day and its predicted change; once nine
@@ -147,17 +133,37 @@ DayEnd dataEnd(common::Files& files) {
 
 }  // namespace
 
-DayEnd processDay(common::Files& files, RunState& run) {
-  // A run has no key wait until its end; an interrupt must not wait for it.
-  platform::endIfInterrupted();
-  showDayNumber(run.n);
-  readDay(files, run);
-  updateWindows(run);
+DayEntry enterDay(common::Files& files, RunState& run) {
+  stopAtAnEndNotTested(files, run);
+  run.market = readMarketRecord(files, run.n);
+  run.stock = readStockRecord(files, run.n);
+  // The stock's date must be the market's, or the day belongs to no market day.
+  if (run.stock.stkDate != run.market.mktDate) return {.datesDiffer = true, .split = {}};
+  return {.datesDiffer = false, .split = updateWindows(run)};
+}
+
+DayEnd rateDay(common::Files& files, RunState& run) {
   // Until ten days stand in the windows there is nothing to fit and no end test.
   if (run.windows.priceWin[kWindowLength - 1] == 0) return DayEnd::Next;
   predictAndRate(files, run);
   recordChartPoint(run);
   return dataEnd(files);
+}
+
+DayEnd processDay(common::Files& files, RunState& run) {
+  // A run has no key wait until its end; an interrupt must not wait for it.
+  platform::endIfInterrupted();
+  showDayNumber(run.n);
+  const DayEntry entry = enterDay(files, run);
+  if (entry.datesDiffer) {
+    common::printText(kDateSequenceError, Ending::Line);
+    common::stopWithNotice(kHalt, common::StopKind::Halt);
+  }
+  if (!entry.split.empty()) {
+    common::setCursor(kSplitMessageRow, 1);
+    common::printText(entry.split, Ending::Line);
+  }
+  return rateDay(files, run);
 }
 
 }  // namespace predictor

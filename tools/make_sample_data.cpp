@@ -5,6 +5,10 @@
 //   g++ -std=c++20 -O2 -ffp-contract=off -o /tmp/make_sample_data tools/make_sample_data.cpp &&
 //   /tmp/make_sample_data data/sample
 //
+// With --stocks N --days D it writes N made-up stocks S0001, S0002, ... on D trading days from
+// 920803 instead, for benchmarks; with --csv as well, the same data as the daily CSV files that
+// `dorvane --import` reads (INDEX.csv, ARMS.csv and one S0001.csv per stock, volume in shares).
+//
 // The output depends only on the fixed seed: the generator uses its own random numbers and
 // only +, -, *, / and rounding on doubles, so no library distribution or libm routine can
 // change a single byte of the files.
@@ -15,6 +19,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -85,11 +90,13 @@ int dateNumber(const std::chrono::year_month_day& day) {
          static_cast<int>(static_cast<unsigned>(day.day()));
 }
 
-std::vector<int> tradingDays() {
+// The trading days from 920803, up to 940516 or, given a count, that many.
+std::vector<int> tradingDays(std::size_t count = 0) {
   using namespace std::chrono;
   std::vector<int> days;
   const sys_days last{1994y / May / 16d};
-  for (sys_days day{1992y / August / 3d}; day <= last; day += std::chrono::days{1}) {
+  for (sys_days day{1992y / August / 3d}; count > 0 ? days.size() < count : day <= last;
+       day += std::chrono::days{1}) {
     const weekday wd{day};
     if (wd == Saturday || wd == Sunday) continue;
     const int date = dateNumber(year_month_day{day});
@@ -286,14 +293,108 @@ bool writeFile(const std::filesystem::path& path, const std::string& text) {
   return true;
 }
 
+// A made-up stock for the benchmarks; its figures come from the seed like everything else.
+StockModel syntheticModel(const char* ticker, SplitMix64& rng) {
+  return {ticker,
+          10.0 + 70.0 * rng.uniform(),
+          0.8 + 0.5 * rng.uniform(),
+          0.010 + 0.010 * rng.uniform(),
+          0.006 + 0.005 * rng.uniform(),
+          600.0 + 3000.0 * rng.uniform(),
+          {}};
+}
+
+std::string isoDate(int date) {
+  char text[16];
+  const int year = date / 10000 < 50 ? 2000 + date / 10000 : 1900 + date / 10000;
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d", year, date / 100 % 100, date % 100);
+  return text;
+}
+
+std::string closesCsv(const std::vector<MarketDay>& market, bool arms) {
+  std::string text = "Date,Close\r\n";
+  for (const MarketDay& day : market) {
+    text += isoDate(day.date) + "," + hundredthsText(arms ? day.armsHundredths : day.indexCents) +
+            "\r\n";
+  }
+  return text;
+}
+
+std::string stockCsv(const std::vector<StockDay>& days) {
+  std::string text = "Date,Open,High,Low,Close,Volume\r\n";
+  for (const StockDay& day : days) {
+    char line[120];
+    std::snprintf(line, sizeof line, "%s,%.3f,%.3f,%.3f,%.3f,%lld\r\n", isoDate(day.date).c_str(),
+                  day.open, day.high, day.low, day.close, day.volume * 100);
+    text += line;
+  }
+  return text;
+}
+
+// The benchmark data: many stocks on one market, as ARM files or as CSV files.
+int writeSynthetic(const std::filesystem::path& directory, int stocks, int days, bool csv) {
+  const std::vector<MarketDay> market = makeMarket(tradingDays(static_cast<std::size_t>(days)));
+  std::vector<std::pair<std::string, std::string>> files;
+  if (csv) {
+    files.emplace_back("INDEX.csv", closesCsv(market, false));
+    files.emplace_back("ARMS.csv", closesCsv(market, true));
+  } else {
+    std::string marketText;
+    for (const MarketDay& day : market) marketText += marketLine(day);
+    files.emplace_back("SPIN.ARM", marketText);
+  }
+  SplitMix64 rng(kSeed ^ 0x5eed);
+  for (int number = 1; number <= stocks; ++number) {
+    char ticker[16];
+    std::snprintf(ticker, sizeof ticker, "S%04d", number);
+    const StockModel model = syntheticModel(ticker, rng);
+    const std::vector<StockDay> stockDays = makeStock(model, rng.next(), market);
+    if (const std::string fault = findFault(market, model, stockDays); !fault.empty()) {
+      std::cerr << "make_sample_data: " << fault << "\n";
+      return 1;
+    }
+    std::string text;
+    if (csv) {
+      text = stockCsv(stockDays);
+    } else {
+      for (const StockDay& day : stockDays) text += stockLine(day);
+    }
+    files.emplace_back(std::string(ticker) + (csv ? ".csv" : ".ARM"), text);
+  }
+  for (const auto& [name, text] : files) {
+    if (!writeFile(directory / name, text)) return 1;
+  }
+  std::cout << "wrote " << files.size() << " files of " << market.size() << " days to "
+            << directory.string() << "\n";
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::cerr << "usage: make_sample_data <output directory>\n";
+  int stocks = 0;
+  int days = 0;
+  bool csv = false;
+  int arg = 1;
+  for (; arg + 1 < argc; ++arg) {
+    const std::string option = argv[arg];
+    if (option == "--csv") {
+      csv = true;
+    } else if (option == "--stocks" && arg + 2 < argc) {
+      stocks = std::atoi(argv[++arg]);
+    } else if (option == "--days" && arg + 2 < argc) {
+      days = std::atoi(argv[++arg]);
+    } else {
+      break;
+    }
+  }
+  if (arg + 1 != argc || (stocks > 0) != (days > 0) || stocks < 0 || days < 0 ||
+      (csv && stocks == 0)) {
+    std::cerr << "usage: make_sample_data [--stocks N --days D [--csv]] <output directory>\n";
     return 2;
   }
-  const std::filesystem::path directory = argv[1];
+  const std::filesystem::path directory = argv[arg];
+  if (stocks > 0) return writeSynthetic(directory, stocks, days, csv);
 
   const std::vector<MarketDay> market = makeMarket(tradingDays());
   if (const std::string fault = findMarketFault(market); !fault.empty()) {

@@ -1,0 +1,208 @@
+#include "appender/check.h"
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string_view>
+
+#include "common/console.h"
+#include "common/numbers.h"
+#include "common/stock_files.h"
+
+namespace appender {
+namespace {
+
+constexpr std::string_view kCheckOption = "--check";
+constexpr char kEndOfFileByte = '\x1a';
+
+// A data file taken apart as a run reads it, with what stands out on the way.
+struct DataFile {
+  bool readable = false;
+  std::size_t fields = 0;
+  std::vector<double> dates;  // the first field of each whole record
+  int records = 0;
+  std::string firstBadLayout;
+  int badLayoutLines = 0;
+  std::string firstNotNumber;
+  int notNumbers = 0;
+};
+
+bool isNumberField(std::string_view text) {
+  if (text.empty()) return false;
+  const common::NumberScan scan = common::scanNumber(text, common::NumberType::Double);
+  return scan.found && scan.end == text.size() && !scan.outOfRange;
+}
+
+double valueOf(std::string_view text) {
+  return std::get<double>(common::scanNumber(text, common::NumberType::Double).value);
+}
+
+// The fields of one line as the run's field reader takes them: separated by
+// blanks, or by one comma with blanks around it; after a last comma, and on
+// an empty line, stands an empty field.
+std::vector<std::string_view> lineFields(std::string_view line) {
+  std::vector<std::string_view> fields;
+  std::size_t i = 0;
+  auto skipBlanks = [&] {
+    while (i < line.size() && line[i] == ' ') ++i;
+  };
+  for (;;) {
+    skipBlanks();
+    const std::size_t start = i;
+    while (i < line.size() && line[i] != ' ' && line[i] != ',') ++i;
+    fields.push_back(line.substr(start, i - start));
+    skipBlanks();
+    if (i < line.size() && line[i] == ',') {
+      ++i;
+      continue;
+    }
+    if (i == line.size()) break;
+  }
+  return fields;
+}
+
+DataFile readDataFile(const std::string& name, int fieldsPerRecord, std::string_view layout) {
+  DataFile file;
+  std::ifstream in(name, std::ios::binary);
+  if (!in) return file;
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  file.readable = !in.bad();
+  std::string_view text = bytes;
+  if (const std::size_t end = text.find(kEndOfFileByte); end != std::string_view::npos) {
+    text = text.substr(0, end);
+  }
+  int lineNumber = 0;
+  while (!text.empty()) {
+    const std::size_t end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    ++lineNumber;
+    const std::vector<std::string_view> fields = lineFields(line);
+    const bool empty = fields.size() == 1 && fields[0].empty();
+    if (static_cast<int>(fields.size()) != fieldsPerRecord && file.badLayoutLines++ == 0) {
+      file.firstBadLayout =
+          "line " + std::to_string(lineNumber) +
+          (empty ? " is empty" : " has " + std::to_string(fields.size()) + " fields") + ", " +
+          std::string(layout);
+    }
+    for (std::size_t f = 0; f < fields.size(); ++f) {
+      if (file.fields++ % static_cast<std::size_t>(fieldsPerRecord) == 0) {
+        file.dates.push_back(valueOf(fields[f]));
+      }
+      if (empty || isNumberField(fields[f])) continue;
+      if (file.notNumbers++ == 0) {
+        file.firstNotNumber = "line " + std::to_string(lineNumber) + " field " +
+                              std::to_string(f + 1) + " '" + std::string(fields[f]) +
+                              "' is not a number";
+      }
+    }
+  }
+  file.records = static_cast<int>(file.fields / static_cast<std::size_t>(fieldsPerRecord));
+  file.dates.resize(static_cast<std::size_t>(file.records));
+  return file;
+}
+
+std::string plural(int count, std::string_view word) {
+  return std::to_string(count) + " " + std::string(word) + (count == 1 ? "" : "s");
+}
+
+// The problems that a file has on its own, whatever the other files hold.
+void checkItself(const DataFile& file, int fieldsPerRecord, std::vector<std::string>& problems) {
+  if (file.badLayoutLines > 0) {
+    problems.push_back(
+        file.firstBadLayout +
+        (file.badLayoutLines > 1 ? " (" + plural(file.badLayoutLines, "such line") + ")" : ""));
+  }
+  if (file.notNumbers > 0) {
+    problems.push_back(
+        file.firstNotNumber +
+        (file.notNumbers > 1 ? " (" + plural(file.notNumbers, "such field") + ")" : ""));
+  }
+  if (file.fields % static_cast<std::size_t>(fieldsPerRecord) != 0) {
+    problems.push_back(plural(static_cast<int>(file.fields), "field") + ", not whole records of " +
+                       std::to_string(fieldsPerRecord));
+  }
+  if (file.records > common::kMaxRunDays) {
+    problems.push_back("records " + std::to_string(common::kMaxRunDays + 1) + " to " +
+                       std::to_string(file.records) + " lie beyond the " +
+                       std::to_string(common::kMaxRunDays) + " days a run reads");
+  }
+}
+
+std::string dateText(double date) { return common::listForm(date); }
+
+FileCheck checkStockFile(const std::string& name, const DataFile* market) {
+  FileCheck check{name, {}};
+  const DataFile stock = readDataFile(name, common::kStockFields, "a stock line has 6");
+  if (!stock.readable) {
+    check.problems.emplace_back("cannot be read");
+    return check;
+  }
+  const std::string ticker = common::tickerOf(name);
+  if (common::upperCase(ticker) != ticker) {
+    check.problems.emplace_back("a run types its ticker in capitals and so never opens this file");
+  }
+  checkItself(stock, common::kStockFields, check.problems);
+  if (market == nullptr) return check;
+  if (stock.records != market->records) {
+    check.problems.push_back(plural(stock.records, "record") + ", SPIN.ARM " +
+                             std::to_string(market->records));
+  }
+  const int shared = std::min(stock.records, market->records);
+  for (int r = 0; r < shared; ++r) {
+    const auto at = static_cast<std::size_t>(r);
+    if (stock.dates[at] != market->dates[at]) {
+      check.problems.push_back("record " + std::to_string(r + 1) + " is dated " +
+                               dateText(stock.dates[at]) + ", SPIN.ARM " +
+                               dateText(market->dates[at]));
+      break;
+    }
+  }
+  return check;
+}
+
+}  // namespace
+
+std::string FileCheck::line() const {
+  std::string text = file + ": ";
+  if (ok()) return text + "ok";
+  for (std::size_t i = 0; i < problems.size(); ++i) {
+    if (i > 0) text += "; ";
+    text += problems[i];
+  }
+  return text;
+}
+
+std::vector<FileCheck> checkDirectory() {
+  std::vector<FileCheck> checks;
+  const std::string marketName(common::kMarketFileName);
+  const DataFile market = readDataFile(marketName, common::kMarketFields, "a market line has 3");
+  FileCheck& marketCheck = checks.emplace_back(FileCheck{marketName, {}});
+  if (!market.readable) {
+    marketCheck.problems.emplace_back("File not found or cannot be read");
+  } else {
+    checkItself(market, common::kMarketFields, marketCheck.problems);
+  }
+  for (const std::string& name : common::stockFileNames()) {
+    checks.push_back(checkStockFile(name, market.readable ? &market : nullptr));
+  }
+  return checks;
+}
+
+std::optional<int> checkCommand(int argc, char** argv) {
+  if (argc < 2 || std::string_view(argv[1]) != kCheckOption) return std::nullopt;
+  if (argc > 2) {
+    std::fprintf(stderr, "dorvane: --check takes no other argument, not '%s' (try --help)\n",
+                 argv[2]);
+    return 2;
+  }
+  bool allOk = true;
+  for (const FileCheck& check : checkDirectory()) {
+    std::printf("%s\n", check.line().c_str());
+    allOk = allOk && check.ok();
+  }
+  return std::fflush(stdout) == 0 && allOk ? 0 : 1;
+}
+
+}  // namespace appender

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace appender {
+
+// The verdict on one data file: "ok", or what is wrong with it.
+struct FileCheck {
+  std::string file;
+  std::vector<std::string> problems;
+
+  bool ok() const { return problems.empty(); }
+  // "FMC.ARM: ok", or the file and its problems.
+  std::string line() const;
+};
+
+// Checks the market file SPIN.ARM and every stock file of the current
+// directory against it, as a run would pair them: record counts, the first
+// record whose date differs, fields that are not numbers, lines that do not
+// have the layout, records beyond the days a run reads. SPIN.ARM comes first.
+std::vector<FileCheck> checkDirectory();
+
+// `dorvane --check`: one line per file, status 0 only when all are ok; nullopt
+// when the arguments ask for something else.
+std::optional<int> checkCommand(int argc, char** argv);
+
+}  // namespace appender

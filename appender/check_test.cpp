@@ -1,0 +1,141 @@
+#include "appender/check.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/scratch_dir.h"
+
+namespace appender {
+namespace {
+
+using testing_support::ScratchDir;
+
+std::string marketLines(int first, int count) {
+  std::string text;
+  for (int i = first; i < first + count; ++i) {
+    text += std::to_string(930101 + i) + ",450.5,.75\r\n";
+  }
+  return text;
+}
+
+std::string stockLine(int i) {
+  return std::to_string(930101 + i) + "    20.000    20.500    19.750    20.250       100\r\n";
+}
+
+std::string stockLines(int first, int count) {
+  std::string text;
+  for (int i = first; i < first + count; ++i) text += stockLine(i);
+  return text;
+}
+
+std::vector<std::string> linesOf(const std::vector<FileCheck>& checks) {
+  std::vector<std::string> lines;
+  for (const FileCheck& check : checks) lines.push_back(check.line());
+  return lines;
+}
+
+TEST(Check, EachProblemOfAStockFileOnItsLine) {
+  struct Case {
+    std::string stock;
+    std::string line;
+  };
+  const Case cases[] = {
+      {stockLines(0, 4), "T.ARM: ok"},
+      {stockLines(0, 3), "T.ARM: 3 records, SPIN.ARM 4"},
+      {stockLines(0, 5), "T.ARM: 5 records, SPIN.ARM 4"},
+      {stockLines(0, 2) + stockLines(3, 2), "T.ARM: record 3 is dated 930104, SPIN.ARM 930103"},
+      {stockLines(0, 2) + "930103,20,abc,19.75,20.25,100\r\n" + stockLine(3),
+       "T.ARM: line 3 field 3 'abc' is not a number"},
+      {stockLines(0, 2) + "930103    20.000 %1000.000    19.750    20.250       100\r\n" +
+           stockLine(3),
+       "T.ARM: line 3 field 3 '%1000.000' is not a number"},
+      {stockLines(0, 2) + "930103,20,20.5,19.75,100\r\n" + stockLine(3),
+       "T.ARM: line 3 has 5 fields, a stock line has 6; 23 fields, not whole records of 6; 3 "
+       "records, SPIN.ARM 4"},
+      {stockLines(0, 2) + "\r\n" + stockLines(2, 2),
+       "T.ARM: line 3 is empty, a stock line has 6; 25 fields, not whole records of 6; record 3 "
+       "is dated 0, SPIN.ARM 930103"},
+      {"930101,1,2,3,4,5,930102\r\n1,2,3,4,5\r\n" + stockLines(2, 2),
+       "T.ARM: line 1 has 7 fields, a stock line has 6 (2 such lines)"},
+      {stockLines(0, 4) + "\x1a" + "garbage after the end mark", "T.ARM: ok"},
+      {stockLines(0, 3) + stockLine(3).substr(0, 56), "T.ARM: ok"},
+  };
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    dir.write("SPIN.ARM", marketLines(0, 4));
+    dir.write("T.ARM", c.stock);
+    const std::vector<std::string> lines = linesOf(checkDirectory());
+    ASSERT_EQ(2u, lines.size()) << c.line;
+    EXPECT_EQ("SPIN.ARM: ok", lines[0]);
+    EXPECT_EQ(c.line, lines[1]);
+  }
+}
+
+TEST(Check, EveryStockFileOfTheDirectoryGetsItsLineInNameOrder) {
+  ScratchDir dir;
+  dir.write("SPIN.ARM", marketLines(0, 3));
+  dir.write("B.ARM", stockLines(0, 3));
+  dir.write("A.ARM", stockLines(0, 2));
+  dir.write("low.ARM", stockLines(0, 3));
+  dir.write("NOTES.TXT", "not a data file\r\n");
+  dir.write("FMC.ARM.bak", "old\r\n");
+  std::filesystem::create_directory(dir.path() / "DIR.ARM");
+  const std::vector<FileCheck> checks = checkDirectory();
+  EXPECT_EQ((std::vector<std::string>{
+                "SPIN.ARM: ok",
+                "A.ARM: 2 records, SPIN.ARM 3",
+                "B.ARM: ok",
+                "low.ARM: a run types its ticker in capitals and so never opens this file",
+            }),
+            linesOf(checks));
+  EXPECT_TRUE(checks[0].ok());
+  EXPECT_FALSE(checks[1].ok());
+}
+
+TEST(Check, DaysBeyondTheReachOfARun) {
+  ScratchDir dir;
+  dir.write("SPIN.ARM", marketLines(0, 562));
+  dir.write("T.ARM", stockLines(0, 562));
+  EXPECT_EQ((std::vector<std::string>{
+                "SPIN.ARM: records 561 to 562 lie beyond the 560 days a run reads",
+                "T.ARM: records 561 to 562 lie beyond the 560 days a run reads",
+            }),
+            linesOf(checkDirectory()));
+}
+
+TEST(Check, MarketFileProblems) {
+  struct Case {
+    std::string market;
+    std::string line;
+  };
+  const Case cases[] = {
+      {marketLines(0, 2) + "930103,450.5\r\n",
+       "SPIN.ARM: line 3 has 2 fields, a market line has 3; 8 fields, not whole records of 3"},
+      {marketLines(0, 2) + "930103,x,.75\r\n", "SPIN.ARM: line 3 field 2 'x' is not a number"},
+  };
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    dir.write("SPIN.ARM", c.market);
+    dir.write("T.ARM", stockLines(0, 3));
+    const std::vector<std::string> lines = linesOf(checkDirectory());
+    ASSERT_EQ(2u, lines.size());
+    EXPECT_EQ(c.line, lines[0]);
+  }
+}
+
+TEST(Check, WithoutTheMarketFileEachStockFileIsCheckedOnItsOwn) {
+  ScratchDir dir;
+  dir.write("T.ARM", stockLines(0, 2) + "930103,1,2\r\n");
+  dir.write("U.ARM", stockLines(0, 2));
+  EXPECT_EQ((std::vector<std::string>{
+                "SPIN.ARM: File not found or cannot be read",
+                "T.ARM: line 3 has 3 fields, a stock line has 6; 15 fields, not whole records of 6",
+                "U.ARM: ok",
+            }),
+            linesOf(checkDirectory()));
+}
+
+}  // namespace
+}  // namespace appender

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace appender {
+
+// Days written when --days is not given: a run reads at most 560, so 60 days
+// can be appended by hand before the latest falls beyond a run's reach.
+inline constexpr int kDefaultImportDays = 500;
+inline constexpr int kMaxImportDays = 10000;
+
+struct ImportOptions {
+  std::string indexFile;                // daily closes of the market index
+  std::string armsFile;                 // daily closes of the Arms index
+  std::vector<std::string> stockFiles;  // one daily price file per stock
+  int days = kDefaultImportDays;
+  bool skipBadRows = false;  // drop rows that cannot be read instead of refusing the import
+  // Called once every new file is complete beside its old one, just before
+  // the first is renamed over it; a test ends the process here.
+  std::function<void()> beforeReplace;
+};
+
+struct ImportOutcome {
+  int status = 0;                   // 0 written, 1 refused or failed, 2 a bad argument
+  std::string summary;              // what was written, for standard output
+  std::vector<std::string> errors;  // one line each, for standard error
+};
+
+// Writes SPIN.ARM and one TICKER.ARM per stock file in the current directory,
+// on the trading days common to all files (the latest options.days of them,
+// oldest first). Writes nothing when a file or a row cannot be read (unless
+// rows are skipped); an old file is kept as NAME.ARM.bak.
+ImportOutcome runImport(const ImportOptions& options);
+
+// The ticker of a stock price file: its base name without the extension, in
+// capitals ("data/fmc.csv" is FMC); nullopt when that cannot be a ticker.
+std::optional<std::string> tickerOfPriceFile(const std::string& path);
+
+// `dorvane --import ...`: the exit status of the import, or nullopt when the
+// arguments ask for something else.
+std::optional<int> importCommand(int argc, char** argv);
+
+}  // namespace appender

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace appender {
+
+// One day of a daily price file. Dates are yyyymmdd, so that they sort as days.
+struct PriceRow {
+  int date = 0;
+  double open = 0;
+  double high = 0;
+  double low = 0;
+  double close = 0;
+  double volume = 0;               // in shares
+  std::optional<double> adjClose;  // when the file has the column
+  int line = 0;                    // where the row stands in its file, from 1
+};
+
+// A row that cannot be read, and why.
+struct BadRow {
+  int line = 0;
+  std::string problem;
+};
+
+// Which columns a file must have: the market files only Date and Close.
+enum class PriceColumns { CloseOnly, Stock };
+
+// A daily price file as data sites and brokers give it, read whole: a header
+// line naming the columns (in any order, in any case), comma separators,
+// optional double quotes, LF or CR LF, rows in either date order.
+struct PriceFile {
+  std::string name;            // the file's name as given
+  std::vector<PriceRow> rows;  // the good rows, oldest first
+  // What is wrong with the file as a whole (unreadable, no header, a column
+  // missing); nothing of it can be used.
+  std::string fault;
+  std::vector<BadRow> badRows;  // in the order of their lines
+};
+
+PriceFile readPriceFile(const std::string& path, PriceColumns columns);
+// The same for the file's text, as read from `name`.
+PriceFile parsePriceText(const std::string& name, std::string_view text, PriceColumns columns);
+
+// A date as YYYY-MM-DD or YYYYMMDD, as yyyymmdd; nullopt when it is neither
+// or names no day of the calendar.
+std::optional<int> parseDate(std::string_view text);
+// A date yyyymmdd as YYYY-MM-DD.
+std::string dateText(int date);
+
+// The fields of one CSV line: split at commas outside double quotes, blanks
+// around a field dropped, the quotes removed ("" inside quotes is one ").
+std::vector<std::string> csvFields(std::string_view line);
+
+}  // namespace appender

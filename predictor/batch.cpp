@@ -1,0 +1,366 @@
+#include "predictor/batch.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <memory>
+#include <set>
+#include <string_view>
+
+#include "common/console.h"
+#include "common/numbers.h"
+#include "common/parallel.h"
+#include "common/stock_files.h"
+#include "common/stop.h"
+#include "common/textfiles.h"
+#include "predictor/chart_series.h"
+#include "predictor/datafiles.h"
+#include "predictor/dumps.h"
+#include "predictor/run_state.h"
+
+namespace predictor {
+namespace {
+
+using common::kMarketFields;
+using common::kStockFields;
+constexpr int kCountChannel = 1;
+static_assert(kMaxDays == common::kMaxRunDays);
+
+constexpr std::string_view kRunOption = "--run";
+constexpr std::string_view kCsvOption = "--csv";
+constexpr std::string_view kEndOfOptions = "--";
+
+constexpr std::string_view kCsvHeader =
+    "ticker,last_date,last_price,next_price,change_pct,p_last,avg_p,avg_ratio,days\n";
+
+// The last sets of a run that reached the end of its data, kept for the dumps.
+struct FinalSets {
+  RegressionWindows windows;
+  History actualPrices{};
+  Window predictions{};
+};
+
+struct TickerRun {
+  BatchResult result;
+  std::optional<FinalSets> finalSets;
+};
+
+// Where a run was when it stopped, for its error line.
+enum class Stage { StockFiles, MarketFile, Days };
+
+std::string stopText(const common::StopNotice& stop, Stage stage, const RunState& run) {
+  const std::string& ticker = run.chart.ticker;
+  switch (stage) {
+    case Stage::StockFiles:
+      return stop.message + " when opening " + ticker + ".ARM and " + ticker + ".DAT";
+    case Stage::MarketFile:
+      return stop.message + " when opening SPIN.ARM";
+    case Stage::Days:
+      break;
+  }
+  // A notice about a data file names the file and where in it already.
+  if (stop.message.starts_with(ticker + ".ARM") || stop.message.starts_with("SPIN.ARM"))
+    return stop.message;
+  return stop.message + " at day " + std::to_string(run.n);
+}
+
+void takeFigures(const RunState& run, BatchResult& result) {
+  result.lastDate = run.market.mktDate;
+  result.lastPrice = run.price;
+  result.perDiff = run.perDiff;
+  result.nextPrice = static_cast<float>(static_cast<double>(run.price) *
+                                        (1 + static_cast<double>(run.perDiff) / 100));
+  result.lastP = run.los;
+  result.averages = averagesOf(run);
+  result.ratedSets = run.ratedCount;
+  result.days = run.n;
+}
+
+// The day loop of runPrediction without its screen; a stop ends only this run.
+void runTicker(const std::string& ticker, std::optional<int> requiredDays, TickerRun& out) {
+  BatchResult& result = out.result;
+  result.ticker = ticker;
+  if (requiredDays) {
+    const std::string name = ticker + std::string(common::kStockFileExtension);
+    const std::optional<int> days = recordCountOf(name, kStockFields);
+    if (days != requiredDays) {
+      result.skipped = true;
+      result.error = days ? name + " has " + std::to_string(*days) + " days, SPIN.ARM " +
+                                std::to_string(*requiredDays) + ": not run"
+                          : name + " does not hold whole records of six numbers: not run";
+      return;
+    }
+  }
+  // The dumps are written after all runs, so such a result file would be overwritten by them.
+  const std::string resultFile = ticker + ".DAT";
+  if (resultFile == kRegressionDumpFile || resultFile == kLastSetDumpFile) {
+    result.error = resultFile + " is the name of a dump file: not run";
+    return;
+  }
+  auto run = std::make_unique<RunState>();
+  common::Files files;
+  Stage stage = Stage::StockFiles;
+  try {
+    openStockFiles(files, *run, ticker);
+    stage = Stage::MarketFile;
+    openMarketFile(files);
+    stage = Stage::Days;
+    DayEnd end = DayEnd::Next;
+    for (run->n = 1; run->n <= kMaxDays; ++run->n) {
+      if (enterDay(files, *run).datesDiffer) {
+        result.error = "DATE SEQUENCE ERROR at day " + std::to_string(run->n) + ": " + ticker +
+                       ".ARM has " + common::listForm(run->stock.stkDate) + ", SPIN.ARM " +
+                       common::listForm(run->market.mktDate);
+        return;
+      }
+      end = rateDay(files, *run);
+      if (end != DayEnd::Next) break;
+    }
+    if (run->n > kMaxDays) run->n = kMaxDays;
+    files.closeAll();
+    takeFigures(*run, result);
+    if (end == DayEnd::EarlyEnd) {
+      result.error =
+          ticker + ".ARM ends at day " + std::to_string(run->n) + ", SPIN.ARM has more records";
+    } else if (end == DayEnd::MarketEarlyEnd) {
+      result.error = "SPIN.ARM ends at day " + std::to_string(run->n) + ", " + ticker +
+                     ".ARM has more records";
+    } else if (end == DayEnd::Next) {
+      result.error = "the files have more than " + std::to_string(kMaxDays) +
+                     " days; a run reads the first " + std::to_string(kMaxDays) + ", up to " +
+                     common::listForm(run->market.mktDate);
+    } else {
+      out.finalSets = FinalSets{run->windows, run->actualPrices, run->predictions};
+    }
+  } catch (const common::StopNotice& stop) {
+    result.error = stopText(stop, stage, *run);
+  } catch (const std::exception& failure) {
+    result.error = failure.what();
+  }
+}
+
+// The dumps of the last run that reached the end of its data, as that run
+// would have left them; a failure to write them is that run's error.
+void writeDumps(std::vector<TickerRun>& runs) {
+  auto last = std::find_if(runs.rbegin(), runs.rend(),
+                           [](const TickerRun& run) { return run.finalSets.has_value(); });
+  if (last == runs.rend()) return;
+  try {
+    common::Files files;
+    dumpRegressionSet(last->finalSets->windows, files);
+    dumpLastSet(last->finalSets->actualPrices, last->finalSets->predictions, files);
+    files.closeAll();
+  } catch (const common::StopNotice& stop) {
+    last->result.error = stop.message + " when writing V6C9.DAT and V2C9.DAT";
+  }
+}
+
+std::string fixed(double value, int decimals) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.*f", decimals, value);
+  return text;
+}
+
+std::string padLeft(const std::string& text, std::size_t width) {
+  return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
+}
+
+std::string padRight(const std::string& text, std::size_t width) {
+  return text.size() >= width ? text : text + std::string(width - text.size(), ' ');
+}
+
+int usageError(const std::string& message) {
+  std::fprintf(stderr, "tollan: %s (try --help)\n", message.c_str());
+  return 2;
+}
+
+// The tickers of the stock files that have the market file's day count.
+std::vector<std::string> directoryTickers(std::vector<std::string>& notes) {
+  std::vector<std::string> tickers;
+  for (const std::string& name : common::stockFileNames()) {
+    std::string ticker = common::tickerOf(name);
+    // A run types its ticker in capitals, so it could never open this file.
+    if (common::upperCase(ticker) != ticker) {
+      notes.push_back(name + ": the ticker of a stock file is in capitals: not run");
+      continue;
+    }
+    tickers.push_back(std::move(ticker));
+  }
+  return tickers;
+}
+
+bool writeOut(const std::string& text) {
+  return std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
+}
+
+}  // namespace
+
+std::optional<int> recordCountOf(const std::string& fileName, int fieldsPerRecord) {
+  try {
+    common::Files files;
+    files.openFile(fileName, common::FileMode::Input, kCountChannel);
+    long fields = 0;
+    while (!files.atEnd(kCountChannel)) {
+      files.readNumber(kCountChannel);
+      ++fields;
+    }
+    if (fields % fieldsPerRecord != 0) return std::nullopt;
+    return static_cast<int>(fields / fieldsPerRecord);
+  } catch (const common::StopNotice&) {
+    return std::nullopt;
+  }
+}
+
+std::vector<BatchResult> runBatch(const std::vector<std::string>& tickers, unsigned threads,
+                                  std::optional<int> requiredDays) {
+  // A ticker named twice runs once: two runs would write the same result file.
+  std::vector<std::string> unique;
+  std::set<std::string> seen;
+  for (const std::string& ticker : tickers) {
+    if (seen.insert(ticker).second) unique.push_back(ticker);
+  }
+  std::vector<TickerRun> runs(unique.size());
+  common::forEachInParallel(runs.size(), threads,
+                            [&](std::size_t i) { runTicker(unique[i], requiredDays, runs[i]); });
+  writeDumps(runs);
+  std::vector<BatchResult> results;
+  results.reserve(runs.size());
+  for (TickerRun& run : runs) results.push_back(std::move(run.result));
+  return results;
+}
+
+std::vector<BatchResult> rankedResults(const std::vector<BatchResult>& results) {
+  std::vector<BatchResult> ranked;
+  for (const BatchResult& result : results) {
+    if (result.ran()) ranked.push_back(result);
+  }
+  std::sort(ranked.begin(), ranked.end(), [](const BatchResult& a, const BatchResult& b) {
+    if ((a.ratedSets > 0) != (b.ratedSets > 0)) return a.ratedSets > 0;
+    if (a.averages.avgAbsRatio != b.averages.avgAbsRatio) {
+      return a.averages.avgAbsRatio > b.averages.avgAbsRatio;
+    }
+    return a.ticker < b.ticker;
+  });
+  return ranked;
+}
+
+std::string batchTable(const std::vector<BatchResult>& ranked) {
+  std::size_t tickerWidth = 6;
+  for (const BatchResult& result : ranked) {
+    tickerWidth = std::max(tickerWidth, result.ticker.size());
+  }
+  struct Column {
+    std::string_view heading;
+    std::size_t width;
+  };
+  static constexpr Column kColumns[] = {{"Last date", 9}, {"Last price", 10}, {"Next price", 10},
+                                        {"Change %", 8},  {"p last", 7},      {"Avg p", 7},
+                                        {"Avg ratio", 9}, {"Days", 4}};
+  std::string table = padRight("Ticker", tickerWidth);
+  for (const Column& column : kColumns) {
+    table += "  " + padLeft(std::string(column.heading), column.width);
+  }
+  table += '\n';
+  for (const BatchResult& r : ranked) {
+    const bool rated = r.ratedSets > 0;
+    const std::string none = "-";
+    const std::string cells[] = {
+        fixed(r.lastDate, 0),
+        fixed(r.lastPrice, 3),
+        fixed(r.nextPrice, 3),
+        fixed(r.perDiff, 2),
+        rated ? fixed(r.lastP, 4) : none,
+        rated ? fixed(r.averages.avgP, 4) : none,
+        rated ? fixed(r.averages.avgAbsRatio, 3) : none,
+        std::to_string(r.days),
+    };
+    table += padRight(r.ticker, tickerWidth);
+    for (std::size_t i = 0; i < std::size(kColumns); ++i) {
+      table += "  " + padLeft(cells[i], kColumns[i].width);
+    }
+    table += '\n';
+  }
+  return table;
+}
+
+std::string batchCsv(const std::vector<BatchResult>& ranked) {
+  std::string csv(kCsvHeader);
+  for (const BatchResult& r : ranked) {
+    const bool rated = r.ratedSets > 0;
+    const std::string fields[] = {
+        common::listForm(r.lastDate),
+        common::listForm(r.lastPrice),
+        common::listForm(r.nextPrice),
+        common::listForm(r.perDiff),
+        rated ? common::listForm(r.lastP) : "",
+        rated ? common::listForm(r.averages.avgP) : "",
+        rated ? common::listForm(r.averages.avgAbsRatio) : "",
+        std::to_string(r.days),
+    };
+    csv += r.ticker;
+    for (const std::string& field : fields) csv += ',' + field;
+    csv += '\n';
+  }
+  return csv;
+}
+
+std::optional<int> batchCommand(int argc, char** argv) {
+  bool run = false;
+  bool csv = false;
+  int first = 1;
+  for (; first < argc; ++first) {
+    const std::string_view arg = argv[first];
+    if (arg == kRunOption) {
+      run = true;
+    } else if (arg == kCsvOption) {
+      csv = true;
+    } else if (arg == kEndOfOptions && (run || csv)) {
+      ++first;
+      break;
+    } else if (arg.starts_with('-') && (run || csv)) {
+      return usageError("unknown option '" + std::string(arg) + "'");
+    } else {
+      break;
+    }
+  }
+  if (!run && !csv) return std::nullopt;
+  if (!run) return usageError("--csv goes with --run");
+
+  std::vector<std::string> notes;
+  std::vector<std::string> tickers;
+  std::optional<int> requiredDays;
+  if (first < argc) {
+    for (int i = first; i < argc; ++i) tickers.push_back(common::upperCase(argv[i]));
+  } else {
+    requiredDays = recordCountOf(std::string(common::kMarketFileName), kMarketFields);
+    if (!requiredDays) {
+      const bool exists = std::filesystem::exists(common::kMarketFileName);
+      std::fprintf(stderr, "tollan: SPIN.ARM: %s\n",
+                   exists ? "does not hold whole records of three numbers" : "File not found");
+      return 1;
+    }
+    tickers = directoryTickers(notes);
+  }
+
+  const std::vector<BatchResult> results = runBatch(tickers, 0, requiredDays);
+  const std::vector<BatchResult> ranked = rankedResults(results);
+  bool allRan = !ranked.empty();
+  for (const BatchResult& result : results) {
+    if (result.ran()) continue;
+    notes.push_back(result.ticker + ": " + result.error);
+    if (!result.skipped) allRan = false;
+  }
+  bool written = true;
+  if (results.empty()) {
+    notes.emplace_back("no stock file TICKER.ARM in this directory");
+  } else {
+    written = writeOut(csv ? batchCsv(ranked) : batchTable(ranked));
+    written = std::fflush(stdout) == 0 && written;
+    if (!written) notes.emplace_back("the table could not be written");
+  }
+  for (const std::string& note : notes) std::fprintf(stderr, "tollan: %s\n", note.c_str());
+  return allRan && written ? 0 : 1;
+}
+
+}  // namespace predictor

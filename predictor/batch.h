@@ -1,0 +1,58 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "predictor/run.h"
+
+namespace predictor {
+
+// What the prediction run of one ticker left, without a screen: the figures
+// of its last day and of its summary.
+struct BatchResult {
+  std::string ticker;
+  std::string error;     // why the run did not reach the end of its data; empty when it did
+  double lastDate = 0;   // SP.yymmdd of the last day read
+  float lastPrice = 0;   // Price: the uncorrected average price of the last day
+  float nextPrice = 0;   // the last day's predicted change applied to its Price
+  float perDiff = 0;     // Per.diff of the last day: the predicted percent change
+  float lastP = 0;       // Los of the last rated set
+  RunAverages averages;  // all 0 when no set was rated
+  std::int16_t ratedSets = 0;
+  std::int16_t days = 0;  // the days read
+  // Not run, because its day count is not the market file's (see runBatch).
+  bool skipped = false;
+
+  bool ran() const { return error.empty(); }
+};
+
+// Runs each ticker (in capitals) as menu choice 2 does, without the dialogue,
+// the screen and the chart: each writes its TICKER.DAT, and V6C9.DAT and
+// V2C9.DAT are left as the runs one after the other leave them, by the last
+// ticker that reached the end of its data. With more than one ticker the runs
+// share out `threads` threads (0: one per core); no run touches the machine.
+// With requiredDays set, a ticker whose stock file does not have that many
+// records is skipped, and its result says so in `error`.
+std::vector<BatchResult> runBatch(const std::vector<std::string>& tickers, unsigned threads = 0,
+                                  std::optional<int> requiredDays = std::nullopt);
+
+// The results of the tickers that ran, best first: by the average of
+// |Ratio|, highest first, then by ticker; those without a rated set last.
+std::vector<BatchResult> rankedResults(const std::vector<BatchResult>& results);
+// The table of the ranked results for a reader, a heading and a line each.
+std::string batchTable(const std::vector<BatchResult>& ranked);
+// The same as CSV, with a header line; the numbers in the list form.
+std::string batchCsv(const std::vector<BatchResult>& ranked);
+
+// The records of a data file of the current directory as the run reads them
+// (fieldsPerRecord numbers each); nullopt when the file cannot be read whole
+// or ends inside a record.
+std::optional<int> recordCountOf(const std::string& fileName, int fieldsPerRecord);
+
+// `tollan --run [--csv] [TICKER...]`: the exit status of the batch run, or
+// nullopt when the arguments ask for something else.
+std::optional<int> batchCommand(int argc, char** argv);
+
+}  // namespace predictor

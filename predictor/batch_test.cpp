@@ -1,0 +1,358 @@
+#include "predictor/batch.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "common/numbers.h"
+#include "tests/support/crlf_lines.h"
+#include "tests/support/scratch_dir.h"
+#include "tests/support/tollan_run.h"
+
+namespace predictor {
+namespace {
+
+using testing_support::ScratchDir;
+
+const std::filesystem::path kSample = std::filesystem::path(SOURCE_DIR) / "data/sample";
+
+void copySample(const ScratchDir& dir) {
+  for (const auto& entry : std::filesystem::directory_iterator(kSample)) {
+    if (entry.path().extension() == ".ARM") testing_support::copyFileInto(dir, entry.path());
+  }
+}
+
+double dateOf(int i) { return 930101 + i; }
+
+std::string marketLine(int i) {
+  char line[64];
+  std::snprintf(line, sizeof line, "%.0f,%.2f,%.2f\r\n", dateOf(i), 450 + (i * 37 % 23) * 0.5,
+                0.7 + (i * 11 % 9) * 0.1);
+  return line;
+}
+
+std::string stockLine(int i, double date) {
+  const double open = 20 + (i * 7 % 13) * 0.125;
+  const double close = 20 + (i * 5 % 11) * 0.125;
+  char line[80];
+  std::snprintf(line, sizeof line, "%6.0f   %7.3f   %7.3f   %7.3f   %7.3f   %7d\r\n", date, open,
+                std::max(open, close) + 0.25, std::min(open, close) - 0.125, close, 100 + i);
+  return line;
+}
+
+void writeMarket(const ScratchDir& dir, int days) {
+  std::string text;
+  for (int i = 0; i < days; ++i) text += marketLine(i);
+  dir.write("SPIN.ARM", text);
+}
+
+// A stock file of `days` days; from day `wrongDay` on (1-based) the dates are a day late.
+void writeStock(const ScratchDir& dir, const std::string& ticker, int days, int wrongDay = 0) {
+  std::string text;
+  for (int i = 0; i < days; ++i) {
+    const bool wrong = wrongDay > 0 && i + 1 >= wrongDay;
+    text += stockLine(i, dateOf(i) + (wrong ? 1 : 0));
+  }
+  dir.write(ticker + ".ARM", text);
+}
+
+std::vector<std::string> fieldsOf(const std::string& line) {
+  std::vector<std::string> fields;
+  std::stringstream in(line);
+  for (std::string field; std::getline(in, field, ',');) fields.push_back(field);
+  return fields;
+}
+
+// What an interactive run of the ticker writes, in a directory of its own.
+struct InteractiveOutputs {
+  std::string result, v6, v2;
+  std::string averageP, averageRatio;  // the summary's figures as printed, without blanks
+};
+
+std::string figureAfter(const testing_support::InProcessRun& run, int row,
+                        const std::string& label) {
+  const auto* shot = run.snapshotWith(row, label);
+  if (shot == nullptr) return "(no summary row " + std::to_string(row) + ")";
+  std::string text = shot->text.rowText(row).substr(label.size());
+  text.erase(0, text.find_first_not_of(' '));
+  text.erase(text.find_last_not_of(' ') + 1);
+  return text;
+}
+
+InteractiveOutputs interactiveRun(const std::string& ticker) {
+  ScratchDir dir;
+  copySample(dir);
+  testing_support::InProcessRun run(ticker);
+  EXPECT_EQ(0, run.status);
+  InteractiveOutputs out{dir.read(ticker + ".DAT"), dir.read("V6C9.DAT"), dir.read("V2C9.DAT"), "",
+                         ""};
+  const std::string sets = std::to_string(testing_support::crlfLines(out.result).size());
+  out.averageP = figureAfter(run, 3, "Average p for " + sets + " sets with 9 cases in each set=");
+  out.averageRatio =
+      figureAfter(run, 4, "Average (Absolute %Diff.)/(% std. error of the estimate)=");
+  return out;
+}
+
+TEST(Batch, ResultAndDumpFilesAreTheInteractiveRunsBytes) {
+  // CC carries dividends and a split; FMC is run last, so its dumps stay.
+  const InteractiveOutputs cc = interactiveRun("CC");
+  const InteractiveOutputs fmc = interactiveRun("FMC");
+  ASSERT_FALSE(fmc.result.empty());
+  for (unsigned threads : {1u, 2u}) {
+    ScratchDir dir;
+    copySample(dir);
+    const std::vector<BatchResult> results = runBatch({"CC", "FMC"}, threads);
+    ASSERT_EQ(2u, results.size());
+    EXPECT_TRUE(results[0].ran()) << results[0].error;
+    EXPECT_TRUE(results[1].ran()) << results[1].error;
+    EXPECT_EQ(cc.result, dir.read("CC.DAT")) << threads;
+    EXPECT_EQ(fmc.result, dir.read("FMC.DAT")) << threads;
+    EXPECT_EQ(fmc.v6, dir.read("V6C9.DAT")) << threads;
+    EXPECT_EQ(fmc.v2, dir.read("V2C9.DAT")) << threads;
+  }
+}
+
+TEST(Batch, TableFiguresAreTheSummarysAndTheLastResultLines) {
+  const InteractiveOutputs fmc = interactiveRun("FMC");
+  ScratchDir dir;
+  copySample(dir);
+  const std::vector<BatchResult> results = runBatch({"FMC"});
+  ASSERT_EQ(1u, results.size());
+  const std::string csv = batchCsv(rankedResults(results));
+  const std::vector<std::string> rows = [&] {
+    std::vector<std::string> lines;
+    std::stringstream in(csv);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+  }();
+  ASSERT_EQ(2u, rows.size());
+  EXPECT_EQ("ticker,last_date,last_price,next_price,change_pct,p_last,avg_p,avg_ratio,days",
+            rows[0]);
+  const std::vector<std::string> row = fieldsOf(rows[1]);
+  ASSERT_EQ(9u, row.size());
+  const std::vector<std::string> resultLines = testing_support::crlfLines(fmc.result);
+  const std::vector<std::string> last = fieldsOf(resultLines.back());
+  ASSERT_EQ(6u, last.size());
+  EXPECT_EQ("FMC", row[0]);
+  EXPECT_EQ(last[1], row[1]);  // SP.yymmdd
+  EXPECT_EQ(last[2], row[2]);  // Price
+  EXPECT_EQ(last[3], row[4]);  // Per.diff
+  EXPECT_EQ(last[4], row[5]);  // Los
+  EXPECT_EQ(fmc.averageP, row[6]);
+  EXPECT_EQ(fmc.averageRatio, row[7]);
+  EXPECT_EQ(last[0], row[8]);  // N of the last day
+  EXPECT_EQ(resultLines.size(), static_cast<std::size_t>(results[0].ratedSets));
+  // The next price is the last price moved by the predicted change.
+  const double price = std::stod(last[2]);
+  EXPECT_NEAR(price * (1 + std::stod(last[3]) / 100), std::stod(row[3]), price * 1e-6);
+}
+
+TEST(Batch, FailingTickersGetTheirErrorAndTheOthersStillRun) {
+  ScratchDir dir;
+  writeMarket(dir, 30);
+  writeStock(dir, "GOOD", 30);
+  writeStock(dir, "LATE", 30, 25);
+  writeStock(dir, "SHORT", 29);
+  writeStock(dir, "TINY", 5);
+  writeStock(dir, "V2C9", 30);
+  writeStock(dir, "LONG", 35);
+  const std::vector<BatchResult> results =
+      runBatch({"GOOD", "MISSING", "LATE", "SHORT", "TINY", "BAD/NAME", "V2C9", "LONG"}, 3);
+  ASSERT_EQ(8u, results.size());
+  struct Case {
+    std::string ticker;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"GOOD", ""},
+      {"MISSING", "File not found when opening MISSING.ARM and MISSING.DAT"},
+      {"LATE", "DATE SEQUENCE ERROR at day 25: LATE.ARM has 930126, SPIN.ARM 930125"},
+      {"SHORT", "SHORT.ARM ends at day 29, SPIN.ARM has more records"},
+      {"TINY", "TINY.ARM has 5 records: a run needs at least 10 days"},
+      {"BAD/NAME", "Bad file name when opening BAD/NAME.ARM and BAD/NAME.DAT"},
+      {"V2C9", "V2C9.DAT is the name of a dump file: not run"},
+      {"LONG", "SPIN.ARM ends at day 30, LONG.ARM has more records"},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    EXPECT_EQ(cases[i].ticker, results[i].ticker);
+    EXPECT_EQ(cases[i].error, results[i].error) << cases[i].ticker;
+    EXPECT_FALSE(results[i].skipped) << cases[i].ticker;
+  }
+  EXPECT_EQ(30, results[0].days);
+  EXPECT_EQ(12, results[0].ratedSets);
+  // The lines before the stop stay, as in the interactive run.
+  EXPECT_EQ(6u, testing_support::crlfLines(dir.read("LATE.DAT")).size());
+  EXPECT_EQ(11u, testing_support::crlfLines(dir.read("SHORT.DAT")).size());
+  // V2C9.DAT is GOOD's dump of nine pairs, not V2C9's result lines overwritten by it.
+  const std::vector<std::string> pairs = testing_support::crlfLines(dir.read("V2C9.DAT"));
+  ASSERT_FALSE(pairs.empty());
+  EXPECT_EQ(1, std::count(pairs[0].begin(), pairs[0].end(), ','));
+  EXPECT_EQ(9u, testing_support::crlfLines(dir.read("V2C9.DAT")).size());
+  // Only the run that reached its normal end leaves dumps.
+  EXPECT_EQ(9u, testing_support::crlfLines(dir.read("V6C9.DAT")).size());
+  const std::vector<BatchResult> ranked = rankedResults(results);
+  ASSERT_EQ(1u, ranked.size());
+  EXPECT_EQ("GOOD", ranked[0].ticker);
+}
+
+TEST(Batch, MoreThanTheDaysARunReadsIsAnError) {
+  ScratchDir dir;
+  writeMarket(dir, kMaxDays + 3);
+  writeStock(dir, "LONG", kMaxDays + 3);
+  const std::vector<BatchResult> results = runBatch({"LONG"});
+  ASSERT_EQ(1u, results.size());
+  EXPECT_EQ("the files have more than 560 days; a run reads the first 560, up to " +
+                common::listForm(dateOf(kMaxDays - 1)),
+            results[0].error);
+  EXPECT_EQ(kMaxDays, results[0].days);
+  EXPECT_FALSE(dir.exists("V6C9.DAT"));
+}
+
+TEST(Batch, ATickerNamedTwiceRunsOnce) {
+  ScratchDir dir;
+  writeMarket(dir, 25);
+  writeStock(dir, "ONE", 25);
+  const std::vector<BatchResult> results = runBatch({"ONE", "ONE"}, 2);
+  ASSERT_EQ(1u, results.size());
+  EXPECT_TRUE(results[0].ran());
+  EXPECT_EQ(7u, testing_support::crlfLines(dir.read("ONE.DAT")).size());
+}
+
+TEST(Batch, RequiredDaysSkipFilesOfAnotherLength) {
+  ScratchDir dir;
+  writeMarket(dir, 25);
+  writeStock(dir, "SAME", 25);
+  writeStock(dir, "LESS", 24);
+  dir.write("HALF.ARM", stockLine(0, dateOf(0)) + "930102,1,2,3\r\n");
+  const std::vector<BatchResult> results = runBatch({"HALF", "LESS", "SAME"}, 0, 25);
+  ASSERT_EQ(3u, results.size());
+  EXPECT_TRUE(results[0].skipped);
+  EXPECT_EQ("HALF.ARM does not hold whole records of six numbers: not run", results[0].error);
+  EXPECT_TRUE(results[1].skipped);
+  EXPECT_EQ("LESS.ARM has 24 days, SPIN.ARM 25: not run", results[1].error);
+  EXPECT_FALSE(dir.exists("LESS.DAT"));
+  EXPECT_TRUE(results[2].ran());
+}
+
+TEST(Batch, ManyRunsInThreadsGiveTheResultsOfOneThread) {
+  ScratchDir dir;
+  copySample(dir);
+  std::vector<std::string> tickers;
+  // Copies under new names, so that there are more runs than threads; a copy
+  // of CC is not in the adjustment table and so gives other figures.
+  for (const std::string from : {"CC", "FMC", "HD"}) {
+    for (int copy = 0; copy < 8; ++copy) {
+      const std::string ticker = from + "X" + std::to_string(copy);
+      std::filesystem::copy_file(from + ".ARM", ticker + ".ARM");
+      tickers.push_back(ticker);
+    }
+  }
+  tickers.insert(tickers.end(), {"CC", "FMC", "HD"});
+  const std::vector<BatchResult> alone = runBatch(tickers, 1);
+  std::vector<std::string> files;
+  for (const std::string& ticker : tickers) files.push_back(dir.read(ticker + ".DAT"));
+  const std::vector<BatchResult> shared = runBatch(tickers, 6);
+  ASSERT_EQ(alone.size(), shared.size());
+  for (std::size_t i = 0; i < tickers.size(); ++i) {
+    EXPECT_TRUE(shared[i].ran()) << shared[i].error;
+    EXPECT_EQ(files[i], dir.read(tickers[i] + ".DAT")) << tickers[i];
+    EXPECT_EQ(alone[i].lastP, shared[i].lastP) << tickers[i];
+    EXPECT_EQ(alone[i].averages.avgAbsRatio, shared[i].averages.avgAbsRatio) << tickers[i];
+  }
+  EXPECT_EQ(files[0], files[1]);
+  EXPECT_NE(dir.read("CC.DAT"), files[0]);
+}
+
+BatchResult rated(const std::string& ticker, float avgAbsRatio) {
+  BatchResult result;
+  result.ticker = ticker;
+  result.ratedSets = 5;
+  result.averages.avgAbsRatio = avgAbsRatio;
+  return result;
+}
+
+TEST(Batch, RankingPutsTheHighestAverageRatioFirst) {
+  BatchResult unrated;
+  unrated.ticker = "AAA";
+  BatchResult failed = rated("ZZZ", 9);
+  failed.error = "File not found when opening SPIN.ARM";
+  const std::vector<BatchResult> ranked = rankedResults(
+      {rated("LOW", 0.5f), unrated, rated("TIEB", 1), failed, rated("TIEA", 1), rated("TOP", 2)});
+  std::vector<std::string> order;
+  for (const BatchResult& result : ranked) order.push_back(result.ticker);
+  EXPECT_EQ((std::vector<std::string>{"TOP", "TIEA", "TIEB", "LOW", "AAA"}), order);
+}
+
+TEST(Batch, TableAndCsvShowEveryColumnAndNoFiguresWithoutARatedSet) {
+  BatchResult full = rated("LONGTICKER", 1.25f);
+  full.lastDate = 940516;
+  full.lastPrice = 49.71875f;
+  full.nextPrice = 49.63078f;
+  full.perDiff = -0.1769459f;
+  full.lastP = 0.004227632f;
+  full.averages.avgP = 0.02721395f;
+  full.days = 452;
+  BatchResult none;
+  none.ticker = "NEW";
+  none.lastDate = 930115;
+  none.lastPrice = 20.5f;
+  none.nextPrice = 20.5f;
+  none.days = 15;
+  EXPECT_EQ(
+      "Ticker      Last date  Last price  Next price  Change %   p last    Avg p  Avg ratio  Days\n"
+      "LONGTICKER     940516      49.719      49.631     -0.18   0.0042   0.0272      1.250   452\n"
+      "NEW            930115      20.500      20.500      0.00        -        -          -    "
+      "15\n",
+      batchTable({full, none}));
+  EXPECT_EQ(
+      "ticker,last_date,last_price,next_price,change_pct,p_last,avg_p,avg_ratio,days\n"
+      "LONGTICKER,940516,49.71875,49.63078,-.1769459,4.227632E-03,2.721395E-02,1.25,452\n"
+      "NEW,930115,20.5,20.5,0,,,,15\n",
+      batchCsv({full, none}));
+}
+
+TEST(Batch, RecordCountsAreWholeRecordsOrNone) {
+  ScratchDir dir;
+  writeMarket(dir, 12);
+  dir.write("ODD.ARM", "1,2,3,4\r\n");
+  dir.write("EMPTY.ARM", "");
+  EXPECT_EQ(12, recordCountOf("SPIN.ARM", 3));
+  EXPECT_EQ(6, recordCountOf("SPIN.ARM", 6));
+  EXPECT_EQ(std::nullopt, recordCountOf("ODD.ARM", 3));
+  EXPECT_EQ(0, recordCountOf("EMPTY.ARM", 6));
+  EXPECT_EQ(std::nullopt, recordCountOf("NONE.ARM", 6));
+}
+
+TEST(Batch, CommandLineThatIsNotABatchRunOrIsWrong) {
+  struct Case {
+    std::vector<std::string> arguments;
+    std::optional<int> status;
+  };
+  const Case cases[] = {
+      {{}, std::nullopt},
+      {{"--help"}, std::nullopt},
+      {{"--version"}, std::nullopt},
+      {{"FMC"}, std::nullopt},
+      {{"--csv"}, 2},
+      {{"--csv", "FMC"}, 2},
+      {{"--run", "--bogus"}, 2},
+      {{"--run", "--csv", "-x"}, 2},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> words = {"tollan"};
+    words.insert(words.end(), c.arguments.begin(), c.arguments.end());
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    EXPECT_EQ(c.status, batchCommand(static_cast<int>(argv.size()), argv.data()))
+        << testing::PrintToString(c.arguments);
+  }
+}
+
+}  // namespace
+}  // namespace predictor

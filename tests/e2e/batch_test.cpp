@@ -1,0 +1,128 @@
+// `tollan --run` as a user starts it: the real binary in a directory of data.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/child_process.h"
+#include "tests/support/scratch_dir.h"
+
+namespace {
+
+using testing_support::ChildExit;
+using testing_support::ScratchDir;
+
+void copySample(const ScratchDir& dir) {
+  for (const auto& entry :
+       std::filesystem::directory_iterator(std::string(SOURCE_DIR) + "/data/sample")) {
+    if (entry.path().extension() == ".ARM") {
+      std::filesystem::copy_file(entry.path(), dir.path() / entry.path().filename());
+    }
+  }
+}
+
+ChildExit tollan(const std::vector<std::string>& arguments) {
+  return testing_support::runChild(TOLLAN_BIN,
+                                   {.arguments = arguments, .timeout = std::chrono::seconds(60)});
+}
+
+std::vector<std::string> linesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  std::stringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+TEST(BatchRun, ResultFileIsTheInteractiveRunsBytes) {
+  std::string interactive;
+  {
+    ScratchDir dir;
+    copySample(dir);
+    std::ofstream("keys.txt", std::ios::binary) << "2\nFMC\n  q\nN4\n";
+    ChildExit run = testing_support::runChild(
+        TOLLAN_BIN, {.inputFile = "keys.txt", .timeout = std::chrono::seconds(60)});
+    ASSERT_EQ(0, run.status());
+    interactive = dir.read("FMC.DAT");
+  }
+  ScratchDir dir;
+  copySample(dir);
+  ChildExit run = tollan({"--run", "FMC"});
+  EXPECT_EQ(0, run.status()) << run.err;
+  EXPECT_EQ("", run.err);
+  ASSERT_FALSE(interactive.empty());
+  EXPECT_EQ(interactive, dir.read("FMC.DAT"));
+  const std::vector<std::string> table = linesOf(run.out);
+  ASSERT_EQ(2u, table.size()) << run.out;
+  EXPECT_EQ(0u, table[0].rfind("Ticker  Last date", 0)) << table[0];
+  EXPECT_EQ(0u, table[1].rfind("FMC ", 0)) << table[1];
+}
+
+TEST(BatchRun, EveryStockFileOfTheDirectoryRunsByDefault) {
+  ScratchDir dir;
+  copySample(dir);
+  // One day short: not the market file's count, so not run, and said so.
+  std::string cc = dir.read("CC.ARM");
+  dir.write("CUT.ARM", cc.substr(0, cc.size() - 58));
+  ChildExit run = tollan({"--run", "--csv"});
+  EXPECT_EQ(0, run.status()) << run.err;
+  EXPECT_EQ("tollan: CUT: CUT.ARM has 451 days, SPIN.ARM 452: not run\n", run.err);
+  const std::vector<std::string> csv = linesOf(run.out);
+  ASSERT_EQ(10u, csv.size()) << run.out;
+  EXPECT_EQ("ticker,last_date,last_price,next_price,change_pct,p_last,avg_p,avg_ratio,days",
+            csv[0]);
+  for (const char* ticker : {"CC", "CNF", "DGN", "FMC", "GHV", "HD", "LIT", "SFA", "SHN"}) {
+    EXPECT_TRUE(dir.exists(std::string(ticker) + ".DAT")) << ticker;
+  }
+  EXPECT_FALSE(dir.exists("CUT.DAT"));
+  EXPECT_TRUE(dir.exists("V6C9.DAT"));
+}
+
+TEST(BatchRun, AFailingTickerGivesItsErrorLineAndStatusOne) {
+  ScratchDir dir;
+  copySample(dir);
+  ChildExit run = tollan({"--run", "fmc", "nope", "HD"});
+  EXPECT_EQ(1, run.status());
+  EXPECT_EQ("tollan: NOPE: File not found when opening NOPE.ARM and NOPE.DAT\n", run.err);
+  EXPECT_EQ(3u, linesOf(run.out).size()) << run.out;
+  EXPECT_TRUE(dir.exists("FMC.DAT"));
+  EXPECT_TRUE(dir.exists("HD.DAT"));
+}
+
+TEST(BatchRun, BadArgumentsAndEmptyDirectories) {
+  ScratchDir dir;
+  struct Case {
+    std::vector<std::string> arguments;
+    int status;
+    std::string error;
+  };
+  const Case cases[] = {
+      {{"--run", "--jobs"}, 2, "tollan: unknown option '--jobs' (try --help)\n"},
+      {{"--csv"}, 2, "tollan: --csv goes with --run (try --help)\n"},
+      {{"--run"}, 1, "tollan: SPIN.ARM: File not found\n"},
+  };
+  for (const Case& c : cases) {
+    ChildExit run = tollan(c.arguments);
+    EXPECT_EQ(c.status, run.status()) << c.error;
+    EXPECT_EQ(c.error, run.err);
+    EXPECT_EQ("", run.out);
+  }
+  dir.write("SPIN.ARM", "930101,450,1\r\n");
+  ChildExit run = tollan({"--run"});
+  EXPECT_EQ(1, run.status());
+  EXPECT_EQ("tollan: no stock file TICKER.ARM in this directory\n", run.err);
+  EXPECT_EQ("", run.out);
+}
+
+TEST(BatchRun, HelpNamesTheBatchOptions) {
+  ChildExit run = tollan({"--help"});
+  EXPECT_EQ(0, run.status());
+  for (const char* option : {"--run", "--csv", "TICKER"}) {
+    EXPECT_NE(std::string::npos, run.out.find(option)) << option;
+  }
+}
+
+}  // namespace

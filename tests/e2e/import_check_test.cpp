@@ -1,0 +1,134 @@
+// `dorvane --import` and `dorvane --check` as a user starts them, and what a
+// batch run of Tollan then makes of the imported files.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/support/child_process.h"
+#include "tests/support/scratch_dir.h"
+
+namespace {
+
+using testing_support::ChildExit;
+using testing_support::ScratchDir;
+
+ChildExit run(const char* program, const std::vector<std::string>& arguments) {
+  return testing_support::runChild(program,
+                                   {.arguments = arguments, .timeout = std::chrono::seconds(60)});
+}
+
+// Thirty weekdays of March and April 2024, the newest first, as data sites give them.
+void writeCsvFiles(const ScratchDir& dir) {
+  std::string index = "Date,Open,High,Low,Close,Adj Close,Volume\r\n";
+  std::string arms = "Date,Close\r\n";
+  std::string stock = "Date,Open,High,Low,Close,Adj Close,Volume\r\n";
+  std::vector<std::string> dates;
+  for (int day = 1; dates.size() < 30; ++day) {
+    // 1 March 2024 was a Friday.
+    if ((day + 4) % 7 == 6 || (day + 4) % 7 == 0) continue;
+    const int month = day > 31 ? 4 : 3;
+    const int dom = day > 31 ? day - 31 : day;
+    dates.push_back("2024-0" + std::to_string(month) + "-" + (dom < 10 ? "0" : "") +
+                    std::to_string(dom));
+  }
+  for (int i = 29; i >= 0; --i) {
+    const std::string n = std::to_string(i % 7);
+    index += dates[i] + ",5100,5120,5090,51" + n + "0.25,51" + n + "0.25,3000000000\r\n";
+    arms += dates[i] + ",0." + std::to_string(7 + i % 3) + "5\r\n";
+    stock += dates[i] + ",\"40.25\",\"41." + n + "0\",\"39.875\",\"40." + n + "\",\"40." + n +
+             "\",\"1,234,500\"\r\n";
+  }
+  dir.write("GSPC.csv", index);
+  dir.write("TRIN.csv", arms);
+  dir.write("xyz.csv", stock);
+}
+
+TEST(ImportAndCheck, ImportedFilesPassTheCheckAndRunInABatch) {
+  ScratchDir dir;
+  writeCsvFiles(dir);
+  ChildExit import =
+      run(DORVANE_BIN, {"--import", "--index", "GSPC.csv", "--arms=TRIN.csv", "xyz.csv"});
+  EXPECT_EQ(0, import.status()) << import.err;
+  EXPECT_EQ("", import.err);
+  EXPECT_EQ(0u, import.out.find("Days written: 30, 2024-03-01 to 2024-04-11"));
+  EXPECT_EQ("240301    40.250    41.000    39.875    40.000     12345\r\n",
+            dir.read("XYZ.ARM").substr(0, 58));
+
+  ChildExit check = run(DORVANE_BIN, {"--check"});
+  EXPECT_EQ(0, check.status());
+  EXPECT_EQ("SPIN.ARM: ok\nXYZ.ARM: ok\n", check.out);
+
+  ChildExit batch = run(TOLLAN_BIN, {"--run", "--csv"});
+  EXPECT_EQ(0, batch.status()) << batch.err;
+  EXPECT_EQ(0u, batch.out.find("ticker,"));
+  EXPECT_NE(std::string::npos, batch.out.find("\nXYZ,240411,"));
+  EXPECT_TRUE(dir.exists("XYZ.DAT"));
+
+  // A day appended by hand to the stock file only: the check names it.
+  dir.write("XYZ.ARM",
+            dir.read("XYZ.ARM") + "240412    40.000    41.000    39.875    40.500     12345\r\n");
+  check = run(DORVANE_BIN, {"--check"});
+  EXPECT_EQ(1, check.status());
+  EXPECT_EQ("SPIN.ARM: ok\nXYZ.ARM: 31 records, SPIN.ARM 30\n", check.out);
+}
+
+TEST(ImportAndCheck, ARefusedImportWritesNothingAndSaysWhy) {
+  ScratchDir dir;
+  writeCsvFiles(dir);
+  dir.write("bad.csv", "Date,Open,High,Low,Close,Volume\n2024-03-01,40,39,41,40,100\n");
+  ChildExit import = run(
+      DORVANE_BIN, {"--import", "--index", "GSPC.csv", "--arms", "TRIN.csv", "xyz.csv", "bad.csv"});
+  EXPECT_EQ(1, import.status());
+  EXPECT_EQ(
+      "dorvane: bad.csv line 2: High 39 is below Low 41\n"
+      "dorvane: nothing was written\n",
+      import.err);
+  EXPECT_EQ("", import.out);
+  EXPECT_FALSE(dir.exists("SPIN.ARM"));
+  EXPECT_FALSE(dir.exists("XYZ.ARM"));
+}
+
+TEST(ImportAndCheck, BadArgumentsGiveOneLineAndStatusTwo) {
+  ScratchDir dir;
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string error;
+  };
+  const Case cases[] = {
+      {{"--import", "--arms", "a.csv", "s.csv"}, "--import needs --index INDEX.csv"},
+      {{"--import", "--index", "i.csv", "s.csv"}, "--import needs --arms ARMS.csv"},
+      {{"--import", "--index", "i.csv", "--arms", "a.csv"},
+       "--import needs at least one STOCK.csv"},
+      {{"--import", "--index"}, "--index needs a value"},
+      {{"--import", "--days", "0", "--index", "i.csv", "--arms", "a.csv", "s.csv"},
+       "--days takes a whole number from 1 to 10000"},
+      {{"--import", "--days=12x", "--index", "i.csv", "--arms", "a.csv", "s.csv"},
+       "--days takes a whole number from 1 to 10000"},
+      {{"--import", "--fast", "s.csv"}, "unknown option '--fast'"},
+      {{"--check", "FMC.ARM"}, "--check takes no other argument, not 'FMC.ARM'"},
+  };
+  for (const Case& c : cases) {
+    ChildExit result = run(DORVANE_BIN, c.arguments);
+    EXPECT_EQ(2, result.status()) << c.error;
+    EXPECT_EQ("dorvane: " + c.error + " (try --help)\n", result.err);
+  }
+  ChildExit spin =
+      run(DORVANE_BIN, {"--import", "--index", "i.csv", "--arms", "a.csv", "spin.csv"});
+  EXPECT_EQ(2, spin.status());
+  EXPECT_EQ("dorvane: spin.csv: its name gives no ticker that a stock file can be named by\n",
+            spin.err);
+}
+
+TEST(ImportAndCheck, HelpNamesTheModesAndTheirOptions) {
+  ChildExit help = run(DORVANE_BIN, {"--help"});
+  EXPECT_EQ(0, help.status());
+  for (const char* option :
+       {"--import", "--index", "--arms", "--days", "--skip-bad-rows", "--check"}) {
+    EXPECT_NE(std::string::npos, help.out.find(option)) << option;
+  }
+}
+
+}  // namespace

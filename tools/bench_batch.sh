@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Times `tollan --run` over many generated tickers of 560 days (250, 500 and 1000, to show that
+# the time grows linearly with the tickers) and `dorvane --import` of 1000 CSV files of 560 rows.
+# Each figure is the best wall time of three runs.
+set -euo pipefail
+bin=$(realpath "${1:-build/bin}")
+source_dir=$(cd "$(dirname "$0")/.." && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+g++ -std=c++20 -O2 -ffp-contract=off -o "$work/make_sample_data" "$source_dir/tools/make_sample_data.cpp"
+
+best_of_three() {
+  local best=
+  for _ in 1 2 3; do
+    local start end ms
+    start=$(date +%s%N)
+    "$@" > /dev/null
+    end=$(date +%s%N)
+    ms=$(( (end - start) / 1000000 ))
+    if [ -z "$best" ] || [ "$ms" -lt "$best" ]; then best=$ms; fi
+  done
+  echo "$best"
+}
+
+for tickers in 250 500 1000; do
+  mkdir "$work/run$tickers"
+  "$work/make_sample_data" --stocks "$tickers" --days 560 "$work/run$tickers" > /dev/null
+  ms=$(cd "$work/run$tickers" && best_of_three "$bin/tollan" --run)
+  printf 'tollan --run, %4d tickers of 560 days: %5d ms wall (%.2f ms per ticker)\n' \
+    "$tickers" "$ms" "$(echo "$ms / $tickers" | bc -l)"
+done
+
+mkdir "$work/csv"
+"$work/make_sample_data" --stocks 1000 --days 560 --csv "$work/csv" > /dev/null
+ms=$(cd "$work/csv" && best_of_three "$bin/dorvane" --import --index INDEX.csv --arms ARMS.csv \
+  --days 560 S*.csv)
+printf 'dorvane --import, 1000 CSV files of 560 rows: %5d ms wall\n' "$ms"
+# The imported files are the generator's own stock and market files, byte for byte.
+for file in "$work/run1000"/*.ARM; do
+  cmp -s "$file" "$work/csv/$(basename "$file")" || { echo "import differs: $(basename "$file")"; exit 1; }
+done
