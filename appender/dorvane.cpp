@@ -10,11 +10,12 @@
 #include <utility>
 #include <variant>
 
+#include "appender/market_days.h"
 #include "common/console.h"
 #include "common/numbers.h"
+#include "common/stock_files.h"
 #include "common/stop.h"
 #include "common/textfiles.h"
-#include "platform/machine.h"
 
 namespace appender {
 namespace {
@@ -56,8 +57,13 @@ constexpr std::array<StockFile, 6> kStockFiles{{
     {"DGN", "DGN.ARM"},
 }};
 
-constexpr std::string_view kUnknownTicker =
-    "Only the tickers FMC, GHV, CNF, SHN, LIT and DGN have stock files here.";
+// A ticker without a stock file here is refused with the files that are, and
+// what else the program takes.
+constexpr std::size_t kRefusalLength = 2 * 80 - 1;
+constexpr std::string_view kOtherChoices =
+    "New files only for FMC, GHV, CNF, SHN, LIT, DGN; SPIN is the market file.";
+// The ticker that stands for the market file: its days go to SPIN.ARM.
+constexpr std::string_view kMarketTicker = "SPIN";
 constexpr std::string_view kDayCountPrompt = "WHAT IS THE NUMBER OF TRADING DAYS TO BE APPENDED";
 constexpr std::string_view kTickerPrompt = "Enter the stock ticker symbol, ";
 constexpr std::string_view kEnterData =
@@ -70,11 +76,8 @@ constexpr std::string_view kEndMark = ",END";
 constexpr std::string_view kDoesNotFit = " does not fit its column; the largest that fits is ";
 constexpr std::string_view kNotInOrder = " is not after the last date in the file, ";
 constexpr std::string_view kHighBelowLow = " is below the low ";
-constexpr std::string_view kInputEnded = "Input ended after a refused line: ";
-constexpr std::string_view kDaysAppended = " days appended";
-// The stock file is read on a channel of its own before the days are appended.
+// The file is read on a channel of its own before the days are appended.
 constexpr int kReadChannel = 1;
-constexpr int kFieldsPerRecord = 6;
 
 // The stock line: date, four prices and the volume, 56 columns in all. Each
 // column names its value for the refusal of one that does not fit it.
@@ -97,20 +100,49 @@ std::optional<std::string_view> stockFileName(std::string_view ticker) {
   return std::nullopt;
 }
 
-// Asks for the ticker until it is one of the table and opens its file. Another
-// ticker is refused: its data appended to a tabled stock's file would corrupt it.
+// The file a ticker appends to: a ticker of the table, whose file is made when
+// it is missing, the market file for SPIN, or any stock file that is here.
+// Nothing for another ticker: a new file under a mistyped name would hold
+// days that no run reads.
+std::optional<std::string> fileOfTicker(const std::string& ticker) {
+  if (std::optional<std::string_view> name = stockFileName(ticker)) return std::string(*name);
+  if (ticker == kMarketTicker) return std::string(common::kMarketFileName);
+  const std::string name = ticker + std::string(common::kStockFileExtension);
+  if (common::isPlainFileName(name) && name != common::kMarketFileName &&
+      common::fileExists(name)) {
+    return name;
+  }
+  return std::nullopt;
+}
+
+// Asks for the ticker until it has a file to append to, and opens that file.
 std::string openStockFile(common::Files& files) {
   for (;;) {
     std::string ticker;
     common::inputLine(kTickerPrompt, common::PromptForm::Plain, common::AfterEnter::LineBreak,
                       {&ticker});
     ticker = common::upperCase(ticker);
-    if (std::optional<std::string_view> name = stockFileName(ticker)) {
+    if (std::optional<std::string> name = fileOfTicker(ticker)) {
       files.openFile(*name, common::FileMode::Append, kStockFileChannel);
       return ticker;
     }
-    common::printText(kUnknownTicker, common::Ending::Line);
+    common::printText(common::noStockFileMessage(ticker + std::string(common::kStockFileExtension),
+                                                 common::stockTickersHere(), kRefusalLength),
+                      common::Ending::Line);
+    common::printText(kOtherChoices, common::Ending::Line);
   }
+}
+
+// What is left on the terminal at the end: the file, how many days went into
+// it and the last of their dates.
+void noteAppended(const std::string& ticker, int days, float lastDate) {
+  const std::string file = ticker == kMarketTicker
+                               ? std::string(common::kMarketFileName)
+                               : ticker + std::string(common::kStockFileExtension);
+  std::string line =
+      "Appended " + std::to_string(days) + (days == 1 ? " day" : " days") + " to " + file;
+  if (days > 0) line += ", last date " + common::listForm(lastDate);
+  common::setClosingLine(line + ".");
 }
 
 struct TradingDay {
@@ -161,11 +193,12 @@ bool fitsColumn(float value, const Column& column) {
   return common::formatTemplate(column.templ, {value}).find('%') == std::string::npos;
 }
 
-// The value that Tollan reads back from the column.
-double readBack(float value, const Column& column) {
-  return std::get<double>(
-      common::scanNumber(writtenText(value, column), common::NumberType::Double).value);
+double readBack(const std::string& text) {
+  return std::get<double>(common::scanNumber(text, common::NumberType::Double).value);
 }
+
+// The value that Tollan reads back from the column.
+double readBack(float value, const Column& column) { return readBack(writtenText(value, column)); }
 
 // The largest value a column holds: every "#" a 9.
 std::string largestOf(const Column& column) {
@@ -176,9 +209,15 @@ std::string largestOf(const Column& column) {
   return largest;
 }
 
-// Why the day's line cannot go into the file, or nothing when it can: a value
-// too large for its column would break the line's layout, a date not after
-// the last one the file's order, a high below the low the day itself.
+// A date that is not after the file's last one would break the file's order.
+std::optional<std::string> orderRefusal(const std::string& date, std::optional<double> lastDate) {
+  if (!lastDate || readBack(date) > *lastDate) return std::nullopt;
+  return "The date " + date + std::string(kNotInOrder) + common::listForm(*lastDate) + ".";
+}
+
+// Why the day's line cannot go into the stock file, or nothing when it can: a
+// value too large for its column would break the line's layout, a date not
+// after the last one the file's order, a high below the low the day itself.
 std::optional<std::string> refusalOf(const TradingDay& day, std::optional<double> lastDate) {
   const std::pair<float, const Column*> values[] = {
       {day.date, &kDateColumn}, {day.open, &kPriceColumn},  {day.high, &kPriceColumn},
@@ -189,10 +228,8 @@ std::optional<std::string> refusalOf(const TradingDay& day, std::optional<double
     return "The " + std::string(column->name) + " " + writtenText(value, *column) +
            std::string(kDoesNotFit) + largestOf(*column) + ".";
   }
-  if (lastDate && readBack(day.date, kDateColumn) <= *lastDate) {
-    return "The date " + writtenText(day.date, kDateColumn) + std::string(kNotInOrder) +
-           trimmed(common::formatTemplate(kDateColumn.templ, {*lastDate})) + ".";
-  }
+  if (std::optional<std::string> order = orderRefusal(writtenText(day.date, kDateColumn), lastDate))
+    return order;
   if (readBack(day.high, kPriceColumn) < readBack(day.low, kPriceColumn)) {
     return "The high " + writtenText(day.high, kPriceColumn) + std::string(kHighBelowLow) +
            writtenText(day.low, kPriceColumn) + ".";
@@ -200,20 +237,50 @@ std::optional<std::string> refusalOf(const TradingDay& day, std::optional<double
   return std::nullopt;
 }
 
-// The date of the file's last record, read as Tollan reads the file; nothing
-// for an empty file. A file Tollan could not read stops the program here,
-// before anything is appended to it.
-std::optional<double> lastDateOf(std::string_view fileName) {
+// The date of the file's last record of `fields` numbers, read as Tollan
+// reads the file; nothing for an empty file. A file Tollan could not read
+// stops the program here, before anything is appended to it.
+std::optional<double> lastDateOf(const std::string& fileName, int fields) {
   // A device named on purpose (a link to /dev/full) has no records to read.
-  if (!std::filesystem::is_regular_file(std::string(fileName))) return std::nullopt;
+  if (!std::filesystem::is_regular_file(fileName)) return std::nullopt;
   common::Files reader;
   reader.openFile(fileName, common::FileMode::Input, kReadChannel);
   std::optional<double> last;
   for (int record = 1; !reader.atEnd(kReadChannel); ++record) {
     last = reader.readNumber(kReadChannel, record);
-    for (int field = 1; field < kFieldsPerRecord; ++field) reader.readNumber(kReadChannel, record);
+    for (int field = 1; field < fields; ++field) reader.readNumber(kReadChannel, record);
   }
   return last;
+}
+
+// Asks for one day until it can go into the file; each refused line is asked
+// for again from the day's first question.
+void readStockDay(int dayNumber, TradingDay& day, std::optional<double> lastDate) {
+  for (;;) {
+    TradingDay typed = day;
+    readDay(dayNumber, typed);
+    std::optional<std::string> refusal = refusalOf(typed, lastDate);
+    if (!refusal) {
+      day = typed;
+      return;
+    }
+    common::printText(*refusal, common::Ending::Line);
+  }
+}
+
+// The same for a day of the market file, whose list form fits any value: only
+// the order of the dates is checked.
+void readOrderedMarketDay(MarketDay& day, std::optional<double> lastDate) {
+  for (;;) {
+    MarketDay typed = day;
+    readMarketDay(typed);
+    std::optional<std::string> refusal = orderRefusal(common::listForm(typed.date), lastDate);
+    if (!refusal) {
+      day = typed;
+      return;
+    }
+    common::printText(*refusal, common::Ending::Line);
+  }
 }
 
 }  // namespace
@@ -224,39 +291,27 @@ void dorvaneMain(common::Files& files) {
   common::inputLine(kDayCountPrompt, common::PromptForm::Question, common::AfterEnter::LineBreak,
                     {&dayCount});
   std::string ticker = openStockFile(files);
+  noteAppended(ticker, 0, 0);
   // The count is checked only now, so a missing stock file has already been created empty.
   if (dayCount < 1) common::stopWithNotice(kBadDayCount);
-  std::optional<double> lastDate = lastDateOf(*stockFileName(ticker));
+  const bool market = ticker == kMarketTicker;
+  std::optional<double> lastDate =
+      lastDateOf(*fileOfTicker(ticker), market ? common::kMarketFields : common::kStockFields);
   TradingDay day;
-  int appended = 0;
-  int refused = 0;
-  const std::size_t redoneBefore = common::refusedLineCount();
-  try {
-    for (int i = 1; i <= dayCount; ++i) {
-      // Each refused line is asked for again, from the day's first question.
-      for (;;) {
-        TradingDay typed = day;
-        readDay(i, typed);
-        std::optional<std::string> refusal = refusalOf(typed, lastDate);
-        if (!refusal) {
-          day = typed;
-          break;
-        }
-        ++refused;
-        common::printText(*refusal, common::Ending::Line);
-      }
+  MarketDay marketDay;
+  for (int i = 1; i <= dayCount; ++i) {
+    if (market) {
+      readOrderedMarketDay(marketDay, lastDate);
+      appendMarketDay(files, kStockFileChannel, marketDay);
+      noteAppended(ticker, i, marketDay.date);
+      lastDate = readBack(common::listForm(marketDay.date));
+    } else {
+      readStockDay(i, day, lastDate);
       appendDay(files, day);
-      ++appended;
+      noteAppended(ticker, i, day.date);
       lastDate = readBack(day.date, kDateColumn);
-      common::printText(" ", common::Ending::Line);
     }
-  } catch (const platform::ProgramExit& exit) {
-    // Input that ended while a day was owed after a refused line did not do its job.
-    if (exit.status == 0 && (refused > 0 || common::refusedLineCount() > redoneBefore)) {
-      common::stopWithNotice(std::string(kInputEnded) + std::to_string(appended) + " of " +
-                             std::to_string(dayCount) + std::string(kDaysAppended));
-    }
-    throw;
+    common::printText(" ", common::Ending::Line);
   }
   common::printText(ticker + std::string(kEndMark), common::Ending::Line);
   common::printText(" ", common::Ending::Line);

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <regex>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,6 +22,8 @@ namespace {
 struct Outcome {
   int status = -1;
   std::string transcript;
+  std::string errors;       // the lines for standard error
+  std::string closingLine;  // what stays on the terminal after the end
 };
 
 Outcome runDorvane(std::string_view keys) {
@@ -29,6 +32,8 @@ Outcome runDorvane(std::string_view keys) {
   Outcome run;
   run.status = common::runProgram(driver, nullptr, "Dorvane ", appender::dorvaneMain);
   run.transcript = driver.transcript;
+  run.errors = driver.errors;
+  run.closingLine = driver.leftLines;
   return run;
 }
 
@@ -155,17 +160,21 @@ TEST(Dorvane, HelpLinesHaveTheirWidths) {
   for (std::string_view ticker : {"FMC", "GHV", "CNF", "SHN", "LIT", "DGN"})
     EXPECT_NE(std::string::npos, run.transcript.find(ticker)) << ticker;
   EXPECT_EQ("WHAT IS THE NUMBER OF TRADING DAYS TO BE APPENDED? ", shown[12]);
-  EXPECT_EQ(0, run.status);
+  // The script ran out at the first question, which cuts the program short.
+  EXPECT_EQ(1, run.status);
 }
 
 TEST(Dorvane, UnknownTickerIsAskedAgainWithoutOpeningAFile) {
-  const std::string kRefusal =
-      "Only the tickers FMC, GHV, CNF, SHN, LIT and DGN have stock files here.";
+  const std::string kRefusal = "No stock file XYZ.ARM here, and no other stock file either.";
+  const std::string kOthers =
+      "New files only for FMC, GHV, CNF, SHN, LIT, DGN; SPIN is the market file.";
   testing_support::ScratchDir dir;
   Outcome refused = runDorvane("1\nxyz\nFMC.ARM\n");
-  EXPECT_EQ(0, refused.status);
+  EXPECT_EQ(1, refused.status);
   EXPECT_EQ(3u, count(refused.transcript, "Enter the stock ticker symbol, "));
-  EXPECT_EQ(2u, count(refused.transcript, kRefusal));
+  EXPECT_EQ(1u, count(refused.transcript, kRefusal));
+  EXPECT_EQ(1u, count(refused.transcript, "No stock file FMC.ARM.ARM here"));
+  EXPECT_EQ(2u, count(refused.transcript, kOthers));
   EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 
   Outcome accepted = runDorvane("1\nxyz\nfmc\n940714,1,3,2,4,5\n");
@@ -173,10 +182,11 @@ TEST(Dorvane, UnknownTickerIsAskedAgainWithoutOpeningAFile) {
   EXPECT_FALSE(dir.exists("XYZ.ARM"));
   EXPECT_EQ("940714     1.000     3.000     2.000     4.000         5\r\n", dir.read("FMC.ARM"));
   std::vector<std::string> shown = lines(accepted.transcript);
-  ASSERT_LE(16u, shown.size());
+  ASSERT_LE(17u, shown.size());
   EXPECT_EQ("Enter the stock ticker symbol, xyz", shown[13]);
   EXPECT_EQ(kRefusal, shown[14]);
-  EXPECT_EQ("Enter the stock ticker symbol, fmc", shown[15]);
+  EXPECT_EQ(kOthers, shown[15]);
+  EXPECT_EQ("Enter the stock ticker symbol, fmc", shown[16]);
 }
 
 TEST(Dorvane, DayCountBelowOneStopsAfterTheFileIsOpened) {
@@ -279,14 +289,13 @@ TEST(Dorvane, DaysOfOneSessionMustFollowEachOther) {
 TEST(Dorvane, RefusedDayWithoutAnotherLineEndsWithStatusOne) {
   struct Case {
     std::string keys;
-    std::string notice;
+    std::string closingLine;
     std::string expected;
   };
   const Case cases[] = {
-      {"1\nfmc\n930514,1000,1001,999,1000,1500\n",
-       "Input ended after a refused line: 0 of 1 days appended", ""},
+      {"1\nfmc\n930514,1000,1001,999,1000,1500\n", "Appended 0 days to FMC.ARM.\n", ""},
       {"2\nfmc\n930514,20,21,19.5,20.5,600\n930517,19,20,19.5,700\n",
-       "Input ended after a refused line: 1 of 2 days appended",
+       "Appended 1 day to FMC.ARM, last date 930514.\n",
        "930514    20.000    21.000    19.500    20.500       600\r\n"},
   };
   for (const Case& c : cases) {
@@ -294,9 +303,24 @@ TEST(Dorvane, RefusedDayWithoutAnotherLineEndsWithStatusOne) {
     testing_support::ScratchDir dir;
     Outcome run = runDorvane(c.keys);
     EXPECT_EQ(1, run.status);
-    EXPECT_EQ(1u, count(run.transcript, "\n" + c.notice + " in module Dorvane  at address "));
+    EXPECT_NE(std::string::npos, run.errors.find("input ended in the middle of a dialogue"))
+        << run.errors;
+    EXPECT_EQ(c.closingLine, run.closingLine);
     EXPECT_EQ(c.expected, dir.read("FMC.ARM"));
   }
+}
+
+TEST(Dorvane, MarketDaysMustFollowTheFilesLastDate) {
+  testing_support::ScratchDir dir;
+  dir.write("SPIN.ARM", "940715,541,-.5\r\n");
+  Outcome run =
+      runDorvane("2\nspin\n940715,542,.7\n940718,540.25,.85\n940718,540,.9\n940719,1,1\n");
+  EXPECT_EQ(0, run.status);
+  EXPECT_EQ("940715,541,-.5\r\n940718,540.25,.85\r\n940719,1,1\r\n", dir.read("SPIN.ARM"));
+  EXPECT_EQ(
+      1u, count(run.transcript, "The date 940715 is not after the last date in the file, 940715."));
+  EXPECT_EQ(
+      1u, count(run.transcript, "The date 940718 is not after the last date in the file, 940718."));
 }
 
 TEST(Dorvane, StockFileThatCannotBeReadIsNotAppendedTo) {
@@ -361,6 +385,114 @@ TEST(Dorvane, FailedFileStopsWithTheFileError) {
     EXPECT_EQ(1, run.status);
     EXPECT_EQ(1u, count(run.transcript, c.message));
     EXPECT_EQ(std::string::npos, run.transcript.find("YYMMDD,   HIGH"));
+  }
+}
+
+// Which file a ticker appends to: a file of the table (made when missing),
+// any stock file that is here, or the market file for SPIN; any other ticker
+// is refused and asked again, so that no file is made under a mistyped name.
+TEST(Dorvane, TickerAppendsToItsFileWhenItIsHere) {
+  const std::string kDay = "940714,1,3,2,4,5\n";
+  const std::string kLine = "940714     1.000     3.000     2.000     4.000         5\r\n";
+  struct Case {
+    std::vector<std::string> filesHere;
+    std::string typed;  // the ticker answers, each ended by Enter
+    std::string file;   // the file that gets the line
+  };
+  const Case cases[] = {
+      {{"CC.ARM"}, "cc\n", "CC.ARM"},
+      {{"HD.ARM", "SFA.ARM"}, "sfa\n", "SFA.ARM"},
+      {{"HD.ARM"}, "Hd\n", "HD.ARM"},
+      {{}, "fmc\n", "FMC.ARM"},
+      {{"CC.ARM"}, "xyz\ncc\n", "CC.ARM"},
+      {{"spin.ARM"}, "spin.arm\nFMC\n", "FMC.ARM"},
+      {{"SPIN.ARM"}, "spin.ARM\nGHV\n", "GHV.ARM"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    testing_support::ScratchDir dir;
+    for (const std::string& name : c.filesHere) dir.write(name, "");
+    Outcome run = runDorvane("1\n" + c.typed + kDay);
+    EXPECT_EQ(0, run.status);
+    EXPECT_EQ(kLine, dir.read(c.file));
+    // The other files are untouched, and a refused ticker made no file.
+    std::set<std::string> expected(c.filesHere.begin(), c.filesHere.end());
+    expected.insert(c.file);
+    std::set<std::string> present;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+      present.insert(entry.path().filename().string());
+      if (entry.path().filename() != c.file) {
+        EXPECT_EQ(0u, entry.file_size()) << entry.path();
+      }
+    }
+    EXPECT_EQ(expected, present);
+  }
+}
+
+TEST(Dorvane, RefusalNamesTheStockFilesHere) {
+  testing_support::ScratchDir dir;
+  for (const char* name : {"SPIN.ARM", "SFA.ARM", "CC.ARM", "HD.ARM", "lower.ARM", "X.DAT"})
+    dir.write(name, "");
+  Outcome run = runDorvane("1\nxyz\n");
+  EXPECT_EQ(1, run.status);
+  EXPECT_EQ(1u, count(run.transcript,
+                      "\nNo stock file XYZ.ARM here; the files here are CC, HD, "
+                      "SFA\nNew files only for FMC, GHV, CNF, SHN, LIT, DGN; "
+                      "SPIN is the market file.\n"));
+}
+
+// SPIN appends days of the market file in its own layout, which the
+// predictor reads beside the stock files.
+TEST(Dorvane, SpinAppendsMarketDaysInTheMarketFileLayout) {
+  struct Case {
+    std::string keys;
+    std::string before;
+    std::string after;
+  };
+  const Case cases[] = {
+      {"2\nspin\n940714,540.25,.85\n940715,541.5,1.1\n", "940713,539,1.2\r\n",
+       "940713,539,1.2\r\n940714,540.25,.85\r\n940715,541.5,1.1\r\n"},
+      {"1\nSPIN\n940714, 485.45 ,1.32\n", "", "940714,485.45,1.32\r\n"},
+      {"1\nspin\n940714,485.45\n940714,485.45,1,2\n940714,485.45,1\n", "", "940714,485.45,1\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    testing_support::ScratchDir dir;
+    if (!c.before.empty()) dir.write("SPIN.ARM", c.before);
+    Outcome run = runDorvane(c.keys);
+    EXPECT_EQ(0, run.status);
+    EXPECT_EQ(c.after, dir.read("SPIN.ARM"));
+    EXPECT_FALSE(dir.exists("SPIN.ARM.ARM"));
+    EXPECT_NE(std::string::npos,
+              run.transcript.find("PLEASE ENTER THE FOLLOWING MARKET DATA SEPARATED BY COMMAS.\n"
+                                  "YYMMDD,   S&P 400 INDUSTRIALS CLOSE,   ARMS INDEX\n"));
+    EXPECT_EQ(std::string::npos, run.transcript.find("STOCK DATA"));
+    EXPECT_NE(std::string::npos, run.transcript.find("\nSPIN,END\n"));
+  }
+}
+
+// Whatever ends the program, one line of what went into the file stays on
+// the terminal.
+TEST(Dorvane, EndLeavesOneLineOfWhatWasAppended) {
+  struct Case {
+    std::string keys;
+    int status;
+    std::string closingLine;
+  };
+  const Case cases[] = {
+      {"2\nfmc\n940714,1,3,2,4,5\n940715,7,6,8,9\n", 0,
+       "Appended 2 days to FMC.ARM, last date 940715.\n"},
+      {"1\nspin\n940718,540.25,.85\n", 0, "Appended 1 day to SPIN.ARM, last date 940718.\n"},
+      {"3\nfmc\n940714,1,3,2,4,5\n", 1, "Appended 1 day to FMC.ARM, last date 940714.\n"},
+      {"0\nghv\n", 1, "Appended 0 days to GHV.ARM.\n"},
+      {"2\n", 1, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    testing_support::ScratchDir dir;
+    Outcome run = runDorvane(c.keys);
+    EXPECT_EQ(c.status, run.status);
+    EXPECT_EQ(c.closingLine, run.closingLine);
   }
 }
 

@@ -1,7 +1,9 @@
 #include "common/console.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/machine.h"
@@ -13,8 +15,6 @@ using platform::machine;
 
 constexpr std::string_view kQuestionMark = "? ";
 constexpr std::string_view kRedoFromStart = "Redo from start";
-
-std::size_t refusedLines = 0;
 
 platform::TextScreen& screen() { return machine().screen(); }
 
@@ -46,27 +46,50 @@ void echo(std::string_view text) {
   notifyChanged();
 }
 
-[[noreturn]] void endOnWait(platform::WaitResult result) {
-  // End of input is a normal end; an interrupt ends with the shell's 128 + the signal.
-  throw platform::ProgramExit{
-      result == platform::WaitResult::Interrupted ? platform::interruptStatus() : 0};
+// Whether the end of input at a prompt now is the normal end of the program.
+bool inputMayEnd = false;
+
+// An interrupt ends with the shell's 128 + the signal. The end of input is a
+// normal end only where the program allows it; elsewhere a script was cut short.
+[[noreturn]] void endOnWait(platform::WaitResult result, std::string_view prompt) {
+  if (result == platform::WaitResult::Interrupted) {
+    throw platform::ProgramExit{platform::interruptStatus()};
+  }
+  if (inputMayEnd) throw platform::ProgramExit{0};
+  throw InputEnded{std::string(prompt)};
 }
 
 // Blocks for the next keystroke of the line editor.
-std::string nextKeystroke() {
+std::string nextKeystroke(std::string_view prompt) {
   platform::Machine& m = machine();
   m.driver->pollInput(m);
   while (!m.keyboard.hasKey()) {
     m.keyboard.takeModifierPress();
     platform::WaitResult result = m.driver->waitForInput(m);
-    if (result != platform::WaitResult::Input) endOnWait(result);
+    if (result != platform::WaitResult::Input) endOnWait(result, prompt);
   }
   return m.keyboard.take();
 }
 
+// Blanks the cells from the cursor to the end of its row, on the screen in use.
+void blankRestOfRow() {
+  platform::Machine& m = machine();
+  platform::TextScreen& s = m.screen();
+  for (int column = s.column(); column <= platform::kColumns; ++column) {
+    s.at(s.row(), column) = platform::Cell{' ', s.fg(), s.bg()};
+    if (m.mode == platform::Mode::Graphics) {
+      m.graphics.drawGlyph(s.row(), column, ' ', s.fg(), s.bg());
+    }
+  }
+}
+
 // The line editor: echoes at the cursor, Backspace deletes, Esc erases the
-// line, Enter ends it. Characters beyond kMaxInputLine are dropped.
-std::string editLine() {
+// line, Enter ends it. Characters beyond maxLength are dropped. The rest of
+// the row is blanked first, so that an earlier answer there does not read as
+// part of this one.
+std::string editLine(std::string_view prompt, std::size_t maxLength) {
+  blankRestOfRow();
+  notifyChanged();
   std::string line;
   struct Place {
     int row;
@@ -75,7 +98,7 @@ std::string editLine() {
   };
   std::vector<Place> places;
   for (;;) {
-    std::string key = nextKeystroke();
+    std::string key = nextKeystroke(prompt);
     if (key.empty() || key[0] == '\0') continue;  // special keys do not edit
     char ch = key[0];
     if (ch == platform::kEnter) return line;
@@ -98,12 +121,15 @@ std::string editLine() {
     }
     unsigned char byte = static_cast<unsigned char>(ch);
     if (byte < 0x20 && ch != '\t') continue;
-    if (line.size() >= kMaxInputLine) continue;
+    if (line.size() >= maxLength) continue;
     platform::TextScreen& s = screen();
     if (s.column() > platform::kColumns) breakLine();
     places.push_back(Place{s.row(), s.column(), s.scrolls()});
     line += ch;
-    echo(ch == '\t' ? std::string_view(" ") : std::string_view(&ch, 1));
+    const std::string_view shown = ch == '\t' ? std::string_view(" ") : std::string_view(&ch, 1);
+    putChar(static_cast<unsigned char>(shown[0]));
+    machine().driver->onTypedText(shown);
+    notifyChanged();
   }
 }
 
@@ -175,7 +201,23 @@ void store(const InputTarget& target,
       target);
 }
 
+bool isBlankLine(std::string_view line) {
+  for (char ch : line) {
+    if (!isBlank(ch)) return false;
+  }
+  return true;
+}
+
+void printPrompt(std::string_view prompt, PromptForm form) {
+  if (!prompt.empty()) printText(prompt);
+  if (form == PromptForm::Question) printText(kQuestionMark);
+}
+
 }  // namespace
+
+InputMayEndHere::InputMayEndHere() : outer_(inputMayEnd) { inputMayEnd = true; }
+
+InputMayEndHere::~InputMayEndHere() { inputMayEnd = outer_; }
 
 void clearScreen() {
   platform::Machine& m = machine();
@@ -188,6 +230,7 @@ void clearScreen() {
 
 void setCursor(int row, int column) {
   screen().setCursor(row, column);
+  machine().driver->cursorMoved(machine());
   notifyChanged();
 }
 
@@ -209,9 +252,20 @@ void printLines(std::span<const std::string_view> lines, std::size_t width) {
   }
 }
 
+void clearRestOfRow() {
+  blankRestOfRow();
+  notifyChanged();
+}
+
 void pressAnyKey() {
   waitKey();
   readKey();
+}
+
+bool pauseOrLeave() {
+  waitKey();
+  const std::string key = readKey();
+  return key == std::string(1, platform::kEscape) || upperCase(key) == "Q";
 }
 
 void printText(std::string_view text, Ending ending) {
@@ -228,26 +282,30 @@ void printText(std::string_view text, Ending ending) {
 
 void printNumber(Number value, Ending ending) { printText(formatFree(value) + " ", ending); }
 
-void inputLine(std::string_view prompt, PromptForm form, AfterEnter after,
+bool inputLine(std::string_view prompt, PromptForm form, AfterEnter after,
                std::initializer_list<InputTarget> targets) {
   for (;;) {
-    if (!prompt.empty()) printText(prompt);
-    if (form == PromptForm::Question) printText(kQuestionMark);
-    std::string line = editLine();
+    printPrompt(prompt, form);
+    std::string line = editLine(prompt, kMaxInputLine);
     if (after == AfterEnter::LineBreak) lineBreak();
     std::vector<std::variant<std::int16_t, float, double, std::string>> values;
     if (parseItems(line, targets, values)) {
       std::size_t i = 0;
       for (const InputTarget& target : targets) store(target, values[i++]);
-      return;
+      return !isBlankLine(line);
     }
-    ++refusedLines;
     lineBreak();
     printText(kRedoFromStart, Ending::Line);
   }
 }
 
-std::size_t refusedLineCount() { return refusedLines; }
+std::string inputAnyLine(std::string_view prompt, PromptForm form, AfterEnter after,
+                         std::size_t maxLength) {
+  printPrompt(prompt, form);
+  std::string line = editLine(prompt, std::min(maxLength, kMaxInputLine));
+  if (after == AfterEnter::LineBreak) lineBreak();
+  return line;
+}
 
 void waitKey() {
   platform::Machine& m = machine();
@@ -257,7 +315,7 @@ void waitKey() {
   }
   while (!m.keyboard.hasKey()) {
     platform::WaitResult result = m.driver->waitForInput(m);
-    if (result == platform::WaitResult::Interrupted) endOnWait(result);
+    if (result == platform::WaitResult::Interrupted) endOnWait(result, {});
     // With no more input to come the wait ends as if a key had been pressed.
     if (result == platform::WaitResult::EndOfInput) return;
     if (m.keyboard.takeModifierPress()) return;
@@ -299,5 +357,9 @@ void drawLine(float x1, float y1, float x2, float y2, int colour) {
 }
 
 platform::Printer* printer() { return machine().printer; }
+
+bool redirected() { return machine().driver->redirected(); }
+
+void setClosingLine(std::string line) { machine().closingLine = std::move(line); }
 
 }  // namespace common

@@ -279,8 +279,9 @@ TEST(Console, InputLineStoresTheItemsOrAsksAgain) {
     currentInput = &c;
     ScriptedDriver driver;
     driver.type(std::string(c.typed) + "\n");
-    EXPECT_EQ(0, run(driver, readCurrentInput));
     bool redo = c.stored.empty();
+    // A bad entry asks again, where the script runs out and cuts the program short.
+    EXPECT_EQ(redo ? 1 : 0, run(driver, readCurrentInput));
     EXPECT_EQ(redo ? 1u : 0u, countOf(driver.transcript, "Redo from start"));
     // A bad entry prompts again; the script then runs out at that prompt.
     EXPECT_EQ(redo, driver.exhausted);
@@ -295,6 +296,7 @@ TEST(Console, InputLineStoresTheItemsOrAsksAgain) {
 
 double answer = 0;
 std::string answerText;
+AfterEnter currentAfter = AfterEnter::LineBreak;
 
 TEST(Console, RedoFromStartStandsBelowAndThePromptComesAgain) {
   ScriptedDriver driver;
@@ -573,6 +575,59 @@ TEST(Console, StopNoticeWaitsForAFreshKeyWhenNotRedirected) {
   EXPECT_EQ(1u, countOf(driver.transcript, "Hit any key to return to system"));
   EXPECT_EQ(0u, driver.remainingEvents());
   EXPECT_FALSE(driver.exhausted);
+}
+
+// Over a screen full of text the notice, its empty lines and the key line
+// stand on clean rows: no fragment of the old text reads as part of them.
+TEST(Console, StopNoticeOverTextStandsOnCleanRows) {
+  for (const NoticeCase& c : kNoticeCases) {
+    SCOPED_TRACE(std::string(c.message) + (c.afterCompletedLine ? " after a line" : " mid-line"));
+    currentNotice = &c;
+    ScriptedDriver driver;
+    driver.type("k");
+    EXPECT_EQ(1, run(
+                     driver, +[] {
+                       for (int row = 1; row <= 24; ++row) {
+                         setCursor(row, 1);
+                         printText(std::string(80, 'x'));
+                       }
+                       setCursor(1, 1);
+                       printText("done",
+                                 currentNotice->afterCompletedLine ? Ending::Line : Ending::Stay);
+                       stopWithNotice(currentNotice->message, currentNotice->kind);
+                     }));
+    EXPECT_EQ(c.afterCompletedLine ? "done" + std::string(76, 'x') : "done", rowOf(1));
+    for (int row = 2; row < c.noticeRow; ++row) EXPECT_EQ("", rowOf(row)) << "row " << row;
+    std::smatch match;
+    std::string notice = rowOf(c.noticeRow);
+    ASSERT_TRUE(std::regex_match(notice, match, kNotice)) << notice;
+    EXPECT_EQ(c.message, match[1].str());
+    EXPECT_EQ("", rowOf(c.noticeRow + 1));
+    EXPECT_EQ("Hit any key to return to system", rowOf(c.noticeRow + 2));
+    // Below the notice the old screen is left as it was.
+    EXPECT_EQ(std::string(80, 'x'), rowOf(c.noticeRow + 4));
+  }
+}
+
+// A prompt shown again at the same place shows only what is typed now, in
+// both forms of the line's end; a row's text left of the prompt stays.
+TEST(Console, PromptAskedAgainAtItsPlaceShowsOnlyTheNewAnswer) {
+  for (AfterEnter after : {AfterEnter::KeepLine, AfterEnter::LineBreak}) {
+    ScriptedDriver driver;
+    driver.type("12345\n7\n");
+    currentAfter = after;
+    EXPECT_EQ(0, run(
+                     driver, +[] {
+                       setCursor(5, 1);
+                       printText(std::string(80, 'x'));
+                       setCursor(5, 3);
+                       inputLine("N", PromptForm::Question, currentAfter, {&answer});
+                       setCursor(5, 3);
+                       inputLine("N", PromptForm::Question, currentAfter, {&answer});
+                     }));
+    EXPECT_EQ(7, answer);
+    EXPECT_EQ("xxN? 7", rowOf(5));
+  }
 }
 
 TEST(Console, StopClosesFilesWithTheirRecordsWritten) {

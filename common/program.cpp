@@ -31,24 +31,59 @@ std::string addressOf(const SourcePlace& where) {
   return address;
 }
 
+// A line break that leaves the rest of the row empty: whatever an earlier
+// screen left there goes, so the notice's empty lines read as empty.
+void breakToCleanRow() {
+  clearRestOfRow();
+  lineBreak();
+}
+
+// Text on a clean row, so that no fragment of an earlier screen reads as part of it.
+void printOnCleanRow(std::string_view text) {
+  printText(text);
+  clearRestOfRow();
+}
+
 // The notice of a stop, the files closed with what was written kept, and on a
-// terminal a key to read it by.
+// terminal a key to read it by. In a pipe the notice also goes to standard
+// error, where a script looks for what went wrong.
 void showStopNotice(const StopNotice& stop, std::string_view moduleName, Files& files) {
   platform::Machine& m = platform::machine();
+  breakToCleanRow();
+  if (stop.kind == StopKind::Halt) breakToCleanRow();
+  const std::string notice = stop.message + std::string(kInModule) + std::string(moduleName) +
+                             std::string(kAtAddress) + addressOf(stop.where);
+  printOnCleanRow(notice);
   lineBreak();
-  if (stop.kind == StopKind::Halt) lineBreak();
-  printText(stop.message + std::string(kInModule) + std::string(moduleName) +
-                std::string(kAtAddress) + addressOf(stop.where),
-            Ending::Line);
+  m.driver->reportError(notice, true);
   files.closeAllQuietly();
   if (m.driver->redirected()) return;
-  lineBreak();
-  printText(kHitAnyKey);
+  breakToCleanRow();
+  printOnCleanRow(kHitAnyKey);
   m.driver->pause(kNoticePause);
   m.driver->pollInput(m);
   m.keyboard.clear();
   waitKey();
   lineBreak();
+}
+
+// The program's name for messages outside its screen: the module name in
+// small letters, without its filling blanks.
+std::string programName(std::string_view moduleName) {
+  std::string name;
+  for (char ch : moduleName) {
+    if (ch == ' ') break;
+    name += (ch >= 'A' && ch <= 'Z') ? static_cast<char>(ch - 'A' + 'a') : ch;
+  }
+  return name;
+}
+
+std::string cutShortMessage(std::string_view moduleName, const InputEnded& ended) {
+  std::string message = programName(moduleName) + ": input ended in the middle of a dialogue";
+  std::string_view prompt = ended.prompt;
+  while (!prompt.empty() && prompt.back() == ' ') prompt.remove_suffix(1);
+  if (!prompt.empty()) message += ", at \"" + std::string(prompt) + "\"";
+  return message;
 }
 
 }  // namespace
@@ -62,6 +97,9 @@ int runProgram(platform::Driver& driver, platform::Printer* printer, std::string
     body(files);
   } catch (const platform::ProgramExit& exit) {
     status = exit.status;
+  } catch (const InputEnded& ended) {
+    status = 1;
+    driver.reportError(cutShortMessage(moduleName, ended), false);
   } catch (const StopNotice& stop) {
     status = 1;
     try {
@@ -74,6 +112,7 @@ int runProgram(platform::Driver& driver, platform::Printer* printer, std::string
   // Whatever ended the program, finished records reach their files.
   files.closeAllQuietly();
   driver.shutdown(platform::machine());
+  if (!platform::machine().closingLine.empty()) driver.leaveLine(platform::machine().closingLine);
   return status;
 }
 

@@ -14,7 +14,10 @@ using ProgramBody = std::function<void(Files&)>;
 
 // Runs a whole program on a fresh machine: the body, then every file closed.
 // A stop prints its notice here, naming the module ("Tollan  ", "Dorvane ").
-// Returns the exit status: 0 normal end, 1 stop after an error, 130 Ctrl-C.
+// Returns the exit status: 0 normal end, 1 stop after an error or input that
+// ended in the middle of a dialogue (reported in one line to the driver), 130
+// Ctrl-C. The machine's closing line, if the body set one, is left on the
+// terminal after the driver has given it back.
 int runProgram(platform::Driver& driver, platform::Printer* printer, std::string_view moduleName,
                const ProgramBody& body);
 

@@ -1,12 +1,25 @@
 #include "common/stock_files.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <system_error>
 
+#include "common/console.h"
 #include "common/textfiles.h"
 
 namespace common {
+namespace {
+
+constexpr std::string_view kNoStockFile = "No stock file ";
+constexpr std::string_view kFilesHere = " here; the files here are ";
+constexpr std::string_view kNoneHere = " here, and no other stock file either.";
+constexpr std::string_view kSeparator = ", ";
+constexpr std::string_view kMore = ", ...";
+
+}  // namespace
 
 std::vector<std::string> stockFileNames() {
   std::vector<std::string> names;
@@ -29,6 +42,47 @@ std::string tickerOf(std::string_view stockFileName) {
     stockFileName.remove_suffix(kStockFileExtension.size());
   }
   return std::string(stockFileName);
+}
+
+bool fileExists(const std::string& name) {
+  struct stat info {};
+  return ::stat(name.c_str(), &info) == 0 || errno != ENOENT;
+}
+
+bool sameFile(const std::string& a, const std::string& b) {
+  struct stat first {};
+  struct stat second {};
+  return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 &&
+         first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
+std::vector<std::string> stockTickersHere() {
+  std::vector<std::string> tickers;
+  for (const std::string& name : stockFileNames()) {
+    std::string ticker = tickerOf(name);
+    // A ticker is typed in any case and opens the file of its capitals.
+    if (ticker == upperCase(ticker)) tickers.push_back(std::move(ticker));
+  }
+  return tickers;
+}
+
+std::string noStockFileMessage(std::string_view fileName, const std::vector<std::string>& tickers,
+                               std::size_t maxLength) {
+  const std::string start = std::string(kNoStockFile) + std::string(fileName);
+  if (tickers.empty()) return start + std::string(kNoneHere);
+  auto named = [&](std::size_t count) {
+    std::string message = start + std::string(kFilesHere);
+    for (std::size_t i = 0; i < count; ++i) {
+      message += (i == 0 ? "" : std::string(kSeparator)) + tickers[i];
+    }
+    return message;
+  };
+  const std::string all = named(tickers.size());
+  if (all.size() <= maxLength) return all;
+  // As many as leave room for the mark that more files are here.
+  std::size_t count = tickers.size() - 1;
+  while (count > 0 && named(count).size() + kMore.size() > maxLength) --count;
+  return named(count) + std::string(count == 0 ? kMore.substr(kSeparator.size()) : kMore);
 }
 
 }  // namespace common

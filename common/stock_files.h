@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,5 +22,21 @@ std::vector<std::string> stockFileNames();
 
 // The ticker of a stock file name: the name without ".ARM".
 std::string tickerOf(std::string_view stockFileName);
+
+// True when the name, followed through symbolic links, is there. A name that
+// cannot be looked at for another reason counts as there, so that opening it
+// reports the real error.
+bool fileExists(const std::string& name);
+// True when both names are there and are one file: a symbolic or a hard link.
+bool sameFile(const std::string& a, const std::string& b);
+
+// The tickers whose stock files are in the current directory, sorted: those
+// of stockFileNames() that a ticker typed in any case opens.
+std::vector<std::string> stockTickersHere();
+
+// "No stock file XYZ.ARM here; the files here are CC, FMC, ..." naming as many
+// of the tickers as fit into maxLength characters.
+std::string noStockFileMessage(std::string_view fileName, const std::vector<std::string>& tickers,
+                               std::size_t maxLength);
 
 }  // namespace common

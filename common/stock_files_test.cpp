@@ -27,5 +27,51 @@ TEST(StockFiles, TheTickerIsTheNameWithoutItsExtension) {
   EXPECT_EQ("FMC", tickerOf("FMC"));
 }
 
+TEST(StockFiles, TickersHereAreThoseATypedTickerOpens) {
+  testing_support::ScratchDir dir;
+  for (const char* name : {"SPIN.ARM", "FMC.ARM", "CC.ARM", "low.ARM", "Mixed.ARM", "BRK.B.ARM"}) {
+    dir.write(name, "");
+  }
+  std::filesystem::create_symlink("MISSING.ARM", dir.path() / "GONE.ARM");
+  EXPECT_EQ((std::vector<std::string>{"BRK.B", "CC", "FMC"}), stockTickersHere());
+}
+
+TEST(StockFiles, MissingFileMessageNamesAsManyTickersAsFit) {
+  const std::vector<std::string> three = {"CC", "FMC", "HD"};
+  struct Case {
+    std::vector<std::string> tickers;
+    std::size_t maxLength;
+    std::string message;
+  };
+  const Case cases[] = {
+      {three, 159, "No stock file XYZ.ARM here; the files here are CC, FMC, HD"},
+      {three, 58, "No stock file XYZ.ARM here; the files here are CC, FMC, HD"},
+      {three, 57, "No stock file XYZ.ARM here; the files here are CC, ..."},
+      {three, 54, "No stock file XYZ.ARM here; the files here are CC, ..."},
+      {three, 53, "No stock file XYZ.ARM here; the files here are ..."},
+      {{}, 159, "No stock file XYZ.ARM here, and no other stock file either."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.maxLength);
+    EXPECT_EQ(c.message, noStockFileMessage("XYZ.ARM", c.tickers, c.maxLength));
+  }
+}
+
+TEST(StockFiles, SameFileFollowsSymbolicAndHardLinks) {
+  testing_support::ScratchDir dir;
+  dir.write("SPIN.ARM", "1");
+  dir.write("FMC.ARM", "1");
+  std::filesystem::create_symlink("SPIN.ARM", dir.path() / "LINK.DAT");
+  std::filesystem::create_hard_link(dir.path() / "FMC.ARM", dir.path() / "HARD.DAT");
+  EXPECT_TRUE(sameFile("LINK.DAT", "SPIN.ARM"));
+  EXPECT_TRUE(sameFile("HARD.DAT", "FMC.ARM"));
+  EXPECT_FALSE(sameFile("FMC.ARM", "SPIN.ARM"));
+  EXPECT_FALSE(sameFile("NONE.DAT", "SPIN.ARM"));
+  EXPECT_TRUE(fileExists("LINK.DAT"));
+  EXPECT_FALSE(fileExists("NONE.DAT"));
+  std::filesystem::create_symlink("NONE.DAT", dir.path() / "DANGLING.ARM");
+  EXPECT_FALSE(fileExists("DANGLING.ARM"));
+}
+
 }  // namespace
 }  // namespace common

@@ -14,7 +14,7 @@ std::unique_ptr<Driver> chooseConsoleDriver() {
     const bool window = displayReachable(std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"));
     if (std::unique_ptr<Driver> terminal = openTerminalDriver(window)) return terminal;
   }
-  return std::make_unique<StreamDriver>(STDIN_FILENO, STDOUT_FILENO);
+  return std::make_unique<StreamDriver>(STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO);
 }
 
 bool displayReachable(const char* x11Display, const char* waylandDisplay) {

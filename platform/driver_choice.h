@@ -11,8 +11,9 @@ namespace platform {
 //   1. Standard input or output is not a terminal (a pipe, a file): the stream
 //      driver, so that a script can type the keys and read a plain transcript.
 //   2. Both are a terminal: the terminal driver (openTerminalDriver), unless
-//      curses cannot drive the terminal (an unknown TERM), when the stream
-//      driver takes its place.
+//      curses cannot drive the terminal (an unknown TERM, or one such as
+//      TERM=dumb that cannot place its cursor), when the stream driver takes
+//      its place and the terminal shows the plain transcript.
 //   3. The terminal driver always draws the graphics screen in its cells, and
 //      when a display is reachable (DISPLAY or WAYLAND_DISPLAY set) it also
 //      shows it in a window. The window is opened only when the graphics screen

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <string>
 #include <string_view>
 
 #include "platform/graphics_screen.h"
@@ -32,8 +33,12 @@ class Driver {
  public:
   virtual ~Driver() = default;
   virtual void onText(std::string_view /*text*/) {}
+  // Characters the user typed, echoed by the line editor.
+  virtual void onTypedText(std::string_view text) { onText(text); }
   virtual void onLineBreak() {}
   virtual void onClear() {}
+  // The program placed the cursor; the new place is in the machine's screen.
+  virtual void cursorMoved(Machine& /*machine*/) {}
   // Something on the active screen changed; the driver may show it now or later.
   virtual void screenChanged(Machine& /*machine*/) {}
   // The machine switched between text and graphics mode.
@@ -47,6 +52,12 @@ class Driver {
   virtual void pause(std::chrono::milliseconds /*duration*/) {}
   // The program is ending: show the last state and give the device back.
   virtual void shutdown(Machine& /*machine*/) {}
+  // One line for the user apart from the screen (standard error of a pipe);
+  // `shownOnScreen` when the screen shows it too. A driver whose screen is all
+  // the user sees ignores it.
+  virtual void reportError(std::string_view /*line*/, bool /*shownOnScreen*/) {}
+  // After shutdown: one line left on the terminal once the program's screen is gone.
+  virtual void leaveLine(std::string_view /*line*/) {}
 };
 
 // The one machine of a program: screens, keyboard, printer and driver.
@@ -59,6 +70,8 @@ class Machine {
   Mode mode = Mode::Text;
   Driver* driver = nullptr;
   Printer* printer = nullptr;
+  // What the terminal keeps showing after the program has ended; empty for nothing.
+  std::string closingLine;
 
   TextScreen& screen() { return mode == Mode::Text ? text : graphicsText; }
 };

@@ -8,6 +8,9 @@ namespace platform {
 class Printer {
  public:
   virtual ~Printer() = default;
+  // Starts the lines of one listing under a heading line, which the printer
+  // puts first.
+  virtual void beginJob(std::string_view /*heading*/) {}
   // Sends one whole line; returns false when the printer could not take it.
   virtual bool printLine(std::string_view line) = 0;
   // A short description of where the lines go, for the user.

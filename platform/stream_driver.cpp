@@ -1,10 +1,13 @@
 #include "platform/stream_driver.h"
 
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
+#include <string_view>
+#include <utility>
 
 namespace platform {
 namespace {
@@ -12,6 +15,16 @@ namespace {
 extern "C" void onInterruptSignal(int number) {
   interruptNumber = number;
   interruptSignal = 1;
+}
+
+// Writes all bytes, resuming after signals; stops quietly at an error.
+void writeAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
 }
 
 }  // namespace
@@ -31,29 +44,123 @@ void installInterruptHandlers() {
   sigaction(SIGPIPE, &ignore, nullptr);
 }
 
-StreamDriver::StreamDriver(int inputFd, int outputFd) : inputFd_(inputFd), outputFd_(outputFd) {
+StreamDriver::StreamDriver(int inputFd, int outputFd, int errorFd)
+    : inputFd_(inputFd),
+      outputFd_(outputFd),
+      errorFd_(errorFd),
+      terminalEchoes_(::isatty(inputFd) && ::isatty(outputFd)) {
   installInterruptHandlers();
 }
 
-StreamDriver::~StreamDriver() { flushOutput(); }
+StreamDriver::~StreamDriver() {
+  releaseHeld();
+  flushOutput();
+}
 
-void StreamDriver::onText(std::string_view text) {
+void StreamDriver::emit(std::string_view text) {
+  afterTerminalInput_ = false;
+  if (!text.empty()) lineOpen_ = text.back() != '\n';
   pending_ += text;
   if (pending_.size() > 8192) flushOutput();
 }
 
-void StreamDriver::onLineBreak() { onText("\n"); }
+void StreamDriver::releaseHeld() {
+  if (held_.row == 0) return;
+  HeldRow held = std::move(held_);
+  held_ = HeldRow{};
+  if (held.rewritten) {
+    held.cells.erase(held.cells.find_last_not_of(' ') + 1);
+    emit(held.cells + "\n");
+  } else {
+    emit(held.text);
+  }
+}
 
-void StreamDriver::onClear() { onText("\n"); }
+void StreamDriver::onText(std::string_view text) {
+  if (text.empty()) return;
+  const std::size_t end = static_cast<std::size_t>(held_.column - 1) + text.size();
+  if (held_.row != 0 && !held_.lineEnded && end <= held_.cells.size()) {
+    held_.cells.replace(static_cast<std::size_t>(held_.column - 1), text.size(), text);
+    held_.text += text;
+    held_.column += static_cast<int>(text.size());
+    return;
+  }
+  releaseHeld();
+  emit(text);
+}
+
+void StreamDriver::onTypedText(std::string_view text) {
+  if (!terminalEchoes_) onText(text);
+}
+
+void StreamDriver::onLineBreak() {
+  if (held_.row != 0 && !held_.lineEnded) {
+    held_.text += '\n';
+    held_.lineEnded = true;
+    return;
+  }
+  releaseHeld();
+  // The terminal's own echo of Enter has already ended the typed line.
+  if (afterTerminalInput_) {
+    afterTerminalInput_ = false;
+    lineOpen_ = false;
+    return;
+  }
+  emit("\n");
+}
+
+void StreamDriver::onClear() {
+  releaseHeld();
+  emit("\n");
+}
+
+void StreamDriver::cursorMoved(Machine& machine) {
+  const TextScreen& screen = machine.screen();
+  if (held_.row == screen.row()) {
+    held_.rewritten = true;
+    held_.lineEnded = false;
+    held_.column = screen.column();
+    return;
+  }
+  releaseHeld();
+  // Text left on another row without its line end (a prompt that keeps its line).
+  if (lineOpen_ && lastHeldRow_ != screen.row()) emit("\n");
+  held_.row = screen.row();
+  held_.cells = screen.rowText(screen.row());
+  held_.column = screen.column();
+  lastHeldRow_ = held_.row;
+}
+
+void StreamDriver::reportError(std::string_view line, bool shownOnScreen) {
+  if (errorFd_ < 0) return;
+  // Standard error sent to the transcript's own file would show the line twice.
+  struct stat error {};
+  struct stat output {};
+  if (shownOnScreen && ::fstat(errorFd_, &error) == 0 && ::fstat(outputFd_, &output) == 0 &&
+      error.st_dev == output.st_dev && error.st_ino == output.st_ino) {
+    return;
+  }
+  releaseHeld();
+  flushOutput();
+  std::string whole(line);
+  whole += '\n';
+  writeAll(errorFd_, whole);
+}
+
+void StreamDriver::leaveLine(std::string_view line) {
+  releaseHeld();
+  flushOutput();
+  if (!atLineStart_) emit("\n");
+  emit(line);
+  emit("\n");
+  flushOutput();
+}
 
 void StreamDriver::flushOutput() {
-  std::size_t done = 0;
-  while (done < pending_.size()) {
-    ssize_t n = ::write(outputFd_, pending_.data() + done, pending_.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;  // a closed transcript must not stop the program
-    done += static_cast<std::size_t>(n);
-  }
+  if (pending_.empty()) return;
+  atLineStart_ = pending_.back() == '\n';
+  // A closed transcript must not stop the program.
+  writeAll(outputFd_, pending_);
   pending_.clear();
 }
 
@@ -89,16 +196,24 @@ bool StreamDriver::readInput(Machine& machine, bool block) {
 }
 
 WaitResult StreamDriver::waitForInput(Machine& machine) {
+  releaseHeld();
   flushOutput();
   while (!machine.keyboard.hasKey()) {
     if (interruptSignal) return WaitResult::Interrupted;
     if (!readInput(machine, true)) return WaitResult::EndOfInput;
   }
-  return interruptSignal ? WaitResult::Interrupted : WaitResult::Input;
+  if (interruptSignal) return WaitResult::Interrupted;
+  // A terminal hands over a line only at Enter, whose echo has ended the line.
+  afterTerminalInput_ = terminalEchoes_;
+  if (terminalEchoes_) lineOpen_ = false;
+  return WaitResult::Input;
 }
 
 void StreamDriver::pollInput(Machine& machine) { readInput(machine, false); }
 
-void StreamDriver::shutdown(Machine&) { flushOutput(); }
+void StreamDriver::shutdown(Machine&) {
+  releaseHeld();
+  flushOutput();
+}
 
 }  // namespace platform

@@ -14,6 +14,9 @@
 namespace platform {
 namespace {
 
+// Ends each job in the printer file, as a printer ends a page.
+constexpr std::string_view kFormFeed = "\f";
+
 // Writes all bytes, resuming after signals and partial writes.
 bool writeAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
@@ -98,6 +101,11 @@ class SystemPrinter : public Printer {
     if (inJob_) endJob();
   }
 
+  void beginJob(std::string_view heading) override {
+    if (inJob_) endJob();
+    printLine(heading);
+  }
+
   bool printLine(std::string_view line) override {
     if (!inJob_) startJob();
     if (queue_) {
@@ -117,6 +125,7 @@ class SystemPrinter : public Printer {
       if (!delivered) delivered = fallBackToFile();
     }
     if (fd_ >= 0) {
+      if (fileOk_) appendToFile(kFormFeed);
       if (::close(fd_) != 0) delivered = false;
       fd_ = -1;
     }

@@ -18,6 +18,8 @@ inline constexpr const char* kPrinterFile = "PRINTER.TXT";
 // (lpstat -d), the lines of one listing go to lp as one job at endJob;
 // otherwise they are appended to PRINTER.TXT, each line written whole. A job
 // that lp refuses is appended to PRINTER.TXT instead, so no line is lost.
+// In PRINTER.TXT every job ends with a form feed on a line of its own, so
+// that listings appended one after another can be told apart.
 std::unique_ptr<Printer> makeSystemPrinter();
 
 // The same printer with the queue lookup and the lp command given, for tests:

@@ -26,7 +26,26 @@ TEST(SystemPrinter, WithoutAQueueLinesAreAppendedToThePrinterFile) {
   EXPECT_STREQ("PRINTER.TXT", printer->destination());
   EXPECT_TRUE(printer->printLine("second job"));
   EXPECT_TRUE(printer->endJob());
-  EXPECT_EQ("   1  930101      0.00         0.00\r\n\r\nsecond job\r\n", dir.read(kPrinterFile));
+  // Each job ends with a form feed on a line of its own.
+  EXPECT_EQ("   1  930101      0.00         0.00\r\n\r\n\f\r\nsecond job\r\n\f\r\n",
+            dir.read(kPrinterFile));
+}
+
+TEST(SystemPrinter, HeadingStandsFirstInTheFileAndInTheQueuesJob) {
+  ScratchDir dir;
+  auto file = makeSystemPrinter(noQueue, {"false"});
+  file->beginJob("FMC GRAPH DATA");
+  EXPECT_TRUE(file->printLine("line"));
+  EXPECT_TRUE(file->endJob());
+  file->beginJob("CC GRAPH DATA");
+  EXPECT_TRUE(file->endJob());
+  EXPECT_EQ("FMC GRAPH DATA\r\nline\r\n\f\r\nCC GRAPH DATA\r\n\f\r\n", dir.read(kPrinterFile));
+
+  auto queue = makeSystemPrinter(laserQueue, {"tee", "job.txt"});
+  queue->beginJob("FMC GRAPH DATA");
+  EXPECT_TRUE(queue->printLine("line"));
+  EXPECT_TRUE(queue->endJob());
+  EXPECT_EQ("FMC GRAPH DATA\nline\n", dir.read("job.txt"));
 }
 
 TEST(SystemPrinter, QueueTakesTheListingAsOneJob) {
@@ -48,7 +67,7 @@ TEST(SystemPrinter, JobTheQueueRefusesGoesToTheFile) {
     EXPECT_TRUE(printer->printLine("kept"));
     EXPECT_TRUE(printer->printLine("also kept"));
     EXPECT_TRUE(printer->endJob()) << command;
-    EXPECT_EQ("kept\r\nalso kept\r\n", dir.read(kPrinterFile)) << command;
+    EXPECT_EQ("kept\r\nalso kept\r\n\f\r\n", dir.read(kPrinterFile)) << command;
     EXPECT_EQ(std::string("PRINTER.TXT (QUEUE REFUSED THE JOB)"), printer->destination());
   }
 }
@@ -64,7 +83,7 @@ TEST(SystemPrinter, UnwritableFileIsReported) {
   std::filesystem::remove(dir.path() / kPrinterFile);
   EXPECT_TRUE(printer->printLine("later"));
   EXPECT_TRUE(printer->endJob());
-  EXPECT_EQ("later\r\n", dir.read(kPrinterFile));
+  EXPECT_EQ("later\r\n\f\r\n", dir.read(kPrinterFile));
 }
 
 TEST(SystemPrinter, DefaultQueueFromLpstat) {

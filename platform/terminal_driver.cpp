@@ -7,10 +7,12 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <chrono>
 #include <clocale>
 #include <csignal>
 #include <cstdio>
+#include <deque>
 #include <string>
 #include <string_view>
 
@@ -33,6 +35,8 @@ constexpr int kWaitSliceMs = 50;
 constexpr int kWindowWaitSliceMs = 10;
 // Readable standard input that gives nothing this many times in a row has ended.
 constexpr int kEmptyReadsAtEnd = 3;
+// The programs never write row 25, so a terminal of 24 rows shows every screen.
+constexpr int kShownRows = kRows - 1;
 
 // The curses colours of PC colours 0..7 (PC 1 is blue, curses 1 is red).
 constexpr std::array<short, 8> kCursesBase = {COLOR_BLACK,  COLOR_BLUE, COLOR_GREEN,
@@ -152,6 +156,21 @@ class TerminalDriver final : public Driver {
     end();
   }
 
+  // The terminal shows its own screen again by now, so the line stays below
+  // what the shell showed before the program.
+  void leaveLine(std::string_view line) override {
+    std::string whole(line);
+    whole += '\n';
+    // Straight to the descriptor: curses may have given standard output a
+    // buffer of its own, which is gone with its screen.
+    for (std::string_view rest = whole; !rest.empty();) {
+      const ssize_t n = ::write(STDOUT_FILENO, rest.data(), rest.size());
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      rest.remove_prefix(static_cast<std::size_t>(n));
+    }
+  }
+
  private:
   void end() {
     if (ended_) return;
@@ -168,6 +187,13 @@ class TerminalDriver final : public Driver {
     gotInput = false;
     if (ended_) return false;
     bool added = false;
+    // Keys typed while only the request to enlarge showed go to the program
+    // once its screen has been seen.
+    if (!tooSmall_ && !heldKeys_.empty()) {
+      for (std::string& keystroke : heldKeys_) machine.keyboard.push(std::move(keystroke));
+      heldKeys_.clear();
+      added = true;
+    }
     wint_t ch = 0;
     for (int kind; (kind = wget_wch(stdscr, &ch)) != ERR;) {
       gotInput = true;
@@ -178,6 +204,10 @@ class TerminalDriver final : public Driver {
       }
       std::string keystroke = decodeKey({kind == KEY_CODE_YES, static_cast<std::uint32_t>(ch)});
       if (keystroke.empty()) continue;
+      if (tooSmall_) {
+        heldKeys_.push_back(std::move(keystroke));
+        continue;
+      }
       machine.keyboard.push(std::move(keystroke));
       added = true;
     }
@@ -199,7 +229,7 @@ class TerminalDriver final : public Driver {
     dirty_ = false;
     lastPresent_ = Clock::now();
     if (window_ && machine.mode == Mode::Graphics) window_->present(machine.graphics);
-    if (LINES < kRows || COLS < kColumns) {
+    if (LINES < kShownRows || COLS < kColumns) {
       showEnlargeRequest();
       return;
     }
@@ -212,17 +242,24 @@ class TerminalDriver final : public Driver {
     } else {
       renderCells(machine.graphics, machine.graphicsText, utf8_, frame_);
     }
-    for (int row = 0; row < kRows; ++row) {
+    const TextScreen& screen = machine.screen();
+    const int cursorRow = std::clamp(screen.row(), 1, kRows);
+    // A terminal one row short shows 24 rows: 1 to 24, or 2 to 25 while the
+    // cursor is on row 25, so that what is being answered is always in view.
+    const int rows = std::min(LINES, kRows);
+    const int top = rows < kRows && cursorRow == kRows ? 1 : 0;
+    if (top != shownTop_) shownValid_ = false;
+    shownTop_ = top;
+    for (int row = 0; row < rows; ++row) {
       for (int column = 0; column < kColumns; ++column) {
-        TerminalCell& cell = frame_[row][column];
+        TerminalCell& cell = frame_[top + row][column];
         if (shownValid_ && cell == shown_[row][column]) continue;
         drawCell(row, column, cell);
         shown_[row][column] = cell;
       }
     }
     shownValid_ = true;
-    const TextScreen& screen = machine.screen();
-    move(std::clamp(screen.row(), 1, kRows) - 1, std::clamp(screen.column(), 1, kColumns) - 1);
+    move(cursorRow - 1 - top, std::clamp(screen.column(), 1, kColumns) - 1);
     refresh();
   }
 
@@ -232,8 +269,8 @@ class TerminalDriver final : public Driver {
     erase();
     attr_set(A_NORMAL, 0, nullptr);
     char request[96];
-    std::snprintf(request, sizeof request, "Please enlarge the terminal to 80 x 25 (now %d x %d)",
-                  COLS, LINES);
+    std::snprintf(request, sizeof request, "Please enlarge the terminal to %d x %d (now %d x %d)",
+                  kColumns, kShownRows, COLS, LINES);
     mvaddnstr(0, 0, request, std::max(COLS, 1));
     refresh();
   }
@@ -273,6 +310,8 @@ class TerminalDriver final : public Driver {
   bool shownValid_ = false;
   bool windowFailed_ = false;
   int emptyReads_ = 0;
+  int shownTop_ = 0;
+  std::deque<std::string> heldKeys_;
   Clock::time_point lastPresent_{};
   CellGrid frame_{};
   CellGrid shown_{};
@@ -301,6 +340,14 @@ std::unique_ptr<Driver> openTerminalDriver(bool chartWindow) {
   installInterruptHandlers();
   SCREEN* screen = newterm(nullptr, stdout, stdin);
   if (screen == nullptr) return nullptr;
+  // Without cursor addressing (TERM=dumb) every frame would run together on
+  // one line; the plain transcript is what such a terminal can show.
+  const char* cursorAddress = tigetstr("cup");
+  if (cursorAddress == nullptr || cursorAddress == reinterpret_cast<char*>(-1)) {
+    endwin();
+    delscreen(screen);
+    return nullptr;
+  }
   installFatalSignalHandlers();
   cursesActive = 1;
   return std::make_unique<TerminalDriver>(screen, chartWindow);

@@ -11,7 +11,7 @@ namespace platform {
 // terminal on every way out, and with `chartWindow` also shows the graphics
 // screen in a window. Sets the user's locale and installs the interrupt
 // handlers first; nothing when curses cannot drive the terminal (an unknown
-// TERM).
+// TERM, or a terminal without cursor addressing such as TERM=dumb).
 std::unique_ptr<Driver> openTerminalDriver(bool chartWindow);
 // Which driver a program gets is decided in driver_choice.h.
 

@@ -34,11 +34,16 @@ constexpr std::string_view kQuitAnswer = "Q";
 constexpr std::string_view kTooManyBefore = "ONLY";
 constexpr std::string_view kTooManyAfter = "RECORDS CAN BE PLOTTED";
 constexpr std::string_view kLastRecordPrompt = "ENTER THE LAST RECORD NUMBER TO BE PLOTTED";
-constexpr std::string_view kLastRecordRefusal = "RECORD NUMBERS RUN FROM 1 TO 560";
+constexpr std::string_view kLastRecordRefusal = "RECORD NUMBERS RUN FROM 1 TO";
 constexpr std::string_view kOscillatorPrompt =
     "DO YOU WISH TO HAVE THE STOCHASTIC OSCILLATOR PLOTTED(Y/N)";
 constexpr std::string_view kYesAnswer = "Y";
 constexpr std::string_view kContinuePrompt = "* HIT ENTER TO CONTINUE *";
+constexpr int kContinueRow = 23;
+constexpr int kContinueColumn = 47;
+// What is typed at the footer's prompt stays on its row, so that the chart never scrolls.
+constexpr std::size_t kContinueRoom =
+    platform::kColumns - (kContinueColumn + kContinuePrompt.size() + 2) + 1;
 
 // The number of records asked for; nothing for a number that does not fit a
 // 16-bit integer. Whatever follows the leading number is ignored.
@@ -69,10 +74,11 @@ std::optional<ChartRequest> askForChart(std::int16_t recordCount) {
   for (;;) {
     std::string answer;
     setCursor(14, 1);
-    common::inputLine(kRecordsPrompt, common::PromptForm::Question, common::AfterEnter::KeepLine,
-                      {&answer});
+    const bool typed = common::inputLine(kRecordsPrompt, common::PromptForm::Question,
+                                         common::AfterEnter::KeepLine, {&answer});
     if (common::upperCase(answer) == kQuitAnswer) return std::nullopt;
-    std::optional<int> nPlot = recordsAnswer(answer);
+    // An empty answer asks for all that can be plotted.
+    std::optional<int> nPlot = typed ? recordsAnswer(answer) : std::optional<int>(plottable);
     // A number too large for a 16-bit integer is too many records, whatever its sign.
     if (!nPlot || *nPlot > plottable) {
       setCursor(13, 1);
@@ -84,16 +90,19 @@ std::optional<ChartRequest> askForChart(std::int16_t recordCount) {
     request.nPlot = static_cast<std::int16_t>(*nPlot);
     break;
   }
+  // Records past the run's last hold nothing to plot; a run without records
+  // keeps the series' own range.
+  const std::int16_t lastRecord = recordCount >= 1 ? recordCount : kMaxDays;
   for (;;) {
     setCursor(16, 1);
-    common::inputLine(kLastRecordPrompt, common::PromptForm::Question,
-                      common::AfterEnter::LineBreak, {&request.lastRec});
-    if (request.lastRec >= 1 && request.lastRec <= kMaxDays) break;
-    // The old answer is blanked so that the new one is not read into its tail.
-    setCursor(16, 1);
-    printText(std::string(platform::kColumns - 1, ' '));
+    const bool typed = common::inputLine(kLastRecordPrompt, common::PromptForm::Question,
+                                         common::AfterEnter::LineBreak, {&request.lastRec});
+    // An empty answer means the run's last record.
+    if (!typed) request.lastRec = lastRecord;
+    if (request.lastRec >= 1 && request.lastRec <= lastRecord) break;
     setCursor(17, 1);
-    printText(kLastRecordRefusal, Ending::Line);
+    printText(kLastRecordRefusal);
+    printNumber(lastRecord, Ending::Line);
   }
   std::string oscAnswer;
   setCursor(18, 1);
@@ -104,10 +113,9 @@ std::optional<ChartRequest> askForChart(std::int16_t recordCount) {
 }
 
 void waitForContinue() {
-  float ignored = 0;
-  setCursor(23, 47);
-  common::inputLine(kContinuePrompt, common::PromptForm::Question, common::AfterEnter::LineBreak,
-                    {&ignored});
+  setCursor(kContinueRow, kContinueColumn);
+  common::inputAnyLine(kContinuePrompt, common::PromptForm::Question, common::AfterEnter::LineBreak,
+                       kContinueRoom);
 }
 
 }  // namespace predictor

@@ -11,9 +11,13 @@
 #include <string>
 #include <utility>
 
+#include "common/console.h"
 #include "common/program.h"
 #include "platform/machine.h"
 #include "platform/png_writer.h"
+#include "predictor/chart_dialogue.h"
+#include "predictor/chart_drawing.h"
+#include "predictor/chart_scales.h"
 #include "tests/support/scripted_driver.h"
 
 namespace predictor {
@@ -89,6 +93,25 @@ ChartRun runChart(const ChartData& in, std::string_view keys) {
   run.driver->type(keys);
   run.status = common::runProgram(
       *run.driver, nullptr, "Tollan  ", +[] { showChart(input); });
+  return run;
+}
+
+ChartRequest inputRequest;
+
+// One request drawn as the chart draws it after its dialogue, for requests
+// that the dialogue itself does not let through.
+ChartRun drawRequest(const ChartData& in, const ChartRequest& request) {
+  input = in;
+  inputRequest = request;
+  ChartRun run;
+  run.driver->type("\n");
+  run.status = common::runProgram(
+      *run.driver, nullptr, "Tollan  ", +[] {
+        common::setGraphicsMode(true);
+        drawChart(input, inputRequest, priceScaleOf(input, inputRequest));
+        waitForContinue();
+        common::setGraphicsMode(false);
+      });
   return run;
 }
 
@@ -335,7 +358,7 @@ TEST(Chart, FlatPricesLieOnTheBottomEdge) {
 TEST(Chart, DaysAfterTheLastRecordEndTheLines) {
   ChartData in = workedExample();
   for (int i = 90; i <= 100; ++i) in.osc[i] = 200;
-  ChartRun run = runChart(in, "50\n102\nY\n\nQ\n");
+  ChartRun run = drawRequest(in, ChartRequest{50, 102, true});
   ASSERT_NE(nullptr, run.frame());
   const GraphicsScreen& g = run.pixels();
   int x100 = static_cast<int>(std::nearbyint(xOf(100, 53, 50)));
@@ -415,18 +438,76 @@ TEST(Chart, NumberOfRecordsIsLimited) {
 }
 
 TEST(Chart, LastRecordOutsideTheSeriesIsAskedAgain) {
-  for (const char* answer : {"0", "561", "-3", "32767"}) {
+  // The run has 100 records: 101 is refused like 561, with the run's range in the hint.
+  for (const char* answer : {"0", "561", "-3", "32767", "101"}) {
     ChartRun run = runChart(workedExample(), std::string("50\n") + answer + "\n");
     ASSERT_TRUE(run.driver->exhausted);
     const platform::TextScreen& last = run.driver->snapshots.back().text;
     EXPECT_EQ("ENTER THE LAST RECORD NUMBER TO BE PLOTTED?", rowFrom(last, 16, 1)) << answer;
-    EXPECT_EQ("RECORD NUMBERS RUN FROM 1 TO 560", rowFrom(last, 17, 1)) << answer;
+    EXPECT_EQ("RECORD NUMBERS RUN FROM 1 TO 100", rowFrom(last, 17, 1)) << answer;
     EXPECT_EQ(16, last.row()) << answer;
     EXPECT_EQ("", rowFrom(last, 18, 1)) << answer;
   }
   ChartRun run = runChart(workedExample(), "50\n561\n100\nN\n\nQ\n");
   ASSERT_NE(nullptr, run.frame());
   EXPECT_EQ("REC# 100 ", run.text(1, 71, 9));
+}
+
+// Enter alone at both number questions plots all that can be plotted, up to
+// the run's last record; each empty answer stands for its figure on its own.
+TEST(Chart, EmptyAnswersPlotAllThatCanBePlotted) {
+  struct Case {
+    const char* keys;
+    const char* firstLabel;
+    const char* lastLabel;
+    const char* firstDate;
+  };
+  const Case cases[] = {
+      {"\n\nN\n\nQ\n", "# 14 ", "REC# 100 ", " 930114 "},
+      {"\n90\nN\n\nQ\n", "# 4 ", "REC# 90 ", " 0      "},
+      {"20\n\nN\n\nQ\n", "# 81 ", "REC# 100 ", " 930181 "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(std::string(c.keys)));
+    ChartRun run = runChart(workedExample(), c.keys);
+    EXPECT_EQ(0, run.status);
+    ASSERT_NE(nullptr, run.frame());
+    const std::string first = c.firstLabel;
+    const std::string last = c.lastLabel;
+    EXPECT_EQ(first, run.text(1, 6, first.size()));
+    EXPECT_EQ(last, run.text(1, 71, last.size()));
+    EXPECT_EQ(c.firstDate, run.text(21, 7, 8));
+    EXPECT_FALSE(plotPixels(run.pixels(), kRed).empty());
+    EXPECT_EQ(std::string::npos, run.driver->transcript.find("RECORD NUMBERS RUN FROM"));
+  }
+  ChartRun all = runChart(workedExample(), "\n\nN\n\nQ\n");
+  EXPECT_EQ(" 930200 ", all.text(21, 61, 8));
+  EXPECT_EQ(std::string::npos, all.driver->transcript.find("ONLY"));
+}
+
+// Whatever is typed at the footer's prompt ends it: no "Redo from start",
+// and the chart does not scroll, however long the answer.
+TEST(Chart, AnyLineEndsTheContinuePromptAndTheChartStays) {
+  for (const char* answer : {"", "x", "abc,1 x", "an answer far longer than the rest of its row"}) {
+    SCOPED_TRACE(answer);
+    ChartRun run = runChart(workedExample(), std::string("50\n100\nN\n") + answer + "\nQ\n");
+    EXPECT_EQ(0, run.status);
+    EXPECT_FALSE(run.driver->exhausted);
+    EXPECT_EQ(std::string::npos, run.driver->transcript.find("Redo from start"));
+    const ScriptedDriver::Snapshot* last = nullptr;
+    for (const auto& shot : run.driver->snapshots) {
+      if (shot.mode != platform::Mode::Graphics) continue;
+      last = &shot;
+      EXPECT_EQ(0, shot.text.scrolls());
+      EXPECT_EQ("# 51 ", shot.text.rowText(1).substr(5, 5));
+      EXPECT_EQ(23, shot.text.row());
+      EXPECT_EQ("", rowFrom(shot.text, 24, 1));
+    }
+    ASSERT_NE(nullptr, last);
+    // The answer keeps what fits after the prompt; the rest is not taken.
+    EXPECT_EQ(std::string(answer).substr(0, 7), rowFrom(last->text, 23, 74));
+    EXPECT_EQ("* HIT ENTER TO CONTINUE *? ", last->text.rowText(23).substr(46, 27));
+  }
 }
 
 TEST(Chart, NegativeNumberOfRecordsDrawsAnEmptyChart) {

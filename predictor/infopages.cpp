@@ -159,47 +159,52 @@ constexpr std::array<std::string_view, 24> kPage6 = {
 constexpr std::size_t kTextRows = 24;
 
 // Prints the page from the top row and pauses for a key. A line that lands on
-// the last row keeps the cursor there instead of scrolling the page.
-void showPage(std::span<const std::string_view> lines) {
+// the last row keeps the cursor there instead of scrolling the page. False
+// when the key was Esc or Q, which leave the pages.
+bool showPage(std::span<const std::string_view> lines) {
   const std::size_t aboveLastRow = std::min(lines.size(), kTextRows - 1);
   common::printLines(lines.first(aboveLastRow));
   if (lines.size() > aboveLastRow) {
     common::printText(lines[aboveLastRow]);
     common::printLines(lines.subspan(aboveLastRow + 1));
   }
-  common::pressAnyKey();
+  return !common::pauseOrLeave();
 }
 
-}  // namespace
-
-void showInformation() {
+// The six pages in turn; false as soon as the reader leaves them.
+bool showPages() {
   common::clearScreen();
   common::setColours(7, 0);
-  showPage(kPage1);
+  if (!showPage(kPage1)) return false;
 
   common::clearScreen();
   common::setCursor(1, 1);
-  showPage(kPage2);
+  if (!showPage(kPage2)) return false;
 
   common::clearScreen();
   common::setCursor(1, 1);
   common::setColours(15, 0);
-  showPage(kPage3);
+  if (!showPage(kPage3)) return false;
 
   common::clearScreen();
   common::setCursor(1, 1);
-  showPage(kPage4);
+  if (!showPage(kPage4)) return false;
 
   common::clearScreen();
   common::setCursor(1, 1);
-  showPage(kPage5);
+  if (!showPage(kPage5)) return false;
 
   // Cleared before the colour change, so only the printed cells turn grey.
   common::clearScreen();
   common::setColours(0, 7);
   common::setCursor(1, 1);
-  showPage(kPage6);
+  return showPage(kPage6);
+}
 
+}  // namespace
+
+void showInformation() {
+  showPages();
   common::setColours(15, 0);
   common::clearScreen();
 }

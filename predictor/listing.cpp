@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <ctime>
 #include <string>
 #include <string_view>
 
@@ -36,6 +37,13 @@ constexpr std::string_view kFailedLines = " LINES: ";
 constexpr std::string_view kNotDelivered = "  PRINTER FAILED: NOT DELIVERED TO ";
 constexpr std::string_view kSentTo = "  LISTING SENT TO ";
 
+// The heading of a printed listing: what, when, and which days.
+constexpr std::string_view kHeadingTitle = " GRAPH DATA, LISTED ";
+constexpr std::string_view kHeadingRecords = ", RECORDS 1 TO ";
+constexpr std::string_view kHeadingDates = ", DATES ";
+constexpr std::string_view kHeadingTo = " TO ";
+constexpr const char* kTimeFormat = "%Y-%m-%d %H:%M:%S";
+
 std::string listingLine(std::string_view format, int i, const ChartData& chart) {
   return common::formatTemplate(
       format, {static_cast<std::int16_t>(i), chart.date[i], chart.price[i], chart.pctDiff[i]});
@@ -54,7 +62,11 @@ void listOnScreen(const ChartData& chart, int days) {
     if (++lineCount == kPageLines) {
       lineCount = 0;
       printText(kPause, Ending::Line);
-      common::pressAnyKey();
+      // Esc or Q leaves the listing at any page, as its last pause does.
+      if (common::pauseOrLeave()) {
+        common::clearScreen();
+        return;
+      }
     }
   }
   // The last pause clears the screen before it takes its key.
@@ -64,32 +76,60 @@ void listOnScreen(const ChartData& chart, int days) {
   common::readKey();
 }
 
+std::string localTimeNow() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  char text[32] = "";
+  if (::localtime_r(&now, &local) != nullptr) std::strftime(text, sizeof text, kTimeFormat, &local);
+  return text;
+}
+
+// Where the listing went stays on the screen until a key is pressed.
+void showWhereItWent(std::string_view message) {
+  printText(message, Ending::Line);
+  printText(kPause, Ending::Line);
+  common::pressAnyKey();
+}
+
 void listOnPrinter(const ChartData& chart, int days) {
   float ignored = 0;
   common::inputLine(kPrinterPrompt, common::PromptForm::Question, common::AfterEnter::LineBreak,
                     {&ignored});
   platform::Printer* printer = common::printer();
   if (printer == nullptr) {
-    printText(kNoPrinter, Ending::Line);
+    showWhereItWent(kNoPrinter);
     return;
   }
+  printer->beginJob(printedHeading(chart, days, localTimeNow()));
   int sent = 0;
   while (sent < days && printer->printLine(listingLine(kPrinterFormat, sent + 1, chart))) ++sent;
   bool ended = printer->endJob();
   // One line on the screen says where the listing went, or how far it got.
   std::string where = printer->destination();
   if (sent < days) {
-    printText(std::string(kFailedAfter) + std::to_string(sent) + std::string(kFailedOf) +
-                  std::to_string(days) + std::string(kFailedLines) + where,
-              Ending::Line);
+    showWhereItWent(std::string(kFailedAfter) + std::to_string(sent) + std::string(kFailedOf) +
+                    std::to_string(days) + std::string(kFailedLines) + where);
   } else if (!ended) {
-    printText(std::string(kNotDelivered) + where, Ending::Line);
+    showWhereItWent(std::string(kNotDelivered) + where);
   } else {
-    printText(std::string(kSentTo) + where, Ending::Line);
+    showWhereItWent(std::string(kSentTo) + where);
   }
 }
 
 }  // namespace
+
+std::string printedHeading(const ChartData& chart, int days, std::string_view listedAt) {
+  std::string heading = chart.ticker + std::string(kHeadingTitle) + std::string(listedAt) +
+                        std::string(kHeadingRecords) + std::to_string(days);
+  // The first days of a run hold no date; the dates are those of the days that do.
+  int first = 1;
+  while (first <= days && chart.date[first] == 0) ++first;
+  if (first <= days) {
+    heading += std::string(kHeadingDates) + common::listForm(chart.date[first]) +
+               std::string(kHeadingTo) + common::listForm(chart.date[days]);
+  }
+  return heading;
+}
 
 void listChartData(const ChartData& chart) {
   const int days = std::clamp<int>(chart.recordCount, 0, kMaxDays);

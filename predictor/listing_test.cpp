@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -12,6 +14,7 @@
 #include "common/program.h"
 #include "platform/machine.h"
 #include "platform/system_printer.h"
+#include "tests/support/crlf_lines.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/scripted_driver.h"
 
@@ -62,6 +65,11 @@ std::size_t countOf(const std::vector<std::string>& lines, const std::string& li
 }
 
 const std::string kPause = "     HIT A KEY TO CONTINUE";
+
+std::string rowOf(const platform::TextScreen& screen, int row) {
+  std::string text = screen.rowText(row);
+  return text.erase(text.find_last_not_of(' ') + 1);
+}
 
 TEST(Listing, ScreenListingOfThirtyDays) {
   ScriptedDriver driver;
@@ -118,12 +126,40 @@ TEST(Listing, PausesComeAfterEveryFifteenLines) {
   }
 }
 
+// Esc or Q at a pause ends the screen listing there, with the screen cleared
+// as after its last pause.
+TEST(Listing, EscOrQLeavesTheScreenListingAtAnyPause) {
+  for (int leaveAt = 1; leaveAt <= 3; ++leaveAt) {
+    for (const std::string leave : {"\x1b", "q", "Q"}) {
+      SCOPED_TRACE("pause " + std::to_string(leaveAt) + ", key " + testing::PrintToString(leave));
+      ScriptedDriver driver;
+      driver.type("s" + std::string(leaveAt - 1, ' ') + leave + "!");
+      EXPECT_EQ(0, runListing(listingOf(50), driver, nullptr));
+      EXPECT_EQ(1u, driver.remainingEvents());
+      const std::vector<std::string> lines = linesOf(driver.transcript);
+      EXPECT_EQ(static_cast<std::size_t>(leaveAt), countOf(lines, kPause));
+      const std::string lastListed = std::to_string(15 * leaveAt);
+      const std::string notListed = std::to_string(15 * leaveAt + 1);
+      EXPECT_NE(lines.end(), std::find_if(lines.begin(), lines.end(), [&](const std::string& l) {
+                  return l.rfind("        " + lastListed + "  ", 0) == 0;
+                }));
+      EXPECT_EQ(lines.end(), std::find_if(lines.begin(), lines.end(), [&](const std::string& l) {
+                  return l.rfind("        " + notListed + "  ", 0) == 0;
+                }));
+      for (int row = 1; row <= 24; ++row)
+        EXPECT_EQ(std::string(80, ' '), platform::machine().text.rowText(row)) << row;
+    }
+  }
+}
+
 TEST(Listing, PrinterTakesOneLinePerDay) {
   ScriptedDriver driver;
-  driver.type("p\n");
+  driver.type("p\n ");
   platform::RecordingPrinter printer;
   EXPECT_EQ(0, runListing(listingOf(20), driver, &printer));
   EXPECT_FALSE(driver.exhausted);
+  EXPECT_EQ(0u, driver.remainingEvents());
+  ASSERT_EQ(1u, printer.headings.size());
   ASSERT_EQ(20u, printer.lines.size());
   EXPECT_EQ("   1       0      0.00         0.00", printer.lines[0]);
   EXPECT_EQ("  12  940714     23.44        -1.23", printer.lines[11]);
@@ -131,22 +167,44 @@ TEST(Listing, PrinterTakesOneLinePerDay) {
   EXPECT_EQ("  14  940714     21.75        -5.25", printer.lines[13]);
   EXPECT_EQ("  20  940720     22.50         1.50", printer.lines[19]);
   std::vector<std::string> lines = linesOf(driver.transcript);
-  ASSERT_EQ(3u, lines.size());
+  ASSERT_EQ(4u, lines.size());
   EXPECT_EQ("  TURN ON AND ADJUST THE PRINTER  HIT ENTER TO CONTINUE? ", lines[1]);
   EXPECT_EQ("  LISTING SENT TO the test", lines[2]);
+  // The message stays until a key.
+  EXPECT_EQ(kPause, lines[3]);
+  EXPECT_EQ("  LISTING SENT TO the test", rowOf(driver.snapshots.back().text, 3));
+}
+
+TEST(Listing, PrintedHeadingNamesTheTickerTimeAndDays) {
+  EXPECT_EQ("FMC GRAPH DATA, LISTED 1994-09-16 17:05:12, RECORDS 1 TO 20, DATES 940710 TO 940720",
+            printedHeading(listingOf(20), 20, "1994-09-16 17:05:12"));
+  // Without a dated day the dates are left out.
+  EXPECT_EQ("FMC GRAPH DATA, LISTED t, RECORDS 1 TO 9", printedHeading(listingOf(9), 9, "t"));
+  EXPECT_EQ("FMC GRAPH DATA, LISTED t, RECORDS 1 TO 0", printedHeading(listingOf(0), 0, "t"));
+
+  ScriptedDriver driver;
+  driver.type("p\n ");
+  platform::RecordingPrinter printer;
+  EXPECT_EQ(0, runListing(listingOf(20), driver, &printer));
+  ASSERT_EQ(1u, printer.headings.size());
+  EXPECT_TRUE(std::regex_match(printer.headings[0],
+                               std::regex("FMC GRAPH DATA, LISTED \\d{4}-\\d\\d-\\d\\d "
+                                          "\\d\\d:\\d\\d:\\d\\d, RECORDS 1 TO 20, DATES "
+                                          "940710 TO 940720")))
+      << printer.headings[0];
 }
 
 TEST(Listing, AnyKeyButSSelectsThePrinter) {
   for (const char* key : {"P", "x", "\n"}) {
     ScriptedDriver driver;
-    driver.type(key).type("\n");
+    driver.type(key).type("\n ");
     platform::RecordingPrinter printer;
     EXPECT_EQ(0, runListing(listingOf(12), driver, &printer)) << key;
     EXPECT_FALSE(driver.exhausted) << key;
     EXPECT_EQ(12u, printer.lines.size()) << key;
   }
   ScriptedDriver driver;
-  driver.modifier().type("\n");
+  driver.modifier().type("\n ");
   platform::RecordingPrinter printer;
   EXPECT_EQ(0, runListing(listingOf(12), driver, &printer));
   EXPECT_FALSE(driver.exhausted);
@@ -181,17 +239,22 @@ TEST(Listing, InterruptAtAnyWaitEndsTheListingWith130) {
 
 TEST(Listing, PrinterFailureIsShownOnOneLine) {
   ScriptedDriver driver;
-  driver.type("p\n");
+  driver.type("p\n ");
   platform::RecordingPrinter printer;
   printer.failing = true;
   EXPECT_EQ(0, runListing(listingOf(20), driver, &printer));
   std::vector<std::string> lines = linesOf(driver.transcript);
-  EXPECT_EQ("  PRINTER FAILED AFTER 0 OF 20 LINES: the test", lines.back());
+  EXPECT_EQ("  PRINTER FAILED AFTER 0 OF 20 LINES: the test", lines.at(lines.size() - 2));
+  EXPECT_EQ(kPause, lines.back());
+  EXPECT_EQ(0u, driver.remainingEvents());
 
   ScriptedDriver noPrinter;
-  noPrinter.type("p\n");
+  noPrinter.type("p\n ");
   EXPECT_EQ(0, runListing(listingOf(20), noPrinter, nullptr));
-  EXPECT_EQ("  NO PRINTER IS CONNECTED; NOTHING WAS PRINTED", linesOf(noPrinter.transcript).back());
+  lines = linesOf(noPrinter.transcript);
+  EXPECT_EQ("  NO PRINTER IS CONNECTED; NOTHING WAS PRINTED", lines.at(lines.size() - 2));
+  EXPECT_EQ(kPause, lines.back());
+  EXPECT_EQ(0u, noPrinter.remainingEvents());
 }
 
 std::optional<std::string> noQueue() { return std::nullopt; }
@@ -199,26 +262,33 @@ std::optional<std::string> noQueue() { return std::nullopt; }
 TEST(Listing, FilePrinterKeepsTheListingInPrinterTxt) {
   testing_support::ScratchDir dir;
   auto printer = platform::makeSystemPrinter(noQueue, {"false"});
-  ScriptedDriver driver;
-  driver.type("p\n");
-  EXPECT_EQ(0, runListing(listingOf(14), driver, printer.get()));
-  std::string file = dir.read(platform::kPrinterFile);
-  std::size_t lineEnds = 0;
-  for (std::size_t at = file.find("\r\n"); at != std::string::npos; at = file.find("\r\n", at + 2))
-    ++lineEnds;
-  EXPECT_EQ(14u, lineEnds);
-  EXPECT_EQ(0u, file.find("   1       0      0.00         0.00\r\n"));
-  EXPECT_NE(std::string::npos, file.find("\r\n  12  940714     23.44        -1.23\r\n"));
-  const std::string last = "  14  940714     21.75        -5.25\r\n";
-  EXPECT_EQ(file.size() - last.size(), file.rfind(last));
-  EXPECT_EQ("  LISTING SENT TO PRINTER.TXT", linesOf(driver.transcript).back());
+  // Two listings one after the other, each with its heading and form feed.
+  for (int listing = 0; listing < 2; ++listing) {
+    ScriptedDriver driver;
+    driver.type("p\n ");
+    EXPECT_EQ(0, runListing(listingOf(14), driver, printer.get()));
+    const std::vector<std::string> shown = linesOf(driver.transcript);
+    EXPECT_EQ("  LISTING SENT TO PRINTER.TXT", shown.at(shown.size() - 2));
+  }
+  const std::vector<std::string> lines =
+      testing_support::crlfLines(dir.read(platform::kPrinterFile));
+  ASSERT_EQ(2u * (1 + 14 + 1), lines.size());
+  for (std::size_t start : {0u, 16u}) {
+    EXPECT_EQ(0u, lines[start].find("FMC GRAPH DATA, LISTED ")) << lines[start];
+    EXPECT_TRUE(lines[start].ends_with(", RECORDS 1 TO 14, DATES 940710 TO 940714"));
+    EXPECT_EQ("   1       0      0.00         0.00", lines[start + 1]);
+    EXPECT_EQ("  12  940714     23.44        -1.23", lines[start + 12]);
+    EXPECT_EQ("  14  940714     21.75        -5.25", lines[start + 14]);
+    EXPECT_EQ("\f", lines[start + 15]);
+  }
 
   testing_support::ScratchDir blocked;
   std::filesystem::create_directory(blocked.path() / platform::kPrinterFile);
   ScriptedDriver again;
-  again.type("p\n");
+  again.type("p\n ");
   EXPECT_EQ(0, runListing(listingOf(14), again, printer.get()));
-  EXPECT_EQ("  PRINTER FAILED AFTER 0 OF 14 LINES: PRINTER.TXT", linesOf(again.transcript).back());
+  const std::vector<std::string> shown = linesOf(again.transcript);
+  EXPECT_EQ("  PRINTER FAILED AFTER 0 OF 14 LINES: PRINTER.TXT", shown.at(shown.size() - 2));
 }
 
 }  // namespace

@@ -80,8 +80,12 @@ void runMenu(common::Files& files, RunState& run) {
     common::printLines(kMenu, kBannerWidth);
     common::setCursor(11, 1);
     double choice = 0;
-    common::inputLine(kChoicePrompt, common::PromptForm::Plain, common::AfterEnter::LineBreak,
-                      {&choice});
+    {
+      // Input that ends here ends the program normally: a script may stop at the menu.
+      common::InputMayEndHere menuMayEnd;
+      common::inputLine(kChoicePrompt, common::PromptForm::Plain, common::AfterEnter::LineBreak,
+                        {&choice});
+    }
     if (choice == 1) {
       showStockTable();
     } else if (choice == 2) {
@@ -94,7 +98,8 @@ void runMenu(common::Files& files, RunState& run) {
       return;
     } else {
       common::setCursor(12, 1);
-      common::printText(kChoiceHint, Ending::Line);
+      // Filled like the menu lines, so that no earlier text shows behind it.
+      common::printLines({&kChoiceHint, 1}, kBannerWidth);
     }
   }
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "common/program.h"
 #include "platform/machine.h"
@@ -125,20 +126,21 @@ struct AnswerCase {
   const char* typed;
   bool complaint;
   const char* shown;  // a text the answer's choice brings to the screen, or null
+  int status;         // 1 when the script runs out in the middle of the choice's dialogue
 };
 
 const AnswerCase kAnswerCases[] = {
-    {"", true, nullptr},
-    {"0", true, nullptr},
-    {"1.5", true, nullptr},
-    {"-1", true, nullptr},
-    {"5", true, nullptr},
-    {"1.0", false, "Shown below is a list of stocks"},
-    {"1", false, "Shown below is a list of stocks"},
-    {"2.0", false, "Enter one(FMC, GHV, CNF, SHN, LIT, DGN) stock ticker symbol. "},
-    {"2", false, "Enter one(FMC, GHV, CNF, SHN, LIT, DGN) stock ticker symbol. "},
-    {"3", false, "TOLLAN PROGRAM INFORMATION"},
-    {"3.00", false, "TOLLAN PROGRAM INFORMATION"},
+    {"", true, nullptr, 0},
+    {"0", true, nullptr, 0},
+    {"1.5", true, nullptr, 0},
+    {"-1", true, nullptr, 0},
+    {"5", true, nullptr, 0},
+    {"1.0", false, "Shown below is a list of stocks", 0},
+    {"1", false, "Shown below is a list of stocks", 0},
+    {"2.0", false, "Enter one(FMC, GHV, CNF, SHN, LIT, DGN) stock ticker symbol. ", 1},
+    {"2", false, "Enter one(FMC, GHV, CNF, SHN, LIT, DGN) stock ticker symbol. ", 1},
+    {"3", false, "TOLLAN PROGRAM INFORMATION", 0},
+    {"3.00", false, "TOLLAN PROGRAM INFORMATION", 0},
 };
 
 TEST(Menu, AnswersDispatchOnExactEquality) {
@@ -147,8 +149,9 @@ TEST(Menu, AnswersDispatchOnExactEquality) {
     testing_support::ScratchDir dir;
     ScriptedDriver driver;
     driver.type(std::string(c.typed) + "\n");
-    // The script runs out at the next prompt, which ends the program.
-    EXPECT_EQ(0, runTollan(driver));
+    // The script runs out at the next prompt, which ends the program: normally
+    // at the menu, cut short at the ticker prompt.
+    EXPECT_EQ(c.status, runTollan(driver));
     EXPECT_TRUE(driver.exhausted);
     EXPECT_EQ(c.complaint, driver.transcript.find(kComplaint) != std::string::npos);
     if (c.complaint) {
@@ -174,6 +177,44 @@ TEST(Menu, NonNumericAnswerIsRedoFromStart) {
   EXPECT_EQ(29, screen.column());
   EXPECT_EQ(std::string::npos, driver.transcript.find(kComplaint));
   EXPECT_FALSE(driver.exhausted);
+}
+
+// Esc or Q at any page of the information pages or the stock table goes back
+// to the menu at once; the key does not reach the menu's prompt.
+TEST(Menu, EscOrQLeavesThePagesAtAnyPage) {
+  struct Case {
+    const char* choice;
+    std::vector<std::string> pages;  // a text that only page 1, 2, ... shows
+  };
+  const Case cases[] = {
+      {"3",
+       {"Page 1 of 6", "Page 2 of 6", "Page 3 of 6", "Page 4 of 6", "Page 5 of 6", "Page 6 of 6"}},
+      {"1", {"Shown below is a list of stocks", "Tic., Median, Ratio!", "RDC  .08934"}},
+  };
+  for (const Case& c : cases) {
+    for (std::size_t leaveAt = 1; leaveAt <= c.pages.size(); ++leaveAt) {
+      for (const std::string leave : {"\x1b", "q", "Q"}) {
+        SCOPED_TRACE(std::string(c.choice) + ", page " + std::to_string(leaveAt) + ", key " +
+                     testing::PrintToString(leave));
+        testing_support::ScratchDir dir;
+        ScriptedDriver driver;
+        driver.type(std::string(c.choice) + "\n" + std::string(leaveAt - 1, 'x') + leave + "4\n");
+        EXPECT_EQ(0, runTollan(driver));
+        EXPECT_FALSE(driver.exhausted);
+        EXPECT_EQ(0u, driver.remainingEvents());
+        for (std::size_t page = 0; page < c.pages.size(); ++page) {
+          EXPECT_EQ(page < leaveAt, driver.transcript.find(c.pages[page]) != std::string::npos)
+              << c.pages[page];
+        }
+        // Back at the menu on a cleared screen in white on black, as after the last page.
+        const TextScreen& menu = driver.snapshots.back().text;
+        EXPECT_EQ(std::string(kPrompt) + "4", rowOf(menu, 11));
+        EXPECT_EQ("", rowOf(menu, 1));
+        EXPECT_EQ(15, menu.at(6, 1).fg);
+        EXPECT_EQ(std::string::npos, driver.transcript.find(kComplaint));
+      }
+    }
+  }
 }
 
 TEST(Menu, ChoiceFourClearsTheScreenAndEndsAtOnce) {

@@ -1,10 +1,15 @@
 #include "predictor/run.h"
 
 #include <array>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/console.h"
+#include "common/stock_files.h"
+#include "common/textfiles.h"
+#include "platform/text_screen.h"
 #include "predictor/chart.h"
 #include "predictor/datafiles.h"
 #include "predictor/listing.h"
@@ -17,6 +22,19 @@ using common::Ending;
 constexpr std::string_view kTickerPrompt =
     "Enter one(FMC, GHV, CNF, SHN, LIT, DGN) stock ticker symbol. ";
 constexpr int kTickerPromptRow = 13;
+// A refusal that asks for the ticker again stands below the prompt, on at most
+// two rows; one that goes back to the menu stands on the menu's complaint row.
+constexpr int kRefusalRow = 14;
+constexpr std::size_t kRefusalRows = 2;
+constexpr int kMenuComplaintRow = 12;
+constexpr std::size_t kMenuComplaintWidth = 77;
+
+constexpr std::string_view kNoMarketFile = "No market file SPIN.ARM here; a run reads it beside ";
+constexpr std::string_view kSameFile = " is the same file as ";
+constexpr std::string_view kWouldEmpty = "; a run would empty it.";
+constexpr std::string_view kResultEnd = ".DAT";
+// The dump files a normal end writes; they must not be an input either.
+constexpr std::array<std::string_view, 2> kDumpFiles = {"V6C9.DAT", "V2C9.DAT"};
 
 constexpr std::array<std::string_view, 4> kStartNotice = {
     "Please make sure input file #2 and input file #3 are the same length",
@@ -68,23 +86,93 @@ void openStockFiles(common::Files& files, RunState& run, const std::string& tick
 }
 
 void openMarketFile(common::Files& files) {
-  files.openFile("SPIN.ARM", common::FileMode::Input, kMarketChannel);
+  files.openFile(common::kMarketFileName, common::FileMode::Input, kMarketChannel);
 }
 
-void openRunFiles(common::Files& files, RunState& run) {
+namespace {
+
+// Why a run of the ticker cannot start, and whether another ticker may do.
+struct Refusal {
+  std::string message;
+  bool askAgain = false;
+};
+
+// Every input is looked at before anything is opened, and every file the run
+// would empty is compared with the inputs, so that a run that cannot start
+// changes no file.
+std::optional<Refusal> refusalOf(const std::string& ticker) {
+  const std::string stockFile = ticker + std::string(common::kStockFileExtension);
+  // A name that is not a plain file name is refused by openFile ("Bad file name").
+  if (!common::isPlainFileName(stockFile)) return std::nullopt;
+  if (!common::fileExists(stockFile)) {
+    const std::vector<std::string> tickers = common::stockTickersHere();
+    return Refusal{
+        common::noStockFileMessage(stockFile, tickers, kRefusalRows * platform::kColumns - 1),
+        !tickers.empty()};
+  }
+  const std::string marketFile(common::kMarketFileName);
+  if (!common::fileExists(marketFile)) return Refusal{std::string(kNoMarketFile) + stockFile + "."};
+  std::vector<std::string> emptied = {ticker + std::string(kResultEnd)};
+  for (std::string_view dump : kDumpFiles) emptied.emplace_back(dump);
+  for (const std::string& output : emptied) {
+    for (const std::string& input : {marketFile, stockFile}) {
+      if (common::sameFile(output, input)) {
+        return Refusal{output + std::string(kSameFile) + input + std::string(kWouldEmpty)};
+      }
+    }
+  }
+  return std::nullopt;
+}
+
+void showRefusal(const Refusal& refusal) {
+  if (refusal.askAgain) {
+    for (std::size_t row = 0; row < kRefusalRows; ++row) {
+      common::setCursor(kRefusalRow + static_cast<int>(row), 1);
+      common::clearRestOfRow();
+    }
+    common::setCursor(kRefusalRow, 1);
+    common::printText(refusal.message);
+    return;
+  }
+  // Back in the menu only rows 12 and 13 keep what the run left: the reason,
+  // and no longer the ticker prompt.
   common::setCursor(kTickerPromptRow, 1);
-  std::string answer;
-  common::inputLine(kTickerPrompt, common::PromptForm::Plain, common::AfterEnter::LineBreak,
-                    {&answer});
-  openStockFiles(files, run, common::upperCase(answer));
+  common::clearRestOfRow();
+  common::setCursor(kMenuComplaintRow, 1);
+  const std::string_view message = refusal.message;
+  common::printLines({&message, 1}, kMenuComplaintWidth);
+}
+
+}  // namespace
+
+bool openRunFiles(common::Files& files, RunState& run) {
+  for (;;) {
+    common::setCursor(kTickerPromptRow, 1);
+    std::string answer;
+    common::inputLine(kTickerPrompt, common::PromptForm::Plain, common::AfterEnter::LineBreak,
+                      {&answer});
+    const std::string ticker = common::upperCase(answer);
+    if (std::optional<Refusal> refusal = refusalOf(ticker)) {
+      showRefusal(*refusal);
+      if (refusal->askAgain) continue;
+      return false;
+    }
+    run.chart.ticker = ticker;
+    // Both inputs first, so that the result file is emptied only when the run
+    // can start. openFile refuses anything but a plain name of this directory.
+    files.openFile(ticker + std::string(common::kStockFileExtension), common::FileMode::Input,
+                   kStockChannel);
+    openMarketFile(files);
+    files.openFile(ticker + std::string(kResultEnd), common::FileMode::Output, kResultChannel);
+    return true;
+  }
 }
 
 void runPrediction(common::Files& files, RunState& run) {
   run = RunState{};
   files.closeAll();
-  openRunFiles(files, run);
+  if (!openRunFiles(files, run)) return;
   showStartNotice();
-  openMarketFile(files);
 
   DayEnd end = DayEnd::Next;
   for (run.n = 1; run.n <= kMaxDays; ++run.n) {

@@ -13,8 +13,13 @@ namespace predictor {
 // from a fresh state and leaves it in `run` when it returns.
 void runPrediction(common::Files& files, RunState& run);
 
-// Asks for the ticker and opens the run's files for it.
-void openRunFiles(common::Files& files, RunState& run);
+// Asks for the ticker and opens the run's files for it: the stock file and
+// SPIN.ARM for input, then the result file, emptied. A ticker without a stock
+// file is asked again while other stock files are here. Returns false, having
+// opened and emptied nothing and said why on the menu's row 12, when the run
+// cannot start: no stock file at all, no SPIN.ARM, or a file the run would
+// empty (its result file, a dump file) that is one of its inputs.
+bool openRunFiles(common::Files& files, RunState& run);
 
 // Opens the stock file (input) and the result file (output, emptied) of the
 // ticker, which must be in capitals. Stops the program when a file cannot be
@@ -56,6 +61,11 @@ struct RunAverages {
   float avgAbsRatio = 0;  // the average |Ratio|
 };
 RunAverages averagesOf(const RunState& run);
+
+// The prediction for the next trading day, from the last day of the run: its
+// average price moved by Per.diff, and Per.diff itself, both to two decimals:
+// "Next day: average price 48.37, -0.18 %".
+std::string nextDayLine(const RunState& run);
 
 // The end of the data: after an early end of either file the notice and a
 // key, after a normal end the summary, the dumps and a key. Nothing after day 560.

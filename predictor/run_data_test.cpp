@@ -75,8 +75,10 @@ struct Outcome {
   platform::ScriptedDriver driver;
 };
 
-// Tollan's run of T25 with the keys given after the menu choice and the ticker.
-void runT25(Outcome& outcome, const std::string& keys = " ") {
+// Tollan's run of T25 with the keys given after the menu choice and the
+// ticker; by default the start key, the summary's key, Q at the chart, N at
+// the listing question and 4, so that the program ends at its menu.
+void runT25(Outcome& outcome, const std::string& keys = "  q\nN4\n") {
   outcome.driver.redirected(true).type("2\nT25\n" + keys);
   outcome.status = common::runProgram(outcome.driver, nullptr, "Tollan  ", tollanMain);
 }
@@ -199,7 +201,7 @@ TEST(RunData, HugeButFiniteValuesNeverShowAsInfinities) {
     fixture.write(dir);
     Outcome outcome;
     // The summary, a chart of 12 days with the oscillator, then the listing on the screen.
-    runT25(outcome, "  12\n25\nY\n\nq\nYS    ");
+    runT25(outcome, "  12\n25\nY\n\nq\nYS    4\n");
     EXPECT_EQ(0, outcome.status) << outcome.driver.transcript;
     EXPECT_EQ(7u, testing_support::crlfLines(dir.read("T25.DAT")).size());
     for (const char* name : {"T25.DAT", "V6C9.DAT", "V2C9.DAT"}) {

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "common/console.h"
+#include "common/numbers.h"
 #include "predictor/dumps.h"
 #include "predictor/reliability.h"
 #include "predictor/run.h"
@@ -62,6 +63,19 @@ constexpr std::array<std::string_view, 4> kGraphNotice = {
 constexpr std::string_view kTickerLabel = "Stock ticker symbol is ";
 constexpr std::string_view kTickerLineEnd = ", PRESS ANY KEY TO CONTINUE.";
 
+// The prediction for the next trading day stands on a free row below the summary.
+constexpr int kNextDayRow = 20;
+constexpr std::string_view kNextDayPrice = "Next day: average price ";
+constexpr std::string_view kNextDayChange = ", ";
+constexpr std::string_view kPercent = " %";
+// Two decimals, wide enough that no price or change overflows it.
+constexpr std::string_view kTwoDecimals = "##########.##";
+
+std::string twoDecimals(double value) {
+  std::string text = common::formatTemplate(kTwoDecimals, {value});
+  return text.substr(text.find_first_not_of(' '));
+}
+
 void showEarlyEnd(std::string_view notice) {
   common::setCursor(2, 1);
   printText(notice, Ending::Line);
@@ -108,10 +122,25 @@ void showExplanation(const RunState& run) {
   printText(kTickerLabel);
   printText(run.chart.ticker);
   printText(kTickerLineEnd, Ending::Line);
+  const std::string nextDay = nextDayLine(run);
+  common::setCursor(kNextDayRow, 1);
+  printText(nextDay, Ending::Line);
+  // A script reads the prediction from the last line of its transcript.
+  if (common::redirected()) common::setClosingLine(nextDay);
   common::pressAnyKey();
 }
 
 }  // namespace
+
+std::string nextDayLine(const RunState& run) {
+  const double change = run.perDiff;
+  // The estimate is of the corrected price; the day's own price moved by the
+  // predicted change is the figure a quote of the next day can be held against.
+  const double price = run.price * (1 + change / 100);
+  const std::string sign = change > 0 ? "+" : "";
+  return std::string(kNextDayPrice) + twoDecimals(price) + std::string(kNextDayChange) + sign +
+         twoDecimals(change) + std::string(kPercent);
+}
 
 RunAverages averagesOf(const RunState& run) {
   if (run.ratedCount == 0) return {};

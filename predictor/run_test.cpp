@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -62,6 +63,8 @@ void writeFiles(const ScratchDir& dir, int marketDays, int stockDays,
   dir.write(ticker + ".ARM", stock);
 }
 
+std::string trimmed(std::string text) { return text.erase(text.find_last_not_of(' ') + 1); }
+
 std::vector<std::string> lines(const std::string& bytes) {
   return testing_support::crlfLines(bytes);
 }
@@ -72,8 +75,13 @@ std::string readSource(const std::string& path) {
 }
 
 // Runs Tollan with the keys of one run: menu choice 2, the ticker, the start
-// key, and then whatever follows; the script running out ends the program.
+// key, and then whatever follows. A script that runs out before the menu cuts
+// the program short, which ends it with status 1.
 // The state of the last run stays in `run` for the test to look at.
+// The keys after the start key that take a run back to the menu and end the
+// program: the summary's key, Q at the chart, N at the listing question and 4.
+const std::string kRestOfTheRun = " q\nN4\n";
+
 struct RunOutcome {
   int status;
   platform::ScriptedDriver driver;
@@ -99,7 +107,7 @@ TEST(Run, TwentyFiveDaysEndNormallyWithSevenRatedDays) {
   ScratchDir dir;
   writeFiles(dir, 25, 25);
   RunOutcome outcome;
-  runTollan(outcome, "2\nfmc\n ");
+  runTollan(outcome, "2\nfmc\n " + kRestOfTheRun);
   EXPECT_EQ(0, outcome.status);
 
   std::vector<std::string> result = lines(dir.read("FMC.DAT"));
@@ -150,7 +158,7 @@ TEST(Run, LongTickerInTheSummaryPushesTheRestOfItsLineDown) {
   const std::string ticker(50, 'T');
   writeFiles(dir, 25, 25, ticker);
   RunOutcome outcome;
-  runTollan(outcome, "2\n" + ticker + "\n ");
+  runTollan(outcome, "2\n" + ticker + "\n " + kRestOfTheRun);
   const auto* shot = snapshotWith(outcome.driver, 18, "Stock ticker symbol is " + ticker);
   ASSERT_NE(nullptr, shot);
   EXPECT_EQ(std::string::npos, shot->text.rowText(18).find(','));
@@ -164,7 +172,7 @@ TEST(Run, SummaryFillsRowsTwoToEighteen) {
   dir.write("SPIN.ARM", readSource(fixture + "SPIN.ARM"));
   dir.write("T25.ARM", readSource(fixture + "T25.ARM"));
   RunOutcome outcome;
-  runTollan(outcome, "2\nt25\n ");
+  runTollan(outcome, "2\nt25\n " + kRestOfTheRun);
   const auto* shot =
       snapshotWith(outcome.driver, 18, "Stock ticker symbol is T25, PRESS ANY KEY TO CONTINUE.");
   ASSERT_NE(nullptr, shot);
@@ -206,11 +214,57 @@ TEST(Run, SummaryFillsRowsTwoToEighteen) {
   }
 }
 
+// The summary shows the prediction for the next trading day on row 20: the
+// last day's price moved by its Per.diff, as the last result line has them.
+// A run through a pipe also leaves it as the transcript's last line.
+TEST(Run, SummaryShowsTheNextDayOnAFreeRow) {
+  ScratchDir dir;
+  const std::string fixture = std::string(SOURCE_DIR) + "/tests/golden/fixture25/";
+  dir.write("SPIN.ARM", readSource(fixture + "SPIN.ARM"));
+  dir.write("T25.ARM", readSource(fixture + "T25.ARM"));
+  RunOutcome outcome;
+  runTollan(outcome, "2\nt25\n " + kRestOfTheRun);
+  ASSERT_EQ(0, outcome.status);
+  const std::vector<std::string> last = fieldsOf(lines(dir.read("T25.DAT")).back());
+  ASSERT_EQ(6u, last.size());
+  const double price = std::stod(last[2]);
+  const double change = std::stod(last[3]);
+  char expected[80];
+  std::snprintf(expected, sizeof expected, "Next day: average price %.2f, %s%.2f %%",
+                price * (1 + change / 100), change > 0 ? "+" : "", change);
+  const auto* shot = snapshotWith(outcome.driver, 20, "Next day: average price ");
+  ASSERT_NE(nullptr, shot);
+  EXPECT_EQ(expected, trimmed(shot->text.rowText(20)));
+  EXPECT_EQ(15, shot->text.at(20, 1).fg);
+  EXPECT_NE(nullptr, snapshotWith(outcome.driver, 18, "Stock ticker symbol is T25, PRESS ANY KEY"));
+  EXPECT_EQ(std::string(expected) + "\n", outcome.driver.leftLines);
+}
+
+TEST(Run, NextDayLineHasTwoDecimalsAndASign) {
+  struct Case {
+    float price;
+    float perDiff;
+    const char* line;
+  };
+  const Case cases[] = {
+      {48.46f, -0.18f, "Next day: average price 48.37, -0.18 %"},
+      {20, 1.5f, "Next day: average price 20.30, +1.50 %"},
+      {0.5f, 0, "Next day: average price 0.50, 0.00 %"},
+      {1234.5f, -12.345f, "Next day: average price 1082.10, -12.35 %"},
+  };
+  for (const Case& c : cases) {
+    RunState run;
+    run.price = c.price;
+    run.perDiff = c.perDiff;
+    EXPECT_EQ(c.line, nextDayLine(run));
+  }
+}
+
 TEST(Run, TenDayRunDumpsOneFitAndNoRatedPrediction) {
   ScratchDir dir;
   writeFiles(dir, 10, 10);
   RunOutcome outcome;
-  runTollan(outcome, "2\nfmc\n ");
+  runTollan(outcome, "2\nfmc\n " + kRestOfTheRun);
   EXPECT_EQ(0, outcome.status);
   EXPECT_EQ("", dir.read("FMC.DAT"));
   EXPECT_EQ(10, outcome.run->chart.recordCount);
@@ -236,7 +290,7 @@ TEST(Run, LastFitClampsTheRegressionDumpButNotTheLastSet) {
   dir.write("SPIN.ARM", market);
   dir.write("FMC.ARM", stock);
   RunOutcome outcome;
-  runTollan(outcome, "2\nfmc\n ");
+  runTollan(outcome, "2\nfmc\n " + kRestOfTheRun);
   std::vector<std::string> v6 = lines(dir.read("V6C9.DAT"));
   std::vector<std::string> v2 = lines(dir.read("V2C9.DAT"));
   ASSERT_EQ(9u, v6.size());
@@ -253,7 +307,7 @@ TEST(Run, SecondRunReplacesBothDumps) {
   writeFiles(dir, 12, 12, "FMC");
   writeFiles(dir, 12, 12, "GHV", 60);
   RunOutcome outcome;
-  runTollan(outcome, "2\nfmc\n  q\nN2\nghv\n ");
+  runTollan(outcome, "2\nfmc\n  q\nN2\nghv\n " + kRestOfTheRun);
   std::vector<std::string> v2 = lines(dir.read("V2C9.DAT"));
   ASSERT_EQ(9u, v2.size());
   for (int k = 0; k < 9; ++k) {
@@ -294,7 +348,7 @@ TEST(Run, ResultLineHoldsTheUncorrectedPriceInListForm) {
   ScratchDir dir;
   writeFiles(dir, 20, 20, "CC");
   RunOutcome outcome;
-  runTollan(outcome, "2\ncc\n ");
+  runTollan(outcome, "2\ncc\n " + kRestOfTheRun);
   std::vector<std::string> result = lines(dir.read("CC.DAT"));
   ASSERT_EQ(2u, result.size());
   // The dates lie after all of CC's dividends, yet Price is the plain average.
@@ -315,7 +369,7 @@ TEST(Run, DumpFilesHoldTheLastSetsInListForm) {
   ScratchDir dir;
   writeFiles(dir, 12, 12);
   RunOutcome outcome;
-  runTollan(outcome, "2\nFMC\n ");
+  runTollan(outcome, "2\nFMC\n " + kRestOfTheRun);
   std::vector<std::string> v6 = lines(dir.read("V6C9.DAT"));
   std::vector<std::string> v2 = lines(dir.read("V2C9.DAT"));
   ASSERT_EQ(9u, v6.size());
@@ -346,7 +400,7 @@ TEST(Run, StockFileEndingFirstGivesTheEarlyEndWithoutSummary) {
   ScratchDir dir;
   writeFiles(dir, 30, 29);
   RunOutcome outcome;
-  runTollan(outcome, "2\nfmc\n ");
+  runTollan(outcome, "2\nfmc\n " + kRestOfTheRun);
   EXPECT_EQ(0, outcome.status);
   EXPECT_TRUE(anySnapshotShows(outcome.driver, "THE STOCK FILE HAS ENDED"));
   EXPECT_TRUE(anySnapshotShows(outcome.driver, "PRESS ANY KEY TO CONTINUE."));
@@ -367,7 +421,7 @@ TEST(Run, DateMismatchStopsAndKeepsTheLinesWritten) {
   dir.write("SPIN.ARM", market);
   dir.write("FMC.ARM", stock);
   RunOutcome outcome;
-  runTollan(outcome, "2\nfmc\n ");
+  runTollan(outcome, "2\nfmc\n " + kRestOfTheRun);
   EXPECT_EQ(1, outcome.status);
   EXPECT_EQ(3u, lines(dir.read("FMC.DAT")).size());
   const platform::TextScreen& screen = platform::machine().text;
@@ -390,7 +444,7 @@ TEST(Run, EqualDatesWrittenDifferentlyMatch) {
   dir.write("SPIN.ARM", market);
   dir.write("FMC.ARM", stock);
   RunOutcome outcome;
-  runTollan(outcome, "2\nfmc\n ");
+  runTollan(outcome, "2\nfmc\n " + kRestOfTheRun);
   EXPECT_EQ(0, outcome.status);
   EXPECT_EQ(12, outcome.run->chart.recordCount);
 }
@@ -424,7 +478,7 @@ TEST(Run, MarketFileEndingFirstGivesItsEarlyEndWithoutSummary) {
   ScratchDir dir;
   writeFiles(dir, 30, 35);
   RunOutcome outcome;
-  runTollan(outcome, "2\nfmc\n ");
+  runTollan(outcome, "2\nfmc\n " + kRestOfTheRun);
   EXPECT_EQ(0, outcome.status);
   EXPECT_TRUE(anySnapshotShows(
       outcome.driver,
@@ -441,7 +495,7 @@ TEST(Run, StopsReadingAfter560Days) {
   ScratchDir dir;
   writeFiles(dir, 600, 600);
   RunOutcome outcome;
-  runTollan(outcome, "2\nfmc\n ");
+  runTollan(outcome, "2\nfmc\n " + kRestOfTheRun);
   EXPECT_EQ(0, outcome.status);
   EXPECT_EQ(560, outcome.run->chart.recordCount);
   EXPECT_EQ(560 - 18, static_cast<int>(lines(dir.read("FMC.DAT")).size()));
@@ -450,28 +504,124 @@ TEST(Run, StopsReadingAfter560Days) {
   EXPECT_EQ(0.0f, outcome.run->chart.avgP);
 }
 
-TEST(Run, MissingFilesStop) {
-  {
+// The screen at the last wait, where a test's script ran out or the program ended.
+const platform::TextScreen& lastScreen(const platform::ScriptedDriver& driver) {
+  return driver.snapshots.back().text;
+}
+
+// After a listing sent to the printer, whose screen is not cleared, the
+// menu's complaint stands on its row without the listing question behind it.
+TEST(RunStart, MenuComplaintAfterAPrintedListingStandsAlone) {
+  ScratchDir dir;
+  writeFiles(dir, 20, 20);
+  RunOutcome outcome;
+  runTollan(outcome, "2\nfmc\n  q\nyp\n 7\n4\n");
+  EXPECT_EQ(0, outcome.status);
+  EXPECT_FALSE(outcome.driver.exhausted);
+  const auto* shot = snapshotWith(outcome.driver, 12, "Enter 1,2,3, or 4");
+  ASSERT_NE(nullptr, shot);
+  EXPECT_EQ("Enter 1,2,3, or 4", trimmed(shot->text.rowText(12)));
+}
+
+TEST(RunStart, MissingStockFileIsNamedAndTheTickerAskedAgain) {
+  ScratchDir dir;
+  writeFiles(dir, 20, 20);
+  writeFiles(dir, 20, 20, "CC");
+  dir.write("xyz.ARM", "");  // small letters: no typed ticker opens it
+  RunOutcome outcome;
+  runTollan(outcome, "2\nxyz\n");
+  EXPECT_EQ(1, outcome.status);
+  const platform::TextScreen& screen = lastScreen(outcome.driver);
+  EXPECT_EQ("No stock file XYZ.ARM here; the files here are CC, FMC", trimmed(screen.rowText(14)));
+  EXPECT_EQ("Enter one(FMC, GHV, CNF, SHN, LIT, DGN) stock ticker symbol.",
+            trimmed(screen.rowText(13)));
+  EXPECT_EQ(13, screen.row());
+  EXPECT_FALSE(dir.exists("XYZ.DAT"));
+  EXPECT_NE(std::string::npos,
+            outcome.driver.errors.find("tollan: input ended in the middle of a dialogue, at "
+                                       "\"Enter one(FMC, GHV, CNF, SHN, LIT, DGN) stock ticker "
+                                       "symbol.\""));
+
+  // The next answer is a run of its own, as if it had been the first.
+  RunOutcome again;
+  runTollan(again, "2\nxyz\nfmc\n " + kRestOfTheRun);
+  EXPECT_EQ(0, again.status);
+  EXPECT_EQ(2u, lines(dir.read("FMC.DAT")).size());
+  EXPECT_EQ(20, again.run->chart.recordCount);
+}
+
+TEST(RunStart, ManyStockFilesAreNamedOnTwoRows) {
+  ScratchDir dir;
+  writeFiles(dir, 20, 20);
+  for (int i = 0; i < 40; ++i) dir.write("S" + std::to_string(100 + i) + ".ARM", "");
+  RunOutcome outcome;
+  runTollan(outcome, "2\nxyz\n");
+  const platform::TextScreen& screen = lastScreen(outcome.driver);
+  const std::string message = trimmed(screen.rowText(14) + screen.rowText(15));
+  EXPECT_EQ(0u, message.rfind("No stock file XYZ.ARM here; the files here are FMC, S100, S101, "));
+  EXPECT_TRUE(message.ends_with(", ...")) << message;
+  EXPECT_LE(message.size(), 159u);
+}
+
+// A run that cannot start says why on the menu's row 12 and goes back to the
+// menu, with every file as it was: nothing is emptied before all is checked.
+struct NoStartCase {
+  const char* what;
+  void (*prepare)(const ScratchDir& dir);
+  const char* reason;
+};
+
+const NoStartCase kNoStartCases[] = {
+    {"no SPIN.ARM", [](const ScratchDir&) { std::remove("SPIN.ARM"); },
+     "No market file SPIN.ARM here; a run reads it beside FMC.ARM."},
+    {"no stock file at all", [](const ScratchDir&) { std::remove("FMC.ARM"); },
+     "No stock file FMC.ARM here, and no other stock file either."},
+    {"result file a symbolic link to SPIN.ARM",
+     [](const ScratchDir&) {
+       std::remove("FMC.DAT");
+       std::filesystem::create_symlink("SPIN.ARM", "FMC.DAT");
+     },
+     "FMC.DAT is the same file as SPIN.ARM; a run would empty it."},
+    {"result file a hard link to the stock file",
+     [](const ScratchDir&) {
+       std::remove("FMC.DAT");
+       std::filesystem::create_hard_link("FMC.ARM", "FMC.DAT");
+     },
+     "FMC.DAT is the same file as FMC.ARM; a run would empty it."},
+    {"dump file a symbolic link to SPIN.ARM",
+     [](const ScratchDir&) { std::filesystem::create_symlink("SPIN.ARM", "V6C9.DAT"); },
+     "V6C9.DAT is the same file as SPIN.ARM; a run would empty it."},
+    {"dump file a hard link to the stock file",
+     [](const ScratchDir&) { std::filesystem::create_hard_link("FMC.ARM", "V2C9.DAT"); },
+     "V2C9.DAT is the same file as FMC.ARM; a run would empty it."},
+};
+
+TEST(RunStart, RunThatCannotStartChangesNoFileAndSaysWhy) {
+  for (const NoStartCase& c : kNoStartCases) {
+    SCOPED_TRACE(c.what);
     ScratchDir dir;
     writeFiles(dir, 20, 20);
-    dir.write("GHV.DAT", "old results\r\n");
-    RunOutcome outcome;
-    runTollan(outcome, "2\nghv\n ");
-    EXPECT_EQ(1, outcome.status);
-    EXPECT_NE(std::string::npos,
-              outcome.driver.transcript.find("File not found in module Tollan  "));
-    EXPECT_EQ("old results\r\n", dir.read("GHV.DAT"));
-  }
-  {
-    ScratchDir dir;
-    writeFiles(dir, 20, 20);
-    std::remove("SPIN.ARM");
     dir.write("FMC.DAT", "old results\r\n");
+    c.prepare(dir);
+    const std::string market = dir.read("SPIN.ARM");
+    const std::string stock = dir.read("FMC.ARM");
+    const std::string results = dir.read("FMC.DAT");
     RunOutcome outcome;
-    runTollan(outcome, "2\nfmc\n ");
-    EXPECT_EQ(1, outcome.status);
-    EXPECT_NE(std::string::npos, outcome.driver.transcript.find("File not found"));
-    EXPECT_EQ("", dir.read("FMC.DAT"));
+    runTollan(outcome, "2\nfmc\n4\n");
+    EXPECT_EQ(0, outcome.status);
+    EXPECT_FALSE(outcome.driver.exhausted);
+    EXPECT_EQ(market, dir.read("SPIN.ARM"));
+    EXPECT_EQ(stock, dir.read("FMC.ARM"));
+    EXPECT_EQ(results, dir.read("FMC.DAT"));
+    EXPECT_FALSE(anySnapshotShows(outcome.driver, "HIT A KEY TO START THE PROGRAM."));
+    // The menu asks again with the reason below its prompt and no ticker prompt left.
+    const platform::TextScreen* menu = nullptr;
+    for (const auto& shot : outcome.driver.snapshots) {
+      if (trimmed(shot.text.rowText(11)) == "What number will it be?---->") menu = &shot.text;
+    }
+    ASSERT_NE(nullptr, menu);
+    EXPECT_EQ(c.reason, trimmed(menu->rowText(12)));
+    EXPECT_EQ("", trimmed(menu->rowText(13)));
   }
 }
 
@@ -480,7 +630,7 @@ TEST(Run, TickersThatAreNotPlainNamesOpenNothing) {
     ScratchDir dir;
     writeFiles(dir, 20, 20);
     RunOutcome outcome;
-    runTollan(outcome, std::string("2\n") + ticker + "\n ");
+    runTollan(outcome, std::string("2\n") + ticker + "\n " + kRestOfTheRun);
     EXPECT_EQ(1, outcome.status) << ticker;
     EXPECT_NE(std::string::npos, outcome.driver.transcript.find("Bad file name")) << ticker;
   }
@@ -491,12 +641,12 @@ TEST(Run, SecondRunStartsFromNothing) {
   writeFiles(dir, 40, 40, "FMC");
   writeFiles(dir, 40, 20, "GHV", 60);
   RunOutcome alone;
-  runTollan(alone, "2\nghv\n ");
+  runTollan(alone, "2\nghv\n " + kRestOfTheRun);
   std::string ghvAlone = dir.read("GHV.DAT");
   ASSERT_FALSE(ghvAlone.empty());
   // The chart dialogue is answered by q and the listing question by N.
   RunOutcome twoRuns;
-  runTollan(twoRuns, "2\nfmc\n  q\nN2\nghv\n ");
+  runTollan(twoRuns, "2\nfmc\n  q\nN2\nghv\n " + kRestOfTheRun);
   EXPECT_EQ(ghvAlone, dir.read("GHV.DAT"));
   EXPECT_EQ(20, twoRuns.run->chart.recordCount);
   EXPECT_EQ(0.0f, twoRuns.run->chart.price[21]);

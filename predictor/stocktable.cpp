@@ -138,34 +138,39 @@ std::string tableLine(const RatedStock& stock) {
 
 void printLine(std::string_view line) { common::printText(line, common::Ending::Line); }
 
-// One line, filled with blanks to the width when there is one, and a wait for any key.
-void pause(std::string_view text, std::size_t width = 0) {
+// One line, filled with blanks to the width when there is one, and a wait for
+// any key; false when the key was Esc or Q, which leave the pages.
+bool pause(std::string_view text, std::size_t width = 0) {
   const std::string_view line[] = {text};
   common::printLines(line, width);
-  common::pressAnyKey();
+  return !common::pauseOrLeave();
 }
 
-}  // namespace
-
-void showStockTable() {
+// The three pages in turn; false as soon as the reader leaves them.
+bool showPages() {
   common::clearScreen();
   common::printLines(kListIntro, kLineWidth);
   printLine(placed({{1, "NAME OF STOCK"}, {24, "TICKER"}, {33, "NAME OF STOCK"}, {59, "TICKER"}}));
   printLine(placed({{24, "SYMBOL"}, {59, "SYMBOL"}}));
   for (const ListedPair& pair : kStockList) printLine(listLine(pair));
-  pause(kPause, kLineWidth);
+  if (!pause(kPause, kLineWidth)) return false;
   common::clearScreen();
 
   common::printLines(kTableIntro, kLineWidth);
   common::printLines(kTableHeading, kLineWidth);
   std::span<const RatedStock> rows(kPValues);
   for (const RatedStock& stock : rows.first(kFirstPageRows)) printLine(tableLine(stock));
-  pause(kPause, kLineWidth);
+  if (!pause(kPause, kLineWidth)) return false;
   common::clearScreen();
 
   for (const RatedStock& stock : rows.subspan(kFirstPageRows)) printLine(tableLine(stock));
-  pause(kLastPause);
+  return pause(kLastPause);
+}
 
+}  // namespace
+
+void showStockTable() {
+  showPages();
   common::setColours(15, 0);
   common::clearScreen();
 }

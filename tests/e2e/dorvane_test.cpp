@@ -60,18 +60,25 @@ TEST(DorvanePipe, AppendsTheTypedDays) {
   EXPECT_NE(std::string::npos,
             transcript.find("WHAT IS THE NUMBER OF TRADING DAYS TO BE APPENDED? "));
   EXPECT_NE(std::string::npos, transcript.find("\nFMC,END\n \n"));
+  EXPECT_TRUE(transcript.ends_with("\nAppended 2 days to FMC.ARM, last date 940718.\n"))
+      << transcript;
   EXPECT_EQ("", end.err);
 }
 
+// Input that ends before the last day keeps the days completed, and exits
+// with status 1 and a line on standard error, so that a script sees it.
 TEST(DorvanePipe, InputThatEndsEarlyKeepsTheCompletedDays) {
   struct Case {
     std::string input;
     std::string expected;
+    std::string closingLine;
   };
   const Case cases[] = {
-      {"3\nfmc\n" + kDay1 + kDay2, kLine1 + kLine2},
-      {"3\nfmc\n" + kDay1 + "940715,24,23", kLine1},
-      {"3\nfmc\n", ""},
+      {"3\nfmc\n" + kDay1 + kDay2, kLine1 + kLine2,
+       "Appended 2 days to FMC.ARM, last date 940715.\n"},
+      {"3\nfmc\n" + kDay1 + "940715,24,23", kLine1,
+       "Appended 1 day to FMC.ARM, last date 940714.\n"},
+      {"3\nfmc\n", "", "Appended 0 days to FMC.ARM.\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.input);
@@ -81,9 +88,11 @@ TEST(DorvanePipe, InputThatEndsEarlyKeepsTheCompletedDays) {
     dorvane.send(c.input);
     dorvane.closeInput();
     const testing_support::ChildExit end = dorvane.wait();
-    EXPECT_EQ(0, end.status());
+    EXPECT_EQ(1, end.status());
     EXPECT_EQ(c.expected, dir.read("FMC.ARM"));
     EXPECT_EQ(std::string::npos, end.out.find("FMC,END"));
+    EXPECT_EQ("dorvane: input ended in the middle of a dialogue\n", end.err);
+    EXPECT_TRUE(end.out.ends_with("\n" + c.closingLine)) << end.out;
   }
 }
 
@@ -108,8 +117,8 @@ TEST(DorvanePipe, InputWhoseDaysWereRefusedEndsWithStatusOne) {
     const testing_support::ChildExit end = dorvane.wait();
     EXPECT_EQ(1, end.status());
     EXPECT_NE(std::string::npos, end.out.find(c.refusal)) << end.out;
-    EXPECT_NE(std::string::npos,
-              end.out.find("\nInput ended after a refused line: 0 of 1 days appended in module"));
+    EXPECT_EQ("dorvane: input ended in the middle of a dialogue\n", end.err);
+    EXPECT_TRUE(end.out.ends_with("\nAppended 0 days to FMC.ARM.\n")) << end.out;
     EXPECT_EQ("", dir.read("FMC.ARM"));
   }
 }

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,8 @@
 #include "tests/support/scratch_dir.h"
 
 namespace {
+
+constexpr std::chrono::seconds kTimeout{60};
 
 // The lines of a file in the scratch directory, which must end in CR LF.
 std::vector<std::string> fileLines(const testing_support::ScratchDir& dir,
@@ -63,13 +67,100 @@ TEST(RunThroughPipe, SampleRunLeavesCompleteResultAndDumpFiles) {
   for (const std::string& text : resultLines) EXPECT_TRUE(std::regex_match(text, line)) << text;
 }
 
-TEST(RunThroughPipe, MissingStockFileStopsWithStatusOne) {
+// The transcript of a run shows the day counter once, as it stands at the
+// end, and ends with the prediction for the next day, which agrees with the
+// last result line.
+TEST(RunThroughPipe, TranscriptShowsTheDayCounterOnceAndEndsWithTheNextDay) {
   testing_support::ScratchDir dir;
+  for (const char* name : {"SPIN.ARM", "FMC.ARM"}) {
+    std::filesystem::copy_file(std::string(SOURCE_DIR) + "/data/sample/" + name, dir.path() / name);
+  }
+  testing_support::ChildExit run =
+      testing_support::runChild(TOLLAN_BIN, {.input = "2\nfmc\n  q\nN4\n", .timeout = kTimeout});
+  ASSERT_EQ(0, run.status());
+  const std::size_t days = fileLines(dir, "SPIN.ARM").size();
+  std::vector<std::string> lines;
+  std::istringstream transcript(run.out);
+  for (std::string line; std::getline(transcript, line);) lines.push_back(line);
+  std::size_t counterLines = 0;
+  for (const std::string& line : lines) {
+    if (line.find("DAYS (starting with N=1)=") == std::string::npos) continue;
+    ++counterLines;
+    EXPECT_EQ("DAYS (starting with N=1)= " + std::to_string(days), line);
+  }
+  EXPECT_EQ(1u, counterLines);
+  EXPECT_LT(lines.size(), 150u);
+
+  // N, date, Price, Per.diff, ...: the next day is Price moved by Per.diff.
+  const std::vector<std::string> results = fileLines(dir, "FMC.DAT");
+  ASSERT_FALSE(results.empty());
+  std::vector<double> fields;
+  std::istringstream last(results.back());
+  for (std::string field; std::getline(last, field, ',');) fields.push_back(std::stod(field));
+  ASSERT_EQ(6u, fields.size());
+  char expected[80];
+  std::snprintf(expected, sizeof expected, "Next day: average price %.2f, %s%.2f %%",
+                fields[2] * (1 + fields[3] / 100), fields[3] > 0 ? "+" : "", fields[3]);
+  EXPECT_EQ(expected, lines.back());
+}
+
+// Input that ends in the middle of a dialogue exits with status 1 and one
+// line on standard error; at the menu it is a normal end.
+TEST(RunThroughPipe, InputCutShortInADialogueEndsWithStatusOneAndSaysWhere) {
+  struct Case {
+    const char* keys;
+    int status;
+    const char* error;  // the line on standard error, or empty
+  };
+  const Case cases[] = {
+      {"2\nXYZ\n", 1,
+       "tollan: input ended in the middle of a dialogue, at \"Enter one(FMC, GHV, CNF, SHN, LIT, "
+       "DGN) stock ticker symbol.\"\n"},
+      {"2\nFMC\n  100\n", 1,
+       "tollan: input ended in the middle of a dialogue, at \"ENTER THE LAST RECORD NUMBER TO BE "
+       "PLOTTED\"\n"},
+      {"2\nFMC\n  q\nN", 0, ""},
+      {"7\n", 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    testing_support::ScratchDir dir;
+    for (const char* name : {"SPIN.ARM", "FMC.ARM"}) {
+      std::filesystem::copy_file(std::string(SOURCE_DIR) + "/data/sample/" + name,
+                                 dir.path() / name);
+    }
+    testing_support::ChildExit run = testing_support::runChild(
+        TOLLAN_BIN, {.input = c.keys, .timeout = std::chrono::seconds(60)});
+    EXPECT_EQ(c.status, run.status());
+    EXPECT_EQ(c.error, run.err);
+  }
+}
+
+TEST(RunThroughPipe, MissingStockFileIsNamedAndNothingIsWritten) {
+  testing_support::ScratchDir dir;
+  std::filesystem::copy_file(std::string(SOURCE_DIR) + "/data/sample/SPIN.ARM",
+                             dir.path() / "SPIN.ARM");
+  std::filesystem::copy_file(std::string(SOURCE_DIR) + "/data/sample/CC.ARM",
+                             dir.path() / "CC.ARM");
   std::string transcript;
   EXPECT_EQ(1, runWithKeys("2\nXYZ\n", transcript));
-  EXPECT_NE(std::string::npos, transcript.find("File not found in module Tollan   at address "));
-  EXPECT_EQ(std::string::npos, transcript.find("Hit any key"));
+  EXPECT_NE(std::string::npos,
+            transcript.find("No stock file XYZ.ARM here; the files here are CC"));
+  EXPECT_EQ(std::string::npos, transcript.find(" in module "));
   EXPECT_FALSE(dir.exists("XYZ.DAT"));
+}
+
+// A stop's notice goes to standard error as well as into the transcript.
+TEST(RunThroughPipe, StopNoticeAlsoGoesToStandardError) {
+  testing_support::ScratchDir dir;
+  dir.write("SPIN.ARM", "930101,450,1\r\n930102,451,1\r\n");
+  dir.write("FMC.ARM", "930101 20 21 19 20 100\r\n930105 20 21 19 20 100\r\n");
+  testing_support::ChildExit run =
+      testing_support::runChild(TOLLAN_BIN, {.input = "2\nfmc\n \n", .timeout = kTimeout});
+  EXPECT_EQ(1, run.status());
+  const std::regex notice("STOP in module Tollan   at address [0-9A-F]{4}:[0-9A-F]{4}\n");
+  EXPECT_TRUE(std::regex_match(run.err, notice)) << run.err;
+  EXPECT_NE(std::string::npos, run.out.find(run.err));
 }
 
 }  // namespace

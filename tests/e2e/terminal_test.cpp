@@ -13,7 +13,7 @@
 namespace {
 
 constexpr const char* kPrompt = "What number will it be?---->";
-constexpr const char* kEnlarge = "Please enlarge the terminal to 80 x 25";
+constexpr const char* kEnlarge = "Please enlarge the terminal to 80 x 24";
 
 // Tollan in a tmux pane, started by a small shell script that records the
 // terminal settings before and after, the program's process id and its exit
@@ -84,7 +84,8 @@ TEST(Terminal, MenuRefusesAWrongChoiceAndQuitsOnFour) {
   pane.tmux.sendKey("Enter");
   ASSERT_TRUE(pane.tmux.waitFor([&] { return pane.tmux.row(12) == "Enter 1,2,3, or 4"; }))
       << pane.tmux.capture();
-  EXPECT_EQ(std::string(kPrompt) + "7", pane.tmux.row(11));
+  // The prompt is shown again without the refused answer.
+  EXPECT_EQ(kPrompt, pane.tmux.row(11));
   pane.quit();
   EXPECT_EQ(0, pane.exitStatus());
   pane.expectTerminalRestored();

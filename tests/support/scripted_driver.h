@@ -37,11 +37,22 @@ class ScriptedDriver : public Driver {
   void onClear() override { transcript += '\n'; }
   WaitResult waitForInput(Machine& machine) override;
   bool redirected() const override { return redirected_; }
+  void reportError(std::string_view line, bool /*shownOnScreen*/) override {
+    errors += line;
+    errors += '\n';
+  }
+  void leaveLine(std::string_view line) override {
+    leftLines += line;
+    leftLines += '\n';
+  }
 
   // The script ran out while the program still waited for input.
   bool exhausted = false;
   std::vector<Snapshot> snapshots;
   std::string transcript;
+  // The lines for standard error, and those left after the end, each ended by '\n'.
+  std::string errors;
+  std::string leftLines;
 
   std::size_t remainingEvents() const { return events_.size() - next_; }
 
@@ -59,12 +70,14 @@ class ScriptedDriver : public Driver {
 // A printer that keeps the lines, for tests.
 class RecordingPrinter : public Printer {
  public:
+  void beginJob(std::string_view heading) override { headings.emplace_back(heading); }
   bool printLine(std::string_view line) override {
     if (failing) return false;
     lines.emplace_back(line);
     return true;
   }
   const char* destination() const override { return "the test"; }
+  std::vector<std::string> headings;
   std::vector<std::string> lines;
   bool failing = false;
 };

@@ -18,14 +18,14 @@ inline void copyFileInto(const ScratchDir& dir, const std::filesystem::path& fro
 }
 
 // One prediction run of Tollan in-process, through a pipe-like driver: menu
-// choice 2, the ticker, the start key and the summary key; the script running
-// out at the chart then ends the program.
+// choice 2, the ticker, the start key and the summary key, then Q at the
+// chart, N at the listing question and 4 to end the program.
 struct InProcessRun {
   int status = -1;
   platform::ScriptedDriver driver;
 
   explicit InProcessRun(const std::string& ticker) {
-    driver.redirected(true).type("2\n" + ticker + "\n ");
+    driver.redirected(true).type("2\n" + ticker + "\n  q\nN4\n");
     status = common::runProgram(driver, nullptr, "Tollan  ", predictor::tollanMain);
   }
 
