@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "common/console.h"
+#include "common/stock_files.h"
 #include "common/stop.h"
 #include "platform/machine.h"
 #include "predictor/adjustments.h"
@@ -26,7 +27,6 @@ constexpr std::string_view kDateSequenceError = "DATE SEQUENCE ERROR";
 constexpr std::string_view kHalt = "STOP";
 // Split messages stand on the last row of the text area, below the run's other lines.
 constexpr int kSplitMessageRow = 24;
-constexpr std::string_view kMarketFileName = "SPIN.ARM";
 constexpr std::string_view kTooFewDays = ": a run needs at least 10 days";
 constexpr std::string_view kEndsAfter = " after record ";
 constexpr std::string_view kZeroPrice = ": the last 10 days hold a price of 0";
@@ -58,8 +58,11 @@ void stopAtAnEndNotTested(common::Files& files, const RunState& run) {
   const bool marketEnded = files.atEnd(kMarketChannel);
   const bool stockEnded = files.atEnd(kStockChannel);
   if (!marketEnded && !stockEnded) return;
-  std::string ended = marketEnded ? std::string(kMarketFileName) : "";
-  if (stockEnded) ended += (marketEnded ? " and " : "") + run.chart.ticker + ".ARM";
+  std::string ended = marketEnded ? std::string(common::kMarketFileName) : "";
+  if (stockEnded) {
+    ended +=
+        (marketEnded ? " and " : "") + run.chart.ticker + std::string(common::kStockFileExtension);
+  }
   const int records = run.n - 1;
   if (run.n <= kWindowLength) {
     common::stopWithNotice(ended + (marketEnded && stockEnded ? " have " : " has ") +
