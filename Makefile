@@ -1,7 +1,7 @@
 # The two commands of the README: `make run` and `make test`.
 PACKAGES := g++ make cmake pkg-config libncurses-dev libgtest-dev libbenchmark-dev \
             libpng-dev libsdl2-dev tmux xvfb x11-apps x11-utils xdotool \
-            clang libclang-rt-14-dev
+            xterm imagemagick fonts-dejavu-core clang libclang-rt-14-dev
 JOBS := $(shell nproc 2>/dev/null || echo 2)
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 

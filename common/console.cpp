@@ -351,6 +351,8 @@ void setGraphicsMode(bool on) {
   notifyChanged();
 }
 
+void setGraphicsTitle(std::string_view title) { machine().graphicsTitle = title; }
+
 void drawLine(float x1, float y1, float x2, float y2, int colour) {
   machine().graphics.line(x1, y1, x2, y2, static_cast<std::uint8_t>(colour));
   notifyChanged();

@@ -79,6 +79,9 @@ std::string upperCase(std::string_view text);
 
 // Switches the screen between text and graphics mode; each switch clears it.
 void setGraphicsMode(bool on);
+// The name of the graphics screen where it shows in a window of its own: the
+// window's title.
+void setGraphicsTitle(std::string_view title);
 // Graphics mode: a solid line in one of the 16 colours, clipped to the screen.
 void drawLine(float x1, float y1, float x2, float y2, int colour);
 // The line printer of the program, or null when it has none.

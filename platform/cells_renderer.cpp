@@ -1,6 +1,10 @@
 #include "platform/cells_renderer.h"
 
+#include <algorithm>
+#include <array>
+
 #include "platform/charset.h"
+#include "platform/picture.h"
 
 namespace platform {
 namespace {
@@ -13,9 +17,42 @@ constexpr char32_t kBrailleBlank = 0x2800;
 constexpr std::uint8_t kBrailleBit[kDotRows][kDotColumns] = {
     {0x01, 0x08}, {0x02, 0x10}, {0x04, 0x20}, {0x40, 0x80}};
 
-// The dot row of pixel row y within a cell: 3.5 pixels a dot, so rows 0-3, 4-6,
-// 7-10 and 11-13.
-constexpr int dotRow(int y) { return (2 * y) / 7; }
+bool holdsText(const Cell& cell) { return cell.ch != ' ' && cell.ch != 0; }
+
+// A screen pixel that a cell shows, and the dot (row or column) it lights.
+struct Sample {
+  int pixel;
+  int dot;
+};
+
+// The samples of each cell along an axis of `cells` cells with `perCell` dots
+// each: every screen pixel belongs to the dot that its position falls in, so
+// at 80 x 25 a dot is 4 x 3.5 pixels (pixel rows 0-3, 4-6, 7-10 and 11-13 of
+// a text row); where there are more dots than pixels, a dot shows the pixel
+// nearest. Cell k's samples are [starts[k], starts[k + 1]).
+struct Samples {
+  std::vector<Sample> samples;
+  std::vector<std::size_t> starts;
+};
+Samples samplesOf(int pixels, int cells, int perCell) {
+  Samples result;
+  const long long dots = static_cast<long long>(cells) * perCell;
+  for (int cell = 0; cell < cells; ++cell) {
+    result.starts.push_back(result.samples.size());
+    for (int dot = 0; dot < perCell; ++dot) {
+      const long long d = static_cast<long long>(cell) * perCell + dot;
+      int first = static_cast<int>((d * pixels + dots - 1) / dots);
+      int last = static_cast<int>(((d + 1) * pixels + dots - 1) / dots);
+      if (last <= first) {
+        first = static_cast<int>(d * pixels / dots);
+        last = first + 1;
+      }
+      for (int p = first; p < last; ++p) result.samples.push_back({p, dot});
+    }
+  }
+  result.starts.push_back(result.samples.size());
+  return result;
+}
 
 // A plain character that looks like the lit dots: a line along a dot row, a
 // line down a dot column, both, a speck or a blot.
@@ -48,6 +85,7 @@ std::string glyphText(unsigned char ch, bool utf8) {
 }
 
 void renderText(const TextScreen& text, bool utf8, CellGrid& out) {
+  if (out.rows() != kRows || out.columns() != kColumns) out.resize(kRows, kColumns);
   for (int row = 1; row <= kRows; ++row) {
     for (int column = 1; column <= kColumns; ++column) {
       const Cell& cell = text.at(row, column);
@@ -61,37 +99,45 @@ void renderText(const TextScreen& text, bool utf8, CellGrid& out) {
 
 void renderCells(const GraphicsScreen& graphics, const TextScreen& graphicsText, bool utf8,
                  CellGrid& out) {
-  const GraphicsScreen::Pixels& pixels = graphics.pixels();
+  if (out.rows() < kRows || out.columns() < kColumns) out.resize(kRows, kColumns);
+  const int gridRows = out.rows();
+  const int gridColumns = out.columns();
+  std::array<std::array<bool, kColumns>, kRows> isText{};
   for (int row = 1; row <= kRows; ++row) {
     for (int column = 1; column <= kColumns; ++column) {
-      TerminalCell& target = out[row - 1][column - 1];
-      const Cell& text = graphicsText.at(row, column);
-      if (text.ch != ' ' && text.ch != 0) {
-        target.glyph = glyphText(text.ch, utf8);
-        target.fg = text.fg;
-        target.bg = text.bg;
-        continue;
-      }
+      isText[row - 1][column - 1] = holdsText(graphicsText.at(row, column));
+    }
+  }
+  const Samples across = samplesOf(kGraphicsWidth, gridColumns, kDotColumns);
+  const Samples down = samplesOf(kGraphicsHeight, gridRows, kDotRows);
+  const GraphicsScreen::Pixels& pixels = graphics.pixels();
+  for (int row = 0; row < gridRows; ++row) {
+    for (int column = 0; column < gridColumns; ++column) {
       std::uint8_t pattern = 0;
-      std::array<int, 16> votes{};
-      const int left = (column - 1) * kCellWidth;
-      const int top = (row - 1) * kCellHeight;
-      for (int y = 0; y < kCellHeight; ++y) {
-        const std::uint8_t* line = &pixels[(top + y) * kGraphicsWidth + left];
-        for (int x = 0; x < kCellWidth; ++x) {
-          const std::uint8_t colour = line[x] & 15;
-          if (colour == 0) continue;
-          ++votes[colour];
-          pattern |= kBrailleBit[dotRow(y)][x / (kCellWidth / kDotColumns)];
+      std::array<int, 16> counts{};
+      for (std::size_t i = down.starts[row]; i < down.starts[row + 1]; ++i) {
+        const Sample y = down.samples[i];
+        const std::array<bool, kColumns>& textRow = isText[y.pixel / kCellHeight];
+        const std::uint8_t* line = &pixels[y.pixel * kGraphicsWidth];
+        for (std::size_t j = across.starts[column]; j < across.starts[column + 1]; ++j) {
+          const Sample x = across.samples[j];
+          const std::uint8_t colour = line[x.pixel] & 15;
+          if (colour == 0 || textRow[x.pixel / kCellWidth]) continue;
+          ++counts[colour];
+          pattern |= kBrailleBit[y.dot][x.dot];
         }
       }
       int fg = 7;
-      for (int colour = 1, best = 0; colour < 16; ++colour) {
-        if (votes[colour] > best) {
-          best = votes[colour];
+      for (int colour = 1, best = -1, bestCount = 0; colour < 16; ++colour) {
+        if (counts[colour] == 0) continue;
+        const int importance = colourImportance(static_cast<std::uint8_t>(colour));
+        if (importance > best || (importance == best && counts[colour] > bestCount)) {
+          best = importance;
+          bestCount = counts[colour];
           fg = colour;
         }
       }
+      TerminalCell& target = out[row][column];
       target.fg = static_cast<std::uint8_t>(fg);
       target.bg = 0;
       if (pattern == 0) {
@@ -103,6 +149,42 @@ void renderCells(const GraphicsScreen& graphics, const TextScreen& graphicsText,
       }
     }
   }
+  for (int row = 1; row <= kRows; ++row) {
+    for (int column = 1; column <= kColumns; ++column) {
+      if (!isText[row - 1][column - 1]) continue;
+      const Cell& text = graphicsText.at(row, column);
+      const CellPlace place = textPlace(graphicsText, row, column, gridRows, gridColumns);
+      TerminalCell& target = out[place.row][place.column];
+      target.glyph = glyphText(text.ch, utf8);
+      target.fg = text.fg;
+      target.bg = text.bg;
+    }
+  }
+}
+
+CellPlace textPlace(const TextScreen& graphicsText, int row, int column, int gridRows,
+                    int gridColumns) {
+  auto lit = [&](int c) { return holdsText(graphicsText.at(row, c)); };
+  int start = column;
+  for (;;) {
+    if (start > 1 && lit(start - 1)) {
+      --start;
+    } else if (start > 2 && lit(start - 2)) {
+      start -= 2;
+    } else {
+      break;
+    }
+  }
+  // The row whose middle lies at the height of the text row's middle.
+  const int placeRow = (2 * (row - 1) + 1) * gridRows / (2 * kRows);
+  const int placeColumn = (start - 1) * gridColumns / kColumns + (column - start);
+  return {std::min(placeRow, gridRows - 1), std::min(placeColumn, gridColumns - 1)};
+}
+
+void CellGrid::resize(int rows, int columns) {
+  rows_ = rows;
+  columns_ = columns;
+  cells_.assign(static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns), TerminalCell{});
 }
 
 }  // namespace platform

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <string>
+#include <string_view>
 
 namespace platform {
 namespace {
@@ -92,6 +95,172 @@ TEST_F(CellsRendererTest, PlainCharactersWithoutUtf8) {
   EXPECT_EQ((TerminalCell{".", 14, 0}), cell(21, 21));
   EXPECT_EQ((TerminalCell{"*", 10, 0}), cell(21, 31));
   EXPECT_EQ((TerminalCell{" ", 7, 0}), cell(5, 39));
+}
+
+// A chart as dense as a full run of 439 days with the oscillator: the price
+// wanders slowly, the predicted change and the oscillator jump every day.
+void drawDenseChart(GraphicsScreen& graphics) {
+  const float frame[][4] = {{40, 300, 560, 300}, {40, 1, 40, 300},    {170, 1, 170, 300},
+                            {300, 1, 300, 300},  {430, 1, 430, 300},  {40, 150, 560, 150},
+                            {40, 30, 560, 30},   {40, 270, 560, 270}, {40, 1, 560, 1},
+                            {560, 1, 560, 300}};
+  for (const auto& l : frame) graphics.line(l[0], l[1], l[2], l[3], 7);
+  unsigned seed = 17;
+  auto next = [&seed](int range) {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<int>((seed >> 16) % static_cast<unsigned>(range));
+  };
+  constexpr int kDays = 439;
+  const float step = 520.0f / (kDays - 1);
+  float price = 150, change = 150, oscillator = 150;
+  for (int day = 1; day < kDays; ++day) {
+    const float x1 = 40 + (day - 1) * step, x2 = 40 + day * step;
+    const float nextPrice = std::clamp(price + static_cast<float>(next(9) - 4), 5.0f, 295.0f);
+    const float nextChange = static_cast<float>(90 + next(120));
+    const float nextOscillator = static_cast<float>(next(301));
+    graphics.line(x1, price, x2, nextPrice, 12);
+    graphics.line(x1, change, x2, nextChange, 10);
+    graphics.line(x1, oscillator, x2, nextOscillator, 14);
+    price = nextPrice, change = nextChange, oscillator = nextOscillator;
+  }
+}
+
+TEST_F(CellsRendererTest, DenseChartKeepsThePriceLineInItsColour) {
+  drawDenseChart(*graphics);
+  render(true);
+  // Columns 7 to 69 lie inside the frame; a column that holds a pixel of the
+  // price line should show it in the price's colour somewhere.
+  int crossed = 0, red = 0;
+  for (int column = 7; column <= 69; ++column) {
+    bool hasPrice = false;
+    for (int y = 2; y < 300 && !hasPrice; ++y) {
+      for (int x = (column - 1) * 8; x < column * 8; ++x)
+        hasPrice = hasPrice || graphics->pixel(x, y) == 12;
+    }
+    if (!hasPrice) continue;
+    ++crossed;
+    bool shown = false;
+    for (int row = 1; row <= 22; ++row) shown = shown || cell(row, column).fg == 12;
+    red += shown ? 1 : 0;
+  }
+  EXPECT_EQ(63, crossed);
+  EXPECT_GE(red, crossed * 9 / 10) << red << " of " << crossed;
+}
+
+TEST_F(CellsRendererTest, ImportanceBeforeNumbers) {
+  // One pixel of the price line among many of the oscillator and the grid.
+  graphics->line(0, 1, 7, 1, 14);
+  graphics->line(0, 12, 7, 12, 7);
+  graphics->setPixel(5, 7, 12);
+  render(true);
+  EXPECT_EQ(12, cell(1, 1).fg);
+  graphics->setPixel(5, 7, 10);
+  render(true);
+  EXPECT_EQ(10, cell(1, 1).fg);
+  graphics->setPixel(5, 7, 0);
+  render(true);
+  EXPECT_EQ(14, cell(1, 1).fg);
+}
+
+// The number of lit braille dots in a grid.
+int dots(const CellGrid& grid) {
+  int count = 0;
+  for (int row = 0; row < grid.rows(); ++row) {
+    for (int column = 0; column < grid.columns(); ++column) {
+      const std::string& glyph = grid[row][column].glyph;
+      if (glyph.size() != 3 || glyph[0] != '\xE2') continue;
+      // U+2800 + pattern: E2, A0 + the pattern's top two bits, 80 + its low six.
+      const int pattern = (glyph[1] & 0x03) << 6 | (glyph[2] & 0x3F);
+      for (int bits = pattern; bits != 0; bits &= bits - 1) ++count;
+    }
+  }
+  return count;
+}
+
+TEST_F(CellsRendererTest, LargerTerminalShowsMoreDots) {
+  drawDenseChart(*graphics);
+  render(true);
+  const int small = dots(*cells);
+  CellGrid large(50, 160);
+  renderCells(*graphics, *text, true, large);
+  EXPECT_EQ(50, large.rows());
+  EXPECT_EQ(160, large.columns());
+  const int big = dots(large);
+  EXPECT_GT(small, 2000);
+  // Four times the dots to light; thin lines light fewer than four times as many.
+  EXPECT_GE(big * 2, small * 5) << small << " " << big;
+  EXPECT_LE(big, small * 4) << small << " " << big;
+}
+
+TEST_F(CellsRendererTest, SmallerGridBecomesTheScreensSize) {
+  CellGrid grid(10, 40);
+  renderCells(*graphics, *text, true, grid);
+  EXPECT_EQ(kRows, grid.rows());
+  EXPECT_EQ(kColumns, grid.columns());
+}
+
+TEST_F(CellsRendererTest, TextsAtTheirPlacesInALargerGrid) {
+  auto printText = [&](int row, int column, std::string_view words, int fg) {
+    for (std::size_t i = 0; i < words.size(); ++i) {
+      print(row, column + static_cast<int>(i), static_cast<unsigned char>(words[i]), fg);
+    }
+  };
+  printText(1, 6, "# 353", 7);
+  printText(1, 71, "REC# 452", 7);
+  printText(2, 3, "A", 12);
+  printText(23, 1, "STOCK SYMBOL HD", 15);
+  graphics->line(0, 22 * 14 - 1, 639, 22 * 14 - 1, 7);
+  CellGrid grid(50, 160);
+  renderCells(*graphics, *text, true, grid);
+  auto rowText = [&](int row, int column, int length) {
+    std::string got;
+    for (int i = 0; i < length; ++i) got += grid[row][column + i].glyph;
+    return got;
+  };
+  EXPECT_EQ("# 353", rowText(1, 10, 5));
+  EXPECT_EQ("REC# 452", rowText(1, 140, 8));
+  EXPECT_EQ((TerminalCell{"A", 12, 0}), grid[3][4]);
+  EXPECT_EQ("STOCK SYMBOL HD", rowText(45, 0, 15));
+  EXPECT_EQ(15, grid[45][0].fg);
+  // The glyphs' own pixels make no dots beside the text.
+  for (int column = 15; column < 30; ++column) EXPECT_EQ(" ", grid[45][column].glyph) << column;
+  // A line just above the footer still shows across the grid.
+  EXPECT_EQ("\u28C0", grid[43][100].glyph);
+}
+
+TEST(CellsRenderer, TextPlace) {
+  auto text = std::make_unique<TextScreen>();
+  text->setCursor(23, 47);
+  for (char ch : std::string_view("* HIT ENTER *? ")) text->put(static_cast<unsigned char>(ch));
+  text->setCursor(3, 72);
+  text->put('4');
+  text->setCursor(3, 75);
+  text->put('R');
+  struct Case {
+    int row, column, gridRows, gridColumns;
+    CellPlace place;
+  } cases[] = {
+      // 80 x 25: each cell where it is.
+      {1, 1, 25, 80, {0, 0}},
+      {23, 50, 25, 80, {22, 49}},
+      {25, 80, 25, 80, {24, 79}},
+      // 160 x 50: the row at the same height, a text kept together from
+      // where its first character falls.
+      {1, 1, 50, 160, {1, 0}},
+      {23, 47, 50, 160, {45, 92}},
+      {23, 50, 50, 160, {45, 95}},
+      // Where typing goes: just after the prompt and its blank.
+      {23, 62, 50, 160, {45, 107}},
+      // Two blanks part texts.
+      {3, 72, 50, 160, {5, 142}},
+      {3, 75, 50, 160, {5, 148}},
+      {25, 80, 50, 160, {49, 158}},
+      {23, 64, 50, 160, {45, 126}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.place, textPlace(*text, c.row, c.column, c.gridRows, c.gridColumns))
+        << c.row << "," << c.column << " in " << c.gridColumns << " x " << c.gridRows;
+  }
 }
 
 TEST(CellsRenderer, TextScreenCells) {

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <string_view>
 
 #include "platform/stream_driver.h"
 #include "platform/terminal_driver.h"
@@ -11,8 +12,9 @@ namespace platform {
 
 std::unique_ptr<Driver> chooseConsoleDriver() {
   if (::isatty(STDIN_FILENO) && ::isatty(STDOUT_FILENO)) {
-    const bool window = displayReachable(std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"));
-    if (std::unique_ptr<Driver> terminal = openTerminalDriver(window)) return terminal;
+    const bool display = displayReachable(std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"));
+    const ChartChoice chart = chooseChart(std::getenv("TOLLAN_CHART"), display);
+    if (std::unique_ptr<Driver> terminal = openTerminalDriver(chart)) return terminal;
   }
   return std::make_unique<StreamDriver>(STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO);
 }
@@ -20,6 +22,15 @@ std::unique_ptr<Driver> chooseConsoleDriver() {
 bool displayReachable(const char* x11Display, const char* waylandDisplay) {
   return (x11Display != nullptr && *x11Display != '\0') ||
          (waylandDisplay != nullptr && *waylandDisplay != '\0');
+}
+
+ChartChoice chooseChart(const char* tollanChart, bool displayReachable) {
+  const std::string_view forced = tollanChart != nullptr ? tollanChart : "";
+  if (forced == "window") return {true, SixelUse::Never, false};
+  if (forced == "sixel") return {false, SixelUse::Always, false};
+  if (forced == "cells") return {false, SixelUse::Never, false};
+  if (forced == "plain") return {false, SixelUse::Never, true};
+  return {displayReachable, SixelUse::WhenSpoken, false};
 }
 
 }  // namespace platform

@@ -33,6 +33,30 @@ TEST(DriverChoice, DisplayReachable) {
   }
 }
 
+TEST(DriverChoice, Chart) {
+  struct Case {
+    const char* forced;
+    bool display;
+    ChartChoice chart;
+  } cases[] = {
+      {nullptr, true, {true, SixelUse::WhenSpoken, false}},
+      {nullptr, false, {false, SixelUse::WhenSpoken, false}},
+      {"", true, {true, SixelUse::WhenSpoken, false}},
+      {"window", false, {true, SixelUse::Never, false}},
+      {"window", true, {true, SixelUse::Never, false}},
+      {"sixel", true, {false, SixelUse::Always, false}},
+      {"cells", true, {false, SixelUse::Never, false}},
+      {"plain", false, {false, SixelUse::Never, true}},
+      // Names are exact; anything else leaves the choice to the program.
+      {"SIXEL", false, {false, SixelUse::WhenSpoken, false}},
+      {"braille", true, {true, SixelUse::WhenSpoken, false}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.chart, chooseChart(c.forced, c.display))
+        << (c.forced ? c.forced : "(unset)") << " " << c.display;
+  }
+}
+
 // Standard input is a pipe for the length of a test, and the signal handlers
 // that a stream driver installs are put back afterwards.
 class DriverChoiceOnAPipe : public testing::Test {

@@ -46,10 +46,21 @@ void cellsRendererOnAChart(benchmark::State& state) {
   auto cells = std::make_unique<CellGrid>();
   for (auto _ : state) {
     renderCells(*screen.graphics, *screen.text, state.range(0) != 0, *cells);
-    benchmark::DoNotOptimize(cells->data());
+    benchmark::DoNotOptimize((*cells)[0]);
   }
 }
 BENCHMARK(cellsRendererOnAChart)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
+
+// The chart across a terminal of 160 x 50, four times the dots of 80 x 25.
+void cellsRendererOnALargeTerminal(benchmark::State& state) {
+  ChartLikeScreen screen;
+  CellGrid cells(50, 160);
+  for (auto _ : state) {
+    renderCells(*screen.graphics, *screen.text, true, cells);
+    benchmark::DoNotOptimize(cells[0]);
+  }
+}
+BENCHMARK(cellsRendererOnALargeTerminal)->Unit(benchmark::kMicrosecond);
 
 void windowPresent(benchmark::State& state) {
   const char* display = std::getenv("DISPLAY");

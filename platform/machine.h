@@ -70,6 +70,8 @@ class Machine {
   Mode mode = Mode::Text;
   Driver* driver = nullptr;
   Printer* printer = nullptr;
+  // What a window showing the graphics screen is called.
+  std::string graphicsTitle;
   // What the terminal keeps showing after the program has ended; empty for nothing.
   std::string closingLine;
 

@@ -15,11 +15,15 @@
 #include <deque>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/cells_renderer.h"
 #include "platform/curses.h"
 #include "platform/key_decoder.h"
+#include "platform/picture.h"
+#include "platform/sixel.h"
 #include "platform/stream_driver.h"
+#include "platform/terminal_probe.h"
 #include "platform/window_presenter.h"
 
 namespace platform {
@@ -35,6 +39,10 @@ constexpr int kWaitSliceMs = 50;
 constexpr int kWindowWaitSliceMs = 10;
 // Readable standard input that gives nothing this many times in a row has ended.
 constexpr int kEmptyReadsAtEnd = 3;
+// How long the terminal has to answer a query before the chart goes on without.
+constexpr std::chrono::milliseconds kAnswerWait{200};
+// A VT340's cell, for a terminal forced to sixel that does not tell its own.
+constexpr CellPixels kVt340Cell{10, 20};
 // The programs never write row 25, so a terminal of 24 rows shows every screen.
 constexpr int kShownRows = kRows - 1;
 
@@ -72,10 +80,25 @@ bool localeIsUtf8() {
   return codeset != nullptr && std::string_view(codeset) == "UTF-8";
 }
 
+// Writes all of `bytes`, waiting while the terminal is slow to take them.
+void writeAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+    if (written > 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(written));
+    } else if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      pollfd output{fd, POLLOUT, 0};
+      ::poll(&output, 1, kWaitSliceMs);
+    } else if (written == 0 || errno != EINTR) {
+      return;
+    }
+  }
+}
+
 class TerminalDriver final : public Driver {
  public:
-  TerminalDriver(SCREEN* screen, bool chartWindow)
-      : screen_(screen), utf8_(localeIsUtf8()), chartWindow_(chartWindow) {
+  TerminalDriver(SCREEN* screen, const ChartChoice& chart)
+      : screen_(screen), utf8_(localeIsUtf8()), chart_(chart) {
     set_term(screen_);
     cbreak();
     noecho();
@@ -101,10 +124,11 @@ class TerminalDriver final : public Driver {
   void modeChanged(Machine& machine) override {
     if (machine.mode == Mode::Graphics) {
       // Opened only now and tried once; the cells show the chart without it.
-      if (!window_ && !windowFailed_ && chartWindow_) {
-        window_ = WindowPresenter::open();
+      if (!window_ && !windowFailed_ && chart_.window) {
+        window_ = WindowPresenter::open(machine.graphicsTitle);
         windowFailed_ = !window_;
       }
+      if (!window_ && !probed_ && chart_.sixel != SixelUse::Never) probeSixel(machine);
     } else {
       window_.reset();
     }
@@ -176,8 +200,96 @@ class TerminalDriver final : public Driver {
     if (ended_) return;
     ended_ = true;
     cursesActive = 0;
+    // A terminal without a screen of its own for programs would keep the image.
+    if (sixelOnTerminal_) {
+      clearok(curscr, TRUE);
+      erase();
+      refresh();
+    }
+    showCursor();
     endwin();
     delscreen(screen_);
+  }
+
+  // Asks the terminal, once, whether it draws sixel images, and if so how
+  // large its cells are and how large an image it shows. Keys typed meanwhile
+  // reach the keyboard in order; answers that come too late are still taken
+  // out of the input (readKeys).
+  void probeSixel(Machine& machine) {
+    probed_ = true;
+    bool gotInput = false;
+    readKeys(machine, gotInput);
+    std::string typed;
+    bool speaks = chart_.sixel == SixelUse::Always;
+    if (!speaks) {
+      ask(kAskAttributes);
+      awaitAnswers(STDIN_FILENO, answers_, asked_, kAnswerWait, typed);
+      speaks = answers_.answers().sixel;
+    }
+    if (speaks) {
+      cell_ = windowCell();
+      ask(sixelQueries(cell_.width == 0));
+      awaitAnswers(STDIN_FILENO, answers_, asked_, kAnswerWait, typed);
+      const TerminalAnswers& said = answers_.answers();
+      if (cell_.width == 0) cell_ = {said.cellWidth, said.cellHeight};
+      if (cell_.width <= 0 || cell_.height <= 0) {
+        cell_ = chart_.sixel == SixelUse::Always ? kVt340Cell : CellPixels{};
+      }
+      largest_ = {said.graphicsWidth, said.graphicsHeight};
+      sixel_ = cell_.width > 0;
+    }
+    pushTyped(machine, typed);
+  }
+
+  // Sends queries that end with DA1, whose answer marks the end of theirs.
+  void ask(std::string_view queries) {
+    writeAll(STDOUT_FILENO, queries);
+    ++asked_;
+  }
+
+  // The cell size from the terminal's window size, when it keeps its pixels there.
+  CellPixels windowCell() const {
+    winsize size{};
+    if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0) return {};
+    return cellPixels(size.ws_col, size.ws_row, size.ws_xpixel, size.ws_ypixel);
+  }
+
+  // While an answer is still to come, the input is read here rather than by
+  // curses, so that the answer's bytes never become keys; what else was
+  // typed becomes keys as curses would have reported them. True when any
+  // byte came.
+  bool readPastAnswers(Machine& machine) {
+    std::string typed;
+    bool got = false;
+    for (;;) {
+      pollfd input{STDIN_FILENO, POLLIN, 0};
+      if (::poll(&input, 1, 0) <= 0 || !(input.revents & POLLIN)) break;
+      char buffer[256];
+      const ssize_t count = ::read(STDIN_FILENO, buffer, sizeof buffer);
+      if (count <= 0) break;
+      got = true;
+      typed += answers_.feed(std::string_view(buffer, static_cast<std::size_t>(count)));
+    }
+    // A sequence that stopped coming was typed, as curses decides after its escape delay.
+    if (!got && answers_.holding()) typed += answers_.flush();
+    pushTyped(machine, typed);
+    return got;
+  }
+
+  void pushTyped(Machine& machine, std::string_view typed) {
+    if (typed.empty()) return;
+    const auto keyCode = [](const std::string& sequence) {
+      return std::max(0, key_defined(sequence.c_str()));
+    };
+    for (const TerminalKey& key : typedKeys(typed, keyCode)) {
+      std::string keystroke = decodeKey(key);
+      if (keystroke.empty()) continue;
+      if (tooSmall_) {
+        heldKeys_.push_back(std::move(keystroke));
+      } else {
+        machine.keyboard.push(std::move(keystroke));
+      }
+    }
   }
 
   // Moves what the terminal and the window have delivered into the keyboard;
@@ -194,12 +306,20 @@ class TerminalDriver final : public Driver {
       heldKeys_.clear();
       added = true;
     }
+    // Bytes read past an answer count as input, so that they are not taken for a hang-up.
+    if (answers_.answers().attributeAnswers < asked_) {
+      const std::size_t before = machine.keyboard.size();
+      gotInput = readPastAnswers(machine);
+      added = added || machine.keyboard.size() > before;
+    }
     wint_t ch = 0;
     for (int kind; (kind = wget_wch(stdscr, &ch)) != ERR;) {
       gotInput = true;
       if (kind == KEY_CODE_YES && ch == KEY_RESIZE) {
         shownValid_ = false;
         dirty_ = true;
+        // A terminal may show larger images in a larger window.
+        askLargest_ = sixel_;
         continue;
       }
       std::string keystroke = decodeKey({kind == KEY_CODE_YES, static_cast<std::uint32_t>(ch)});
@@ -230,6 +350,7 @@ class TerminalDriver final : public Driver {
     lastPresent_ = Clock::now();
     if (window_ && machine.mode == Mode::Graphics) window_->present(machine.graphics);
     if (LINES < kShownRows || COLS < kColumns) {
+      forgetSixel();
       showEnlargeRequest();
       return;
     }
@@ -237,21 +358,41 @@ class TerminalDriver final : public Driver {
       tooSmall_ = false;
       erase();
     }
+    if (machine.mode == Mode::Graphics && sixel_ && !window_) {
+      presentSixel(machine);
+      return;
+    }
+    forgetSixel();
+    showCursor();
     if (machine.mode == Mode::Text) {
       renderText(machine.text, utf8_, frame_);
     } else {
-      renderCells(machine.graphics, machine.graphicsText, utf8_, frame_);
+      // The chart takes the whole terminal, so that a larger one shows more dots,
+      // and the screen's 25 rows at least, of which a terminal of 24 shows 24.
+      const int gridRows = std::max(LINES, kRows);
+      if (frame_.rows() != gridRows || frame_.columns() != COLS) frame_.resize(gridRows, COLS);
+      renderCells(machine.graphics, machine.graphicsText, utf8_ && !chart_.plain, frame_);
     }
     const TextScreen& screen = machine.screen();
     const int cursorRow = std::clamp(screen.row(), 1, kRows);
+    const int cursorColumn = std::clamp(screen.column(), 1, kColumns);
+    const CellPlace cursor =
+        machine.mode == Mode::Text
+            ? CellPlace{cursorRow - 1, cursorColumn - 1}
+            : textPlace(screen, cursorRow, cursorColumn, frame_.rows(), frame_.columns());
     // A terminal one row short shows 24 rows: 1 to 24, or 2 to 25 while the
     // cursor is on row 25, so that what is being answered is always in view.
-    const int rows = std::min(LINES, kRows);
-    const int top = rows < kRows && cursorRow == kRows ? 1 : 0;
+    const int rows = std::min(LINES, frame_.rows());
+    const int top = rows < frame_.rows() && cursor.row == frame_.rows() - 1 ? 1 : 0;
     if (top != shownTop_) shownValid_ = false;
     shownTop_ = top;
+    if (shown_.rows() != rows || shown_.columns() != frame_.columns()) {
+      erase();
+      shown_.resize(rows, frame_.columns());
+      shownValid_ = false;
+    }
     for (int row = 0; row < rows; ++row) {
-      for (int column = 0; column < kColumns; ++column) {
+      for (int column = 0; column < frame_.columns(); ++column) {
         TerminalCell& cell = frame_[top + row][column];
         if (shownValid_ && cell == shown_[row][column]) continue;
         drawCell(row, column, cell);
@@ -259,8 +400,67 @@ class TerminalDriver final : public Driver {
       }
     }
     shownValid_ = true;
-    move(cursorRow - 1 - top, std::clamp(screen.column(), 1, kColumns) - 1);
+    move(cursor.row - top, cursor.column);
     refresh();
+  }
+
+  // The graphics screen as one sixel image, written again whenever it or the
+  // terminal's size changed; the terminal is cleared first after anything
+  // else was shown, and curses is left believing in a blank screen with the
+  // cursor at the top left, which is where the image's bytes leave it.
+  void presentSixel(Machine& machine) {
+    if (!sixelOnTerminal_ || !shownValid_) {
+      clearok(curscr, TRUE);
+      erase();
+      hideCursor();
+      move(0, 0);
+      refresh();
+      sixelOnTerminal_ = true;
+      shownValid_ = true;
+      sixelShown_ = {};
+      if (askLargest_) askLargestImage(machine);
+    }
+    const CellPixels window = windowCell();
+    const CellPixels cell = window.width > 0 ? window : cell_;
+    const SixelLayout layout = sixelLayout(COLS, LINES, cell.width, cell.height, largest_);
+    if (layout == sixelShown_ && machine.graphics.generation() == sixelGeneration_) return;
+    sixelShown_ = layout;
+    sixelGeneration_ = machine.graphics.generation();
+    scalePicture(machine.graphics, layout.size, sixelPixels_);
+    sixelBytes_ = "\x1b[1;" + std::to_string(layout.column + 1) + "H";
+    encodeSixel(sixelPixels_.data(), layout.size.width, layout.size.height, sixelBytes_);
+    sixelBytes_ += "\x1b[H";
+    writeAll(STDOUT_FILENO, sixelBytes_);
+  }
+
+  void askLargestImage(Machine& machine) {
+    askLargest_ = false;
+    std::string typed;
+    ask(sixelQueries(false));
+    if (awaitAnswers(STDIN_FILENO, answers_, asked_, kAnswerWait, typed)) {
+      largest_ = {answers_.answers().graphicsWidth, answers_.answers().graphicsHeight};
+    }
+    pushTyped(machine, typed);
+  }
+
+  // An image on the terminal goes with the next refresh, which clears it all.
+  void forgetSixel() {
+    if (!sixelOnTerminal_) return;
+    sixelOnTerminal_ = false;
+    shownValid_ = false;
+    clearok(curscr, TRUE);
+  }
+
+  // The cursor would stand over the image; the image shows where typing goes.
+  void hideCursor() {
+    if (cursorHidden_) return;
+    cursorHidden_ = true;
+    cursorBefore_ = curs_set(0);
+  }
+  void showCursor() {
+    if (!cursorHidden_) return;
+    cursorHidden_ = false;
+    if (cursorBefore_ != ERR) curs_set(cursorBefore_);
   }
 
   void showEnlargeRequest() {
@@ -302,7 +502,7 @@ class TerminalDriver final : public Driver {
 
   SCREEN* screen_;
   bool utf8_;
-  bool chartWindow_;
+  ChartChoice chart_;
   bool ended_ = false;
   bool dirty_ = true;
   bool hungUp_ = false;
@@ -318,6 +518,22 @@ class TerminalDriver final : public Driver {
   std::array<std::array<short, 8>, 16> pairs_{};
   short nextPair_ = 1;
   std::unique_ptr<WindowPresenter> window_;
+  // The terminal's answers, and how many DA1 queries were sent: while fewer
+  // answers came, the input is read past them.
+  AnswerFilter answers_;
+  int asked_ = 0;
+  bool probed_ = false;
+  bool sixel_ = false;
+  bool askLargest_ = false;
+  CellPixels cell_;
+  PictureSize largest_;
+  bool sixelOnTerminal_ = false;
+  SixelLayout sixelShown_;
+  std::uint64_t sixelGeneration_ = 0;
+  std::vector<std::uint8_t> sixelPixels_;
+  std::string sixelBytes_;
+  bool cursorHidden_ = false;
+  int cursorBefore_ = ERR;
 };
 
 }  // namespace
@@ -331,7 +547,7 @@ CursesColour cursesForeground(int pcColour, int colours) {
 
 short cursesBackground(int pcColour) { return kCursesBase[pcColour & 7]; }
 
-std::unique_ptr<Driver> openTerminalDriver(bool chartWindow) {
+std::unique_ptr<Driver> openTerminalDriver(const ChartChoice& chart) {
   std::setlocale(LC_ALL, "");
   // Only the character set comes from the user; numbers are read and written the one fixed way.
   std::setlocale(LC_NUMERIC, "C");
@@ -350,7 +566,7 @@ std::unique_ptr<Driver> openTerminalDriver(bool chartWindow) {
   }
   installFatalSignalHandlers();
   cursesActive = 1;
-  return std::make_unique<TerminalDriver>(screen, chartWindow);
+  return std::make_unique<TerminalDriver>(screen, chart);
 }
 
 }  // namespace platform

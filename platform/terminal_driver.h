@@ -2,17 +2,19 @@
 
 #include <memory>
 
+#include "platform/driver_choice.h"
 #include "platform/machine.h"
 
 namespace platform {
 
 // The driver for an interactive terminal (curses) on standard input and
 // output: draws the active screen, decodes keys, follows resizes, restores the
-// terminal on every way out, and with `chartWindow` also shows the graphics
-// screen in a window. Sets the user's locale and installs the interrupt
-// handlers first; nothing when curses cannot drive the terminal (an unknown
-// TERM, or a terminal without cursor addressing such as TERM=dumb).
-std::unique_ptr<Driver> openTerminalDriver(bool chartWindow);
+// terminal on every way out, and shows the graphics screen as `chart` says: in
+// a window, as a sixel image, in braille cells or in plain characters. Sets
+// the user's locale and installs the interrupt handlers first; nothing when
+// curses cannot drive the terminal (an unknown TERM, or a terminal without
+// cursor addressing such as TERM=dumb).
+std::unique_ptr<Driver> openTerminalDriver(const ChartChoice& chart);
 // Which driver a program gets is decided in driver_choice.h.
 
 // A PC colour as curses shows it: the curses colour number and whether bold

@@ -7,7 +7,7 @@
 namespace platform {
 namespace {
 
-constexpr const char* kTitle = "Tollan chart";
+constexpr std::string_view kTitle = "Tollan chart";
 
 }  // namespace
 
@@ -54,7 +54,7 @@ bool pressKey(const SDL_KeyboardEvent& event, Keyboard& keyboard) {
 
 }  // namespace
 
-std::unique_ptr<WindowPresenter> WindowPresenter::open() {
+std::unique_ptr<WindowPresenter> WindowPresenter::open(std::string_view title) {
   // The program's own handlers must stay in charge of Ctrl-C and SIGTERM.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   // Whole pixels, so that every screen pixel keeps its exact colour.
@@ -69,16 +69,16 @@ std::unique_ptr<WindowPresenter> WindowPresenter::open() {
       usable.h >= 2 * kWindowHeight + 64) {
     scale = 2;
   }
+  const std::string name(title.empty() ? kTitle : title);
   presenter->window_ =
-      SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, scale * kWindowWidth,
-                       scale * kWindowHeight, SDL_WINDOW_RESIZABLE);
+      SDL_CreateWindow(name.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                       scale * kWindowWidth, scale * kWindowHeight, SDL_WINDOW_RESIZABLE);
   if (presenter->window_ == nullptr) return nullptr;
   presenter->renderer_ = SDL_CreateRenderer(presenter->window_, -1, 0);
   if (presenter->renderer_ == nullptr) {
     presenter->renderer_ = SDL_CreateRenderer(presenter->window_, -1, SDL_RENDERER_SOFTWARE);
   }
   if (presenter->renderer_ == nullptr) return nullptr;
-  SDL_RenderSetLogicalSize(presenter->renderer_, kWindowWidth, kWindowHeight);
   presenter->texture_ =
       SDL_CreateTexture(presenter->renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
                         kGraphicsWidth, kGraphicsHeight);
@@ -115,9 +115,18 @@ void WindowPresenter::present(const GraphicsScreen& graphics) {
 }
 
 void WindowPresenter::show() {
+  int width = 0;
+  int height = 0;
+  if (SDL_GetRendererOutputSize(renderer_, &width, &height) != 0) return;
+  const PictureSize size = fitPicture(width, height);
+  const SDL_Rect place{(width - size.width) / 2, (height - size.height) / 2, size.width,
+                       size.height};
+  // Growing repeats whole pixels; shrinking blends them, so that no glyph loses a stroke.
+  const bool shrinking = size.width < kGraphicsWidth || size.height < kGraphicsHeight;
+  SDL_SetTextureScaleMode(texture_, shrinking ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   SDL_RenderClear(renderer_);
-  SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+  SDL_RenderCopy(renderer_, texture_, nullptr, &place);
   SDL_RenderPresent(renderer_);
 }
 

@@ -15,6 +15,8 @@ constexpr std::string_view kUsage =
     "to quit; Ctrl-C ends the program at any time with its files closed. Esc or Q\n"
     "leaves the pages and the listing. Keys may come through a pipe: input that\n"
     "ends anywhere but at the menu exits with status 1.\n"
+    "The chart shows in a window, as a sixel image or in the terminal's cells;\n"
+    "TOLLAN_CHART=window, sixel, cells or plain chooses one.\n"
     "\n"
     "  --run    run the prediction of menu choice 2 for each TICKER (default: every\n"
     "           stock file with as many days as SPIN.ARM), without the dialogue and\n"

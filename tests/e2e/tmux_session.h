@@ -139,6 +139,10 @@ class TmuxSession {
         std::atoi(output("display-message -p -t main '#{pane_pid}'").c_str()));
   }
 
+  // The name of the session's server socket, for a client of its own: `tmux -L
+  // <socket> attach -t main`.
+  const std::string& socket() const { return socket_; }
+
   // Runs a tmux command line (the part after `tmux -L socket`) and returns its exit status.
   int tmux(const std::string& arguments) { return shell(arguments).status(); }
   // Runs a tmux command line and returns what it printed.

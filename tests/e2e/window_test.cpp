@@ -1,96 +1,48 @@
 #include <gtest/gtest.h>
-#include <signal.h>
 
-#include <chrono>
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "common/program.h"
 #include "platform/graphics_screen.h"
 #include "platform/keyboard.h"
+#include "platform/picture.h"
 #include "platform/window_presenter.h"
-#include "predictor/menu.h"
+#include "tests/e2e/chart_scenario.h"
 #include "tests/e2e/tmux_session.h"
-#include "tests/support/child_process.h"
+#include "tests/e2e/x_display.h"
 #include "tests/support/scratch_dir.h"
-#include "tests/support/scripted_driver.h"
 #include "tests/support/wait_for.h"
 
 namespace {
 
-constexpr std::chrono::seconds kTimeout{15};
+using e2e::commandOutput;
+using e2e::Image;
 
 bool waitFor(const std::function<bool()>& condition) {
-  return testing_support::waitFor(condition, kTimeout);
+  return testing_support::waitFor(condition, e2e::kPictureTimeout);
 }
 
-// An X server of its own on a free display number, which it picks itself and
-// writes to its standard output.
-class XvfbServer {
- public:
-  XvfbServer()
-      : server_("Xvfb", {.arguments = {"-displayfd", "1", "-screen", "0", "1024x768x24",
-                                       "-nolisten", "tcp"}}) {
-    std::string written;
-    if (server_.started()) {
-      waitFor([&] {
-        written = server_.outputSoFar();
-        return written.find('\n') != std::string::npos || server_.hasEnded();
-      });
-    }
-    const std::size_t end = written.find('\n');
-    if (end != std::string::npos) display_ = ":" + written.substr(0, end);
-  }
-  ~XvfbServer() {
-    // SIGTERM lets the server remove its lock file and socket.
-    server_.signal(SIGTERM);
-    server_.wait(kTimeout);
-  }
-  XvfbServer(const XvfbServer&) = delete;
-  XvfbServer& operator=(const XvfbServer&) = delete;
-
-  // ":N", or empty when the server did not start.
-  const std::string& display() const { return display_; }
-
- private:
-  testing_support::ChildProcess server_;
-  std::string display_;
-};
-
-// Runs a shell command and returns what it printed.
-std::string commandOutput(const std::string& command) {
-  return testing_support::runChild("/bin/sh", {.arguments = {"-c", command}, .timeout = kTimeout})
-      .out;
-}
-
-// A screenshot as 0xRRGGBB values.
-struct Image {
-  int width = 0;
-  int height = 0;
-  std::vector<std::uint32_t> pixels;
-  std::uint32_t at(int x, int y) const { return pixels[y * width + x]; }
-};
-
-// The id of the window titled "Tollan chart", or empty when there is none.
+// The id of the window titled `title`, or empty when there is none.
 // xwininfo is asked because it also reads a title set as UTF-8, which xwd
 // and xdotool do not find.
-std::string windowId(const std::string& display) {
-  const std::string id = commandOutput("xwininfo -display " + display +
-                                       " -name 'Tollan chart' 2>/dev/null | sed -n "
-                                       "'s/.*Window id: \\(0x[0-9a-fA-F]*\\).*/\\1/p'");
+std::string windowId(const std::string& display, const std::string& title = "Tollan chart") {
+  const std::string id =
+      commandOutput("xwininfo -display " + display + " -name " + e2e::TmuxSession::quote(title) +
+                    " 2>/dev/null | sed -n "
+                    "'s/.*Window id: \\(0x[0-9a-fA-F]*\\).*/\\1/p'");
   return id.substr(0, id.find('\n'));
 }
 
 // The chart window as xwd dumps it: a big-endian header, a colour
 // table, then the pixels in the byte order the header names.
-std::optional<Image> screenshot(const std::string& display) {
-  std::string id = windowId(display);
+std::optional<Image> screenshot(const std::string& display,
+                                const std::string& title = "Tollan chart") {
+  std::string id = windowId(display, title);
   if (id.empty()) return std::nullopt;
   const std::string dump =
       commandOutput("xwd -silent -display " + display + " -id " + id + " 2>/dev/null");
@@ -127,28 +79,52 @@ std::optional<Image> screenshot(const std::string& display) {
   return image;
 }
 
-// The window shows the screen when every window row is, in the PC palette, a
-// screen row within one of where 350 rows stretched to the window's height
-// put it. Empty when it does; otherwise what differs.
-std::string differences(const Image& shot, const platform::GraphicsScreen& screen) {
-  const int scale = shot.width / platform::kWindowWidth;
-  if (scale < 1 || shot.width != scale * platform::kWindowWidth ||
-      shot.height != scale * platform::kWindowHeight) {
+// The window shows the screen when the picture fills it as fitPicture says,
+// centred with black around it, each of its columns the screen column its
+// whole factor gives, and each of its rows, in the PC palette, a screen row
+// within one of where 350 rows stretched to the picture's height put it. With
+// `everyRow`, every screen row must also show somewhere, so that no glyph
+// lost a line. Empty when it does; otherwise what differs.
+std::string differences(const Image& shot, const platform::GraphicsScreen& screen,
+                        bool everyRow = false) {
+  const platform::PictureSize size = platform::fitPicture(shot.width, shot.height);
+  const int factor = size.width / platform::kGraphicsWidth;
+  if (factor < 1 || size.height < platform::kGraphicsHeight) {
     return "window of " + std::to_string(shot.width) + " x " + std::to_string(shot.height);
   }
-  auto rowMatches = [&](int windowRow, int screenRow) {
-    if (screenRow < 0 || screenRow >= platform::kGraphicsHeight) return false;
+  const int left = (shot.width - size.width) / 2;
+  const int top = (shot.height - size.height) / 2;
+  for (int y = 0; y < shot.height; ++y) {
     for (int x = 0; x < shot.width; ++x) {
-      const std::uint8_t colour = screen.pixel(x / scale, screenRow);
-      if (shot.at(x, windowRow) != platform::kPcPalette[colour]) return false;
+      const bool inside = x >= left && x < left + size.width && y >= top && y < top + size.height;
+      if (!inside && shot.at(x, y) != 0) {
+        return "not black around the picture at " + std::to_string(x) + "," + std::to_string(y);
+      }
+    }
+  }
+  auto rowMatches = [&](int pictureRow, int screenRow) {
+    if (screenRow < 0 || screenRow >= platform::kGraphicsHeight) return false;
+    for (int x = 0; x < size.width; ++x) {
+      const std::uint8_t colour = screen.pixel(x / factor, screenRow);
+      if (shot.at(left + x, top + pictureRow) != platform::kPcPalette[colour]) return false;
     }
     return true;
   };
-  for (int y = 0; y < shot.height; ++y) {
-    const int expected = y * platform::kGraphicsHeight / shot.height;
-    if (!rowMatches(y, expected) && !rowMatches(y, expected - 1) && !rowMatches(y, expected + 1)) {
-      return "window row " + std::to_string(y) + " is not screen row " + std::to_string(expected);
+  std::vector<bool> shown(platform::kGraphicsHeight, false);
+  for (int y = 0; y < size.height; ++y) {
+    const int expected = y * platform::kGraphicsHeight / size.height;
+    bool found = false;
+    for (int screenRow : {expected, expected - 1, expected + 1}) {
+      if (found || !rowMatches(y, screenRow)) continue;
+      found = true;
+      shown[screenRow] = true;
     }
+    if (!found) {
+      return "picture row " + std::to_string(y) + " is not screen row " + std::to_string(expected);
+    }
+  }
+  for (int row = 0; everyRow && row < platform::kGraphicsHeight; ++row) {
+    if (!shown[row]) return "screen row " + std::to_string(row) + " is not shown";
   }
   return {};
 }
@@ -173,11 +149,13 @@ std::unique_ptr<platform::GraphicsScreen> chartLikeScreen() {
   }
   for (int colour = 0; colour < 16; ++colour)
     screen->line(8 + colour * 4, 340, 11 + colour * 4, 349, static_cast<std::uint8_t>(colour));
+  // A dot of its own in every row, so that a row left out shows.
+  for (int y = 0; y < platform::kGraphicsHeight; ++y) screen->setPixel(600 + y % 40, y, 11);
   return screen;
 }
 
 TEST(Window, ShowsTheGraphicsScreenAndPassesItsKeys) {
-  XvfbServer x;
+  e2e::XvfbServer x;
   if (x.display().empty()) GTEST_SKIP() << "Xvfb could not start";
   ::setenv("DISPLAY", x.display().c_str(), 1);
   std::unique_ptr<platform::GraphicsScreen> screen = chartLikeScreen();
@@ -224,40 +202,11 @@ TEST(Window, ShowsTheGraphicsScreenAndPassesItsKeys) {
   ::unsetenv("DISPLAY");
 }
 
-// A prediction run of the sample stock CC up to its chart of 100 days with
-// the oscillator, then on through the chart dialogue to the end: each answer
-// with the text that asks for it.
-struct Step {
-  const char* prompt;
-  const char* keys;
-};
-constexpr Step kToChart[] = {
-    {"What number will it be?---->", "2\n"},
-    {"stock ticker symbol.", "CC\n"},
-    {"HIT A KEY TO START THE PROGRAM.", "x"},
-    {"PRESS ANY KEY TO CONTINUE.", "x"},
-    {"ENTER THE NUMBER OF RECORDS TO BE PLOTTED", "100\n"},
-    {"ENTER THE LAST RECORD NUMBER TO BE PLOTTED", "452\n"},
-    {"DO YOU WISH TO HAVE THE STOCHASTIC OSCILLATOR PLOTTED", "Y\n"},
-};
-constexpr Step kAfterChart[] = {
-    {"ENTER THE NUMBER OF RECORDS TO BE PLOTTED", "Q\n"},
-    {"PRINT THE GRAPH DATA?", "N\n"},
-    {"What number will it be?---->", "4\n"},
-};
-
-void copySampleData(const std::filesystem::path& to) {
-  const std::filesystem::path data = std::filesystem::path(SOURCE_DIR) / "data" / "sample";
-  for (const auto& file : std::filesystem::directory_iterator(data)) {
-    if (file.path().extension() == ".ARM") std::filesystem::copy(file.path(), to);
-  }
-}
-
 // Types each answer once its prompt is on the terminal; false when a prompt
 // did not come.
-bool answer(e2e::TmuxSession& tmux, const Step* steps, std::size_t count) {
+bool answer(e2e::TmuxSession& tmux, const e2e::Step* steps, std::size_t count) {
   for (std::size_t i = 0; i < count; ++i) {
-    if (!tmux.waitForText(steps[i].prompt, kTimeout)) {
+    if (!tmux.waitForText(steps[i].prompt, e2e::kPictureTimeout)) {
       ADD_FAILURE() << "no prompt \"" << steps[i].prompt << "\"\n" << tmux.capture();
       return false;
     }
@@ -266,51 +215,73 @@ bool answer(e2e::TmuxSession& tmux, const Step* steps, std::size_t count) {
   return true;
 }
 
-// The graphics screen as Tollan leaves it at the chart's Enter prompt, from
-// the same keys run in-process.
-std::shared_ptr<const platform::GraphicsScreen> chartInProcess() {
-  testing_support::ScratchDir dir;
-  copySampleData(dir.path());
-  platform::ScriptedDriver driver;
-  for (const Step& step : kToChart) driver.type(step.keys);
-  driver.type("\n");
-  for (const Step& step : kAfterChart) driver.type(step.keys);
-  common::runProgram(driver, nullptr, "Tollan  ", predictor::tollanMain);
-  for (const platform::ScriptedDriver::Snapshot& snapshot : driver.snapshots) {
-    if (snapshot.mode == platform::Mode::Graphics) return snapshot.graphics;
+// Resized, the window shows the picture at the largest whole factor that
+// fits, flatter than 4:3 rather than with a screen row left out, centred.
+TEST(Window, ResizedWindowKeepsEveryPixelCentred) {
+  e2e::XvfbServer x;
+  if (x.display().empty()) GTEST_SKIP() << "Xvfb could not start";
+  ::setenv("DISPLAY", x.display().c_str(), 1);
+  std::unique_ptr<platform::GraphicsScreen> screen = chartLikeScreen();
+  std::unique_ptr<platform::WindowPresenter> window = platform::WindowPresenter::open();
+  ASSERT_TRUE(window);
+  platform::Keyboard keyboard;
+  window->present(*screen);
+  const std::string id = windowId(x.display());
+  ASSERT_FALSE(id.empty());
+  struct Case {
+    int width, height;
+  } cases[] = {{1000, 400}, {1280, 1000}, {700, 700}};
+  // At the top left the largest of them fits on the server's screen, which
+  // screenshots cannot see beyond.
+  commandOutput("DISPLAY=" + x.display() + " xdotool windowmove --sync " + id + " 0 0");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
+    commandOutput("DISPLAY=" + x.display() + " xdotool windowsize --sync " + id + " " +
+                  std::to_string(c.width) + " " + std::to_string(c.height));
+    std::string why = "no screenshot";
+    EXPECT_TRUE(waitFor([&] {
+      window->pumpEvents(keyboard);
+      std::optional<Image> shot = screenshot(x.display());
+      if (!shot) return false;
+      why = shot->width == c.width && shot->height == c.height
+                ? differences(*shot, *screen, true)
+                : "window of " + std::to_string(shot->width) + " x " + std::to_string(shot->height);
+      return why.empty();
+    })) << why;
   }
-  return nullptr;
+  window.reset();
+  ::unsetenv("DISPLAY");
 }
 
 TEST(Window, TollanShowsItsChartInTheWindow) {
-  XvfbServer x;
+  e2e::XvfbServer x;
   if (x.display().empty()) GTEST_SKIP() << "Xvfb could not start";
-  std::shared_ptr<const platform::GraphicsScreen> chart = chartInProcess();
+  std::shared_ptr<const platform::GraphicsScreen> chart = e2e::chartInProcess();
   ASSERT_TRUE(chart) << "the run never showed its chart";
 
   testing_support::ScratchDir dir;
-  copySampleData(dir.path());
+  e2e::copySampleData(dir.path());
   e2e::TmuxSession tmux;
   ASSERT_TRUE(tmux.start(TOLLAN_BIN, dir.path().string(), 80, 25, {"DISPLAY=" + x.display()}));
-  ASSERT_TRUE(answer(tmux, kToChart, std::size(kToChart)));
-  ASSERT_TRUE(tmux.waitForText("HIT ENTER TO CONTINUE", kTimeout)) << tmux.capture();
+  ASSERT_TRUE(answer(tmux, e2e::kToChart, std::size(e2e::kToChart)));
+  ASSERT_TRUE(tmux.waitForText("HIT ENTER TO CONTINUE", e2e::kPictureTimeout)) << tmux.capture();
   std::string why = "no screenshot";
   EXPECT_TRUE(waitFor([&] {
-    std::optional<Image> shot = screenshot(x.display());
+    std::optional<Image> shot = screenshot(x.display(), e2e::kChartTitle);
     if (shot) why = differences(*shot, *chart);
     return shot && why.empty();
   })) << why;
 
   // Enter typed in the window ends the chart; the window closes and the
   // dialogue is back in the terminal.
-  const std::string id = windowId(x.display());
+  const std::string id = windowId(x.display(), e2e::kChartTitle);
   ASSERT_FALSE(id.empty());
   commandOutput("DISPLAY=" + x.display() + " xdotool windowfocus --sync " + id + " key Return");
-  EXPECT_TRUE(waitFor([&] { return windowId(x.display()).empty(); }));
+  EXPECT_TRUE(waitFor([&] { return windowId(x.display(), e2e::kChartTitle).empty(); }));
   ASSERT_TRUE(tmux.waitFor([&] { return tmux.capture().find("HIT ENTER") == std::string::npos; }))
       << tmux.capture();
-  ASSERT_TRUE(answer(tmux, kAfterChart, std::size(kAfterChart)));
-  EXPECT_EQ(0, tmux.waitForExit(kTimeout).value_or(-1));
+  ASSERT_TRUE(answer(tmux, e2e::kAfterChart, std::size(e2e::kAfterChart)));
+  EXPECT_EQ(0, tmux.waitForExit(e2e::kPictureTimeout).value_or(-1));
 }
 
 }  // namespace
