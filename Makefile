@@ -2,7 +2,7 @@
 # user or packager needs: `make install` and `make deb`.
 PACKAGES := g++ make cmake pkg-config libncurses-dev libgtest-dev libbenchmark-dev \
             libpng-dev libsdl2-dev tmux xvfb x11-apps x11-utils xdotool \
-            xterm imagemagick fonts-dejavu-core groff-base dpkg-dev
+            xterm imagemagick fonts-dejavu-core clang libclang-rt-14-dev groff-base dpkg-dev
 # Only the package check needs these.
 PACKAGE_CHECK_PACKAGES := lintian
 JOBS := $(shell nproc 2>/dev/null || echo 2)
@@ -15,7 +15,7 @@ STRICT := -DWARNINGS_AS_ERRORS=ON
 RELEASE_FLAGS ?=
 
 .PHONY: run test deps deps-package-check build build-asan build-release test-release \
-        programs-release install deb check-package ci bench clean
+        programs-release install deb check-package ci bench clean fuzz
 
 deps:
 	@$(MAKE) --no-print-directory install-missing WANTED="$(PACKAGES)"
@@ -56,6 +56,8 @@ run: build
 	cd build/run && ../bin/tollan
 
 test: build build-asan
+	@if command -v clang++ >/dev/null; then $(MAKE) --no-print-directory fuzz FUZZ_SECONDS=5; \
+	else echo "clang++ is not installed: the fuzz targets are left out"; fi
 	cd build && ctest --output-on-failure -j $(JOBS)
 	cd build-asan && ctest --output-on-failure -j $(JOBS)
 
@@ -85,5 +87,15 @@ bench: build
 	tools/bench_run.sh build/bin/tollan
 	tools/bench_batch.sh build/bin
 
+# The libFuzzer targets of tests/fuzz, built by clang with the sanitizers, each
+# run for FUZZ_SECONDS; fails on a crash, a hang, a sanitizer report or INF or
+# NAN in a written file or on the screen.
+FUZZ_SECONDS ?= 60
+fuzz: deps
+	cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+	  -DSANITIZE=ON -DFUZZ=ON $(STRICT) >/dev/null
+	cmake --build build-fuzz -j $(JOBS) --target fuzzers
+	tools/run_fuzzers.sh build-fuzz $(FUZZ_SECONDS)
+
 clean:
-	rm -rf build build-asan build-release tollan_*.deb
+	rm -rf build build-asan build-fuzz build-release tollan_*.deb

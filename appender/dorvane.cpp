@@ -3,9 +3,12 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <variant>
 
 #include "appender/market_days.h"
 #include "common/console.h"
@@ -70,11 +73,21 @@ constexpr std::string_view kFirstDayFields =
 constexpr std::string_view kLaterDayFields = "YYMMDD,   HIGH,   LOW,   CLOSE,   SALES VOLUME";
 constexpr std::string_view kBadDayCount = "Subscript out of range";
 constexpr std::string_view kEndMark = ",END";
+constexpr std::string_view kDoesNotFit = " does not fit its column; the largest that fits is ";
+constexpr std::string_view kNotInOrder = " is not after the last date in the file, ";
+constexpr std::string_view kHighBelowLow = " is below the low ";
+// The file is read on a channel of its own before the days are appended.
+constexpr int kReadChannel = 1;
 
-// The stock line: date, four prices and the volume, 56 columns in all.
-constexpr std::string_view kDateTemplate = "######";
-constexpr std::string_view kPriceTemplate = "   ###.###";
-constexpr std::string_view kVolumeTemplate = "   #######";
+// The stock line: date, four prices and the volume, 56 columns in all. Each
+// column names its value for the refusal of one that does not fit it.
+struct Column {
+  std::string_view templ;
+  std::string_view name;
+};
+constexpr Column kDateColumn{"######", "date"};
+constexpr Column kPriceColumn{"   ###.###", "price"};
+constexpr Column kVolumeColumn{"   #######", "volume"};
 
 void printHelp() {
   for (const HelpLine& line : kHelpLines) common::printLines({&line.text, 1}, line.width);
@@ -157,10 +170,117 @@ void readDay(int dayNumber, TradingDay& day) {
 }
 
 void appendDay(common::Files& files, const TradingDay& day) {
-  files.writeTemplate(kStockFileChannel, kDateTemplate, {day.date}, common::Ending::Stay);
-  files.writeTemplate(kStockFileChannel, kPriceTemplate, {day.open, day.high, day.low, day.close},
-                      common::Ending::Stay);
-  files.writeTemplate(kStockFileChannel, kVolumeTemplate, {day.volume}, common::Ending::Line);
+  files.writeTemplate(kStockFileChannel, kDateColumn.templ, {day.date}, common::Ending::Stay);
+  files.writeTemplate(kStockFileChannel, kPriceColumn.templ,
+                      {day.open, day.high, day.low, day.close}, common::Ending::Stay);
+  files.writeTemplate(kStockFileChannel, kVolumeColumn.templ, {day.volume}, common::Ending::Line);
+}
+
+std::string trimmed(std::string text) {
+  text.erase(0, text.find_first_not_of(' '));
+  return text;
+}
+
+// The value as its column writes it, without the leading blanks; an
+// overflowing one without its "%".
+std::string writtenText(float value, const Column& column) {
+  std::string text = trimmed(common::formatTemplate(column.templ, {value}));
+  if (!text.empty() && text.front() == '%') text.erase(0, 1);
+  return text;
+}
+
+bool fitsColumn(float value, const Column& column) {
+  return common::formatTemplate(column.templ, {value}).find('%') == std::string::npos;
+}
+
+double readBack(const std::string& text) {
+  return std::get<double>(common::scanNumber(text, common::NumberType::Double).value);
+}
+
+// The value that Tollan reads back from the column.
+double readBack(float value, const Column& column) { return readBack(writtenText(value, column)); }
+
+// The largest value a column holds: every "#" a 9.
+std::string largestOf(const Column& column) {
+  std::string largest = trimmed(std::string(column.templ));
+  for (char& ch : largest) {
+    if (ch == '#') ch = '9';
+  }
+  return largest;
+}
+
+// A date that is not after the file's last one would break the file's order.
+std::optional<std::string> orderRefusal(const std::string& date, std::optional<double> lastDate) {
+  if (!lastDate || readBack(date) > *lastDate) return std::nullopt;
+  return "The date " + date + std::string(kNotInOrder) + common::listForm(*lastDate) + ".";
+}
+
+// Why the day's line cannot go into the stock file, or nothing when it can: a
+// value too large for its column would break the line's layout, a date not
+// after the last one the file's order, a high below the low the day itself.
+std::optional<std::string> refusalOf(const TradingDay& day, std::optional<double> lastDate) {
+  const std::pair<float, const Column*> values[] = {
+      {day.date, &kDateColumn}, {day.open, &kPriceColumn},  {day.high, &kPriceColumn},
+      {day.low, &kPriceColumn}, {day.close, &kPriceColumn}, {day.volume, &kVolumeColumn},
+  };
+  for (const auto& [value, column] : values) {
+    if (fitsColumn(value, *column)) continue;
+    return "The " + std::string(column->name) + " " + writtenText(value, *column) +
+           std::string(kDoesNotFit) + largestOf(*column) + ".";
+  }
+  if (std::optional<std::string> order = orderRefusal(writtenText(day.date, kDateColumn), lastDate))
+    return order;
+  if (readBack(day.high, kPriceColumn) < readBack(day.low, kPriceColumn)) {
+    return "The high " + writtenText(day.high, kPriceColumn) + std::string(kHighBelowLow) +
+           writtenText(day.low, kPriceColumn) + ".";
+  }
+  return std::nullopt;
+}
+
+// The date of the file's last record of `fields` numbers, read as Tollan
+// reads the file; nothing for an empty file. A file Tollan could not read
+// stops the program here, before anything is appended to it.
+std::optional<double> lastDateOf(const std::string& fileName, int fields) {
+  // A device named on purpose (a link to /dev/full) has no records to read.
+  if (!std::filesystem::is_regular_file(fileName)) return std::nullopt;
+  common::Files reader;
+  reader.openFile(fileName, common::FileMode::Input, kReadChannel);
+  std::optional<double> last;
+  for (int record = 1; !reader.atEnd(kReadChannel); ++record) {
+    last = reader.readNumber(kReadChannel, record);
+    for (int field = 1; field < fields; ++field) reader.readNumber(kReadChannel, record);
+  }
+  return last;
+}
+
+// Asks for one day until it can go into the file; each refused line is asked
+// for again from the day's first question.
+void readStockDay(int dayNumber, TradingDay& day, std::optional<double> lastDate) {
+  for (;;) {
+    TradingDay typed = day;
+    readDay(dayNumber, typed);
+    std::optional<std::string> refusal = refusalOf(typed, lastDate);
+    if (!refusal) {
+      day = typed;
+      return;
+    }
+    common::printText(*refusal, common::Ending::Line);
+  }
+}
+
+// The same for a day of the market file, whose list form fits any value: only
+// the order of the dates is checked.
+void readOrderedMarketDay(MarketDay& day, std::optional<double> lastDate) {
+  for (;;) {
+    MarketDay typed = day;
+    readMarketDay(typed);
+    std::optional<std::string> refusal = orderRefusal(common::listForm(typed.date), lastDate);
+    if (!refusal) {
+      day = typed;
+      return;
+    }
+    common::printText(*refusal, common::Ending::Line);
+  }
 }
 
 }  // namespace
@@ -174,17 +294,22 @@ void dorvaneMain(common::Files& files) {
   noteAppended(ticker, 0, 0);
   // The count is checked only now, so a missing stock file has already been created empty.
   if (dayCount < 1) common::stopWithNotice(kBadDayCount);
+  const bool market = ticker == kMarketTicker;
+  std::optional<double> lastDate =
+      lastDateOf(*fileOfTicker(ticker), market ? common::kMarketFields : common::kStockFields);
   TradingDay day;
   MarketDay marketDay;
   for (int i = 1; i <= dayCount; ++i) {
-    if (ticker == kMarketTicker) {
-      readMarketDay(marketDay);
+    if (market) {
+      readOrderedMarketDay(marketDay, lastDate);
       appendMarketDay(files, kStockFileChannel, marketDay);
       noteAppended(ticker, i, marketDay.date);
+      lastDate = readBack(common::listForm(marketDay.date));
     } else {
-      readDay(i, day);
+      readStockDay(i, day, lastDate);
       appendDay(files, day);
       noteAppended(ticker, i, day.date);
+      lastDate = readBack(day.date, kDateColumn);
     }
     common::printText(" ", common::Ending::Line);
   }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <filesystem>
 #include <regex>
@@ -57,9 +58,9 @@ TEST(Dorvane, AppendsTheTypedDaysInTheStockLineLayout) {
     std::string expected;
   };
   const Case cases[] = {
-      // Below 1 a price gets its "0"; 1234.5 overflows; the volume is rounded.
-      {"1\nfmc\n940714,0.5,12.5,1234.5,-0.5,987.5\n",
-       "940714     0.500    12.500   %1234.500    -0.500       988\r\n"},
+      // Below 1 a price gets its "0"; the volume is rounded.
+      {"1\nfmc\n940714,0.5,12.5,0.25,-0.5,987.5\n",
+       "940714     0.500    12.500     0.250    -0.500       988\r\n"},
       {"1\nFMC\n940714,23.25,23.5,23.125,23.375,987\n",
        "940714    23.250    23.500    23.125    23.375       987\r\n"},
       // From day 2 on the open is the close typed the day before.
@@ -94,9 +95,9 @@ TEST(Dorvane, EachTickerOfTheTableSelectsItsOwnFile) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
     testing_support::ScratchDir dir;
-    Outcome run = runDorvane("1\n" + c.typed + "\n940714,1,2,3,4,5\n");
+    Outcome run = runDorvane("1\n" + c.typed + "\n940714,1,3,2,4,5\n");
     EXPECT_EQ(0, run.status);
-    EXPECT_EQ("940714     1.000     2.000     3.000     4.000         5\r\n", dir.read(c.fileName));
+    EXPECT_EQ("940714     1.000     3.000     2.000     4.000         5\r\n", dir.read(c.fileName));
     std::vector<std::string> shown = lines(run.transcript);
     ASSERT_LE(2u, shown.size());
     EXPECT_EQ(c.endLine, shown[shown.size() - 2]);
@@ -119,18 +120,18 @@ TEST(Dorvane, AppendingKeepsTheLinesAlreadyInTheFile) {
 
 TEST(Dorvane, ShowsTheDialogueOfEachDay) {
   testing_support::ScratchDir dir;
-  Outcome run = runDorvane("2\nfmc\n940714,1,2,3,4,5\n940715,6,7,8,9\n");
+  Outcome run = runDorvane("2\nfmc\n940714,1,3,2,4,5\n940715,7,6,8,9\n");
   std::vector<std::string> shown = lines(run.transcript);
   const std::vector<std::string> expected = {
       "WHAT IS THE NUMBER OF TRADING DAYS TO BE APPENDED? 2",
       "Enter the stock ticker symbol, fmc",
       "PLEASE ENTER THE FOLLOWING STOCK DATA SEPARATED BY COMMAS.",
       "YYMMDD,   OPEN,   HIGH,   LOW,   CLOSE,   SALES VOLUME IN 100S",
-      "940714,1,2,3,4,5",
+      "940714,1,3,2,4,5",
       " ",
       "PLEASE ENTER THE FOLLOWING STOCK DATA SEPARATED BY COMMAS.",
       "YYMMDD,   HIGH,   LOW,   CLOSE,   SALES VOLUME",
-      "940715,6,7,8,9",
+      "940715,7,6,8,9",
       " ",
       "FMC,END",
       " ",
@@ -176,10 +177,10 @@ TEST(Dorvane, UnknownTickerIsAskedAgainWithoutOpeningAFile) {
   EXPECT_EQ(2u, count(refused.transcript, kOthers));
   EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 
-  Outcome accepted = runDorvane("1\nxyz\nfmc\n940714,1,2,3,4,5\n");
+  Outcome accepted = runDorvane("1\nxyz\nfmc\n940714,1,3,2,4,5\n");
   EXPECT_EQ(0, accepted.status);
   EXPECT_FALSE(dir.exists("XYZ.ARM"));
-  EXPECT_EQ("940714     1.000     2.000     3.000     4.000         5\r\n", dir.read("FMC.ARM"));
+  EXPECT_EQ("940714     1.000     3.000     2.000     4.000         5\r\n", dir.read("FMC.ARM"));
   std::vector<std::string> shown = lines(accepted.transcript);
   ASSERT_LE(17u, shown.size());
   EXPECT_EQ("Enter the stock ticker symbol, xyz", shown[13]);
@@ -192,7 +193,7 @@ TEST(Dorvane, DayCountBelowOneStopsAfterTheFileIsOpened) {
   for (std::string count : {"0", "-1", "-32768"}) {
     SCOPED_TRACE(count);
     testing_support::ScratchDir dir;
-    Outcome run = runDorvane(count + "\nfmc\n940714,1,2,3,4,5\n");
+    Outcome run = runDorvane(count + "\nfmc\n940714,1,3,2,4,5\n");
     EXPECT_EQ(1, run.status);
     EXPECT_NE(std::string::npos,
               run.transcript.find("\nSubscript out of range in module Dorvane  at address "));
@@ -206,15 +207,15 @@ TEST(Dorvane, BadDataLineIsAskedAgainAndWritesNothingForThatDay) {
   struct Case {
     std::string keys;
     std::string expected;
-    int status;  // 1 where the script runs out at the question asked again
+    int status;  // 1 when the input ended with the refused day still owed
   };
   const Case cases[] = {
       {"1\nfmc\n940714,1,2,3\n", "", 1},
-      {"1\nfmc\n940714,1,2,3,4,5,6\n", "", 1},
-      {"1\nfmc\n940714,1,2,x,4,5\n940714,1,2,3,4,5\n",
-       "940714     1.000     2.000     3.000     4.000         5\r\n", 0},
-      {"2\nfmc\n940714,1,2,3,4,5\n940715,6,7,8,9,10\n",
-       "940714     1.000     2.000     3.000     4.000         5\r\n", 1},
+      {"1\nfmc\n940714,1,3,2,4,5,6\n", "", 1},
+      {"1\nfmc\n940714,1,2,x,4,5\n940714,1,3,2,4,5\n",
+       "940714     1.000     3.000     2.000     4.000         5\r\n", 0},
+      {"2\nfmc\n940714,1,3,2,4,5\n940715,7,6,8,9,10\n",
+       "940714     1.000     3.000     2.000     4.000         5\r\n", 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.keys);
@@ -224,6 +225,114 @@ TEST(Dorvane, BadDataLineIsAskedAgainAndWritesNothingForThatDay) {
     EXPECT_EQ(1u, count(run.transcript, "\nRedo from start\n"));
     EXPECT_EQ(c.expected, dir.read("FMC.ARM"));
   }
+}
+
+TEST(Dorvane, DayThatWouldBreakTheFileIsRefusedAndAskedAgain) {
+  const std::string old = "930513    20.000    20.500    19.750    20.250       500\r\n";
+  const std::string good = "930514,20,21,19.5,20.5,600\n";
+  const std::string goodLine = "930514    20.000    21.000    19.500    20.500       600\r\n";
+  struct Case {
+    std::string typed;
+    std::string refusal;
+  };
+  const Case cases[] = {
+      {"930514,1000,1001,999,1000,1500",
+       "The price 1000.000 does not fit its column; the largest that fits is 999.999."},
+      {"930514,20,999.9996,19.5,20.5,600",
+       "The price 1000.000 does not fit its column; the largest that fits is 999.999."},
+      {"930514,20,21,-100,20.5,600",
+       "The price -100.000 does not fit its column; the largest that fits is 999.999."},
+      {"930514,20,21,19.5,20.5,12345678",
+       "The volume 12345678 does not fit its column; the largest that fits is 9999999."},
+      {"930514,20,21,19.5,20.5,1e12",
+       "The volume 1E+12 does not fit its column; the largest that fits is 9999999."},
+      {"1930514,20,21,19.5,20.5,600",
+       "The date 1930514 does not fit its column; the largest that fits is 999999."},
+      {"930513,20,21,19.5,20.5,600",
+       "The date 930513 is not after the last date in the file, 930513."},
+      {"930512,20,21,19.5,20.5,600",
+       "The date 930512 is not after the last date in the file, 930513."},
+      {"930514,20,19.5,21,20.5,600", "The high 19.500 is below the low 21.000."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    testing_support::ScratchDir dir;
+    dir.write("FMC.ARM", old);
+    Outcome run = runDorvane("1\nfmc\n" + c.typed + "\n" + good);
+    EXPECT_EQ(0, run.status);
+    EXPECT_EQ(old + goodLine, dir.read("FMC.ARM"));
+    std::vector<std::string> shown = lines(run.transcript);
+    const auto refusal = std::find(shown.begin(), shown.end(), c.refusal);
+    ASSERT_NE(shown.end(), refusal) << run.transcript;
+    // The day is asked again from its first question.
+    ASSERT_LT(3, shown.end() - refusal);
+    EXPECT_EQ("PLEASE ENTER THE FOLLOWING STOCK DATA SEPARATED BY COMMAS.", refusal[1]);
+    EXPECT_EQ("YYMMDD,   OPEN,   HIGH,   LOW,   CLOSE,   SALES VOLUME IN 100S", refusal[2]);
+  }
+}
+
+TEST(Dorvane, DaysOfOneSessionMustFollowEachOther) {
+  testing_support::ScratchDir dir;
+  // The second day repeats the first's date, then comes in order; its open is
+  // the close of the first day whatever was refused in between.
+  Outcome run =
+      runDorvane("2\nfmc\n930514,20,21,19.5,20.5,600\n930514,22,20,21,700\n930517,22,20,21,700\n");
+  EXPECT_EQ(0, run.status);
+  EXPECT_EQ(
+      "930514    20.000    21.000    19.500    20.500       600\r\n"
+      "930517    20.500    22.000    20.000    21.000       700\r\n",
+      dir.read("FMC.ARM"));
+  EXPECT_EQ(
+      1u, count(run.transcript, "The date 930514 is not after the last date in the file, 930514."));
+}
+
+TEST(Dorvane, RefusedDayWithoutAnotherLineEndsWithStatusOne) {
+  struct Case {
+    std::string keys;
+    std::string closingLine;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"1\nfmc\n930514,1000,1001,999,1000,1500\n", "Appended 0 days to FMC.ARM.\n", ""},
+      {"2\nfmc\n930514,20,21,19.5,20.5,600\n930517,19,20,19.5,700\n",
+       "Appended 1 day to FMC.ARM, last date 930514.\n",
+       "930514    20.000    21.000    19.500    20.500       600\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    testing_support::ScratchDir dir;
+    Outcome run = runDorvane(c.keys);
+    EXPECT_EQ(1, run.status);
+    EXPECT_NE(std::string::npos, run.errors.find("input ended in the middle of a dialogue"))
+        << run.errors;
+    EXPECT_EQ(c.closingLine, run.closingLine);
+    EXPECT_EQ(c.expected, dir.read("FMC.ARM"));
+  }
+}
+
+TEST(Dorvane, MarketDaysMustFollowTheFilesLastDate) {
+  testing_support::ScratchDir dir;
+  dir.write("SPIN.ARM", "940715,541,-.5\r\n");
+  Outcome run =
+      runDorvane("2\nspin\n940715,542,.7\n940718,540.25,.85\n940718,540,.9\n940719,1,1\n");
+  EXPECT_EQ(0, run.status);
+  EXPECT_EQ("940715,541,-.5\r\n940718,540.25,.85\r\n940719,1,1\r\n", dir.read("SPIN.ARM"));
+  EXPECT_EQ(
+      1u, count(run.transcript, "The date 940715 is not after the last date in the file, 940715."));
+  EXPECT_EQ(
+      1u, count(run.transcript, "The date 940718 is not after the last date in the file, 940718."));
+}
+
+TEST(Dorvane, StockFileThatCannotBeReadIsNotAppendedTo) {
+  testing_support::ScratchDir dir;
+  const std::string broken = "930513    20.000    %1000.000    19.750    20.250       500\r\n";
+  dir.write("FMC.ARM", broken);
+  Outcome run = runDorvane("1\nfmc\n930514,20,21,19.5,20.5,600\n");
+  EXPECT_EQ(1, run.status);
+  EXPECT_EQ(1u, count(run.transcript,
+                      "\nFMC.ARM record 1: '%1000.000' is not a number in module Dorvane  at "));
+  EXPECT_EQ(std::string::npos, run.transcript.find("PLEASE ENTER"));
+  EXPECT_EQ(broken, dir.read("FMC.ARM"));
 }
 
 // Notes the size of the stock file at every wait for a key.
@@ -241,8 +350,8 @@ class FileWatchingDriver : public platform::ScriptedDriver {
 TEST(Dorvane, EachDayIsInTheFileBeforeTheNextDayIsAsked) {
   testing_support::ScratchDir dir;
   FileWatchingDriver driver;
-  const std::string day1 = "940714,1,2,3,4,5\n";
-  driver.redirected(true).type("2\nfmc\n" + day1 + "940715,6,7,8,9\n");
+  const std::string day1 = "940714,1,3,2,4,5\n";
+  driver.redirected(true).type("2\nfmc\n" + day1 + "940715,7,6,8,9\n");
   EXPECT_EQ(0, common::runProgram(driver, nullptr, "Dorvane ", appender::dorvaneMain));
   const std::size_t firstKeyOfDay2 = 2 + 4 + day1.size();
   ASSERT_LT(firstKeyOfDay2, driver.sizes.size());
@@ -254,9 +363,9 @@ TEST(Dorvane, EachDayIsInTheFileBeforeTheNextDayIsAsked) {
 TEST(Dorvane, InterruptKeepsTheCompletedDays) {
   testing_support::ScratchDir dir;
   platform::ScriptedDriver driver;
-  driver.redirected(true).type("3\nfmc\n940714,1,2,3,4,5\n940715,6,7").interrupt();
+  driver.redirected(true).type("3\nfmc\n940714,1,3,2,4,5\n940715,6,7").interrupt();
   EXPECT_EQ(130, common::runProgram(driver, nullptr, "Dorvane ", appender::dorvaneMain));
-  EXPECT_EQ("940714     1.000     2.000     3.000     4.000         5\r\n", dir.read("FMC.ARM"));
+  EXPECT_EQ("940714     1.000     3.000     2.000     4.000         5\r\n", dir.read("FMC.ARM"));
 }
 
 TEST(Dorvane, FailedFileStopsWithTheFileError) {
@@ -272,7 +381,7 @@ TEST(Dorvane, FailedFileStopsWithTheFileError) {
     testing_support::ScratchDir dir;
     std::filesystem::create_directory(dir.path() / "FMC.ARM");
     std::filesystem::create_symlink("/dev/full", dir.path() / "GHV.ARM");
-    Outcome run = runDorvane("2\n" + c.ticker + "\n940714,1,2,3,4,5\n940715,6,7,8,9\n");
+    Outcome run = runDorvane("2\n" + c.ticker + "\n940714,1,3,2,4,5\n940715,7,6,8,9\n");
     EXPECT_EQ(1, run.status);
     EXPECT_EQ(1u, count(run.transcript, c.message));
     EXPECT_EQ(std::string::npos, run.transcript.find("YYMMDD,   HIGH"));
@@ -283,8 +392,8 @@ TEST(Dorvane, FailedFileStopsWithTheFileError) {
 // any stock file that is here, or the market file for SPIN; any other ticker
 // is refused and asked again, so that no file is made under a mistyped name.
 TEST(Dorvane, TickerAppendsToItsFileWhenItIsHere) {
-  const std::string kDay = "940714,1,2,3,4,5\n";
-  const std::string kLine = "940714     1.000     2.000     3.000     4.000         5\r\n";
+  const std::string kDay = "940714,1,3,2,4,5\n";
+  const std::string kLine = "940714     1.000     3.000     2.000     4.000         5\r\n";
   struct Case {
     std::vector<std::string> filesHere;
     std::string typed;  // the ticker answers, each ended by Enter
@@ -371,10 +480,10 @@ TEST(Dorvane, EndLeavesOneLineOfWhatWasAppended) {
     std::string closingLine;
   };
   const Case cases[] = {
-      {"2\nfmc\n940714,1,2,3,4,5\n940715,6,7,8,9\n", 0,
+      {"2\nfmc\n940714,1,3,2,4,5\n940715,7,6,8,9\n", 0,
        "Appended 2 days to FMC.ARM, last date 940715.\n"},
       {"1\nspin\n940718,540.25,.85\n", 0, "Appended 1 day to SPIN.ARM, last date 940718.\n"},
-      {"3\nfmc\n940714,1,2,3,4,5\n", 1, "Appended 1 day to FMC.ARM, last date 940714.\n"},
+      {"3\nfmc\n940714,1,3,2,4,5\n", 1, "Appended 1 day to FMC.ARM, last date 940714.\n"},
       {"0\nghv\n", 1, "Appended 0 days to GHV.ARM.\n"},
       {"2\n", 1, ""},
   };

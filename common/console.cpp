@@ -49,10 +49,12 @@ void echo(std::string_view text) {
 // Whether the end of input at a prompt now is the normal end of the program.
 bool inputMayEnd = false;
 
-// An interrupt ends with the shell's 128 + SIGINT. The end of input is a
+// An interrupt ends with the shell's 128 + the signal. The end of input is a
 // normal end only where the program allows it; elsewhere a script was cut short.
 [[noreturn]] void endOnWait(platform::WaitResult result, std::string_view prompt) {
-  if (result == platform::WaitResult::Interrupted) throw platform::ProgramExit{130};
+  if (result == platform::WaitResult::Interrupted) {
+    throw platform::ProgramExit{platform::interruptStatus()};
+  }
   if (inputMayEnd) throw platform::ProgramExit{0};
   throw InputEnded{std::string(prompt)};
 }

@@ -6,10 +6,13 @@
 
 #include <array>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <string>
+#include <variant>
 
 #include "common/stop.h"
+#include "platform/machine.h"
 
 namespace common {
 namespace {
@@ -27,40 +30,130 @@ constexpr std::string_view kBadFileName = "Bad file name";
 constexpr std::string_view kNotFound = "File not found";
 constexpr std::string_view kPastEnd = "Input past end of file";
 constexpr std::string_view kOverflow = "Overflow";
+constexpr std::string_view kRecord = " record ";
+constexpr std::string_view kNotANumber = "is not a number";
+constexpr std::string_view kTooLarge = "is too large";
 constexpr std::size_t kReadBlock = 64 * 1024;
+// A notice shows this much of a refused field, so that it stays on a line or two.
+constexpr std::size_t kShownField = 20;
 
 using Channel = Files::Channel;
 
 std::string_view writeFailure(int error) {
-  return (error == ENOSPC || error == EDQUOT) ? kDiskFull : kAccessError;
+  return (error == ENOSPC || error == EDQUOT || error == EFBIG) ? kDiskFull : kAccessError;
 }
 
-// Hands pending output to the system; returns 0 or the error number.
+// Hands pending output to the system; returns 0 or the error number. What a
+// failed write left of the pending text is cut off again, so the file ends
+// where its last complete write ended.
 int flushChannel(Channel& c) {
   std::size_t done = 0;
+  int error = 0;
   while (done < c.buffer.size()) {
     ssize_t n = ::write(c.fd, c.buffer.data() + done, c.buffer.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      int error = errno;
-      c.buffer.clear();
-      return error;
+    if (n < 0 && errno == EINTR) {
+      if (platform::interruptSignal) {
+        error = EINTR;
+        break;
+      }
+      continue;
+    }
+    if (n <= 0) {
+      error = n < 0 ? errno : EIO;
+      break;
     }
     done += static_cast<std::size_t>(n);
   }
+  if (error != 0 && c.regular && done > 0) {
+    // A cut that fails too can be reported no better than the write error itself.
+    [[maybe_unused]] int cut = ::ftruncate(c.fd, c.committed);
+  } else if (error == 0) {
+    c.committed += static_cast<off_t>(done);
+  }
   c.buffer.clear();
-  return 0;
+  return error;
+}
+
+// The field as a notice shows it: control characters as "?", a long field cut short.
+std::string shownField(std::string_view field) {
+  std::string shown;
+  for (char ch : field.substr(0, kShownField)) {
+    auto byte = static_cast<unsigned char>(ch);
+    shown += (byte < 0x20 || byte == 0x7f) ? '?' : ch;
+  }
+  if (field.size() > kShownField) shown += "...";
+  return shown;
+}
+
+// The stop for a field that cannot be taken, naming the file, the record and the field.
+[[noreturn]] void refuseField(const Channel& c, int record, std::string_view field,
+                              const std::string& why) {
+  std::string message = c.name;
+  if (record != 0) message += std::string(kRecord) + std::to_string(record);
+  message += ": '" + shownField(field) + "' " + why;
+  stopWithNotice(message);
+}
+
+// A read that a signal interrupted ends the program when the signal asks for
+// that; other interruptions are tried again.
+ssize_t readOnce(int fd, char* into, std::size_t size, off_t at = -1) {
+  for (;;) {
+    ssize_t n = at < 0 ? ::read(fd, into, size) : ::pread(fd, into, size, at);
+    if (n >= 0 || errno != EINTR) return n;
+    platform::endIfInterrupted();
+  }
+}
+
+// True when the file holds a carriage return anywhere; a read error counts as
+// yes, so that such a file is read as it always was.
+bool holdsCarriageReturn(int fd, off_t size) {
+  std::string block(kReadBlock, '\0');
+  for (off_t at = 0; at < size;) {
+    platform::endIfInterrupted();
+    ssize_t n = readOnce(fd, block.data(), block.size(), at);
+    if (n < 0) return true;
+    if (n == 0) return false;
+    if (std::memchr(block.data(), '\r', static_cast<std::size_t>(n)) != nullptr) return true;
+    at += n;
+  }
+  return false;
+}
+
+int lastByte(int fd, off_t size) {
+  char byte = 0;
+  if (size <= 0 || readOnce(fd, &byte, 1, size - 1) != 1) return -1;
+  return static_cast<unsigned char>(byte);
+}
+
+// Makes an appended line start on a line of its own and be seen by the
+// reader: trailing end bytes are cut off, and a missing final line end is
+// written before the first line. The tail is read through a descriptor of its
+// own, since the channel's may only write. Returns where the file then ends.
+off_t prepareAppend(Channel& c, off_t size) {
+  int reader = ::open(c.name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (reader < 0) return size;
+  struct stat info {};
+  if (::fstat(reader, &info) != 0 || info.st_dev != c.device || info.st_ino != c.inode) {
+    ::close(reader);
+    return size;
+  }
+  off_t end = size;
+  while (lastByte(reader, end) == kEndOfFileByte) --end;
+  if (end != size && ::ftruncate(c.fd, end) != 0) end = size;
+  int last = lastByte(reader, end);
+  ::close(reader);
+  if (last >= 0 && last != '\n' && last != '\r') c.buffer = kLineEnd;
+  return end;
 }
 
 // The next byte of an input channel without taking it; -1 at the end.
 int peek(Channel& c) {
   if (c.position >= c.buffer.size()) {
     if (c.exhausted) return -1;
+    // A slow or endless file must not keep an interrupt waiting.
+    platform::endIfInterrupted();
     c.buffer.resize(kReadBlock);
-    ssize_t n;
-    do {
-      n = ::read(c.fd, c.buffer.data(), kReadBlock);
-    } while (n < 0 && errno == EINTR);
+    ssize_t n = readOnce(c.fd, c.buffer.data(), kReadBlock);
     if (n < 0) {
       c.buffer.clear();
       c.exhausted = true;
@@ -107,7 +200,19 @@ void Files::writeText(int channel, std::string_view text, bool endLine) {
   c.buffer += kLineEnd;
   // Each finished line goes to the system at once, so that no completed
   // record is lost when the program is killed.
-  if (int error = flushChannel(c)) stopWithNotice(writeFailure(error));
+  if (int error = flushChannel(c)) {
+    platform::endIfInterrupted();
+    stopWithNotice(writeFailure(error));
+  }
+}
+
+void Files::refuseNonFinite(int channel, std::initializer_list<Number> values) {
+  for (const Number& value : values) {
+    if (std::visit([](auto v) { return std::isfinite(static_cast<double>(v)); }, value)) continue;
+    // The line cannot be finished, so its beginning is not written either.
+    openChannel(channel, FileMode::Output).buffer.clear();
+    stopWithNotice(kOverflow);
+  }
 }
 
 bool isPlainFileName(std::string_view name) {
@@ -126,7 +231,8 @@ void Files::openFile(std::string_view name, FileMode mode, int channel) {
   if (channels_[channel].fd >= 0) stopWithNotice(kAlreadyOpen);
   if (!isPlainFileName(name)) stopWithNotice(kBadFileName);
   std::string path(name);
-  int flags = O_CLOEXEC;
+  // Without O_NONBLOCK the open of a FIFO would wait for its other end for ever.
+  int flags = O_CLOEXEC | O_NONBLOCK;
   switch (mode) {
     case FileMode::Input:
       flags |= O_RDONLY;
@@ -140,16 +246,22 @@ void Files::openFile(std::string_view name, FileMode mode, int channel) {
       break;
   }
   int fd;
-  do {
+  for (;;) {
     fd = ::open(path.c_str(), flags, 0666);
-  } while (fd < 0 && errno == EINTR);
+    if (fd >= 0 || errno != EINTR) break;
+    platform::endIfInterrupted();
+  }
   if (fd < 0) {
     if (errno == ENOENT && mode == FileMode::Input) stopWithNotice(kNotFound);
     if (errno == ENOSPC || errno == EDQUOT) stopWithNotice(kDiskFull);
     stopWithNotice(kAccessError);
   }
   struct stat info {};
-  if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+  // Data lives in regular files; a character device is one the user named on
+  // purpose (a link to /dev/null or /dev/full). Reads and writes then wait as
+  // usual, and a signal still ends them.
+  if (::fstat(fd, &info) != 0 || !(S_ISREG(info.st_mode) || S_ISCHR(info.st_mode)) ||
+      ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
     ::close(fd);
     stopWithNotice(kAccessError);
   }
@@ -169,20 +281,36 @@ void Files::openFile(std::string_view name, FileMode mode, int channel) {
   c = Channel{};
   c.fd = fd;
   c.mode = mode;
+  c.name = path;
+  c.regular = S_ISREG(info.st_mode);
   c.device = info.st_dev;
   c.inode = info.st_ino;
+  if (!c.regular) return;
+  if (mode == FileMode::Input) c.lineFeedEnds = !holdsCarriageReturn(fd, info.st_size);
+  if (mode == FileMode::Append) c.committed = prepareAppend(c, info.st_size);
 }
 
-double Files::readNumber(int channel) {
+double Files::readNumber(int channel, int record, NumberType range) {
   Channel& c = openChannel(channel, FileMode::Input);
   while (peek(c) == ' ') ++c.position;
-  if (peek(c) < 0) stopWithNotice(kPastEnd);
+  if (peek(c) < 0) {
+    if (record == 0) stopWithNotice(kPastEnd);
+    stopWithNotice(c.name + std::string(kRecord) + std::to_string(record) + ": " +
+                   std::string(kPastEnd));
+  }
+  const int lineEnd = c.lineFeedEnds ? '\n' : '\r';
   std::string field;
+  bool tooLong = false;
   int ch;
-  while ((ch = peek(c)) >= 0 && ch != ' ' && ch != ',' && ch != '\r') {
-    // A line feed inside a field belongs to it and is ignored when read.
-    if (ch != '\n') field += static_cast<char>(ch);
+  while ((ch = peek(c)) >= 0 && ch != ' ' && ch != ',' && ch != lineEnd) {
     ++c.position;
+    // In a file of CR LF lines a line feed inside a field belongs to it and is ignored.
+    if (ch == '\n') continue;
+    if (field.size() < kMaxField) {
+      field += static_cast<char>(ch);
+    } else {
+      tooLong = true;
+    }
   }
   if (ch == ' ') {
     while (peek(c) == ' ') ++c.position;
@@ -190,14 +318,20 @@ double Files::readNumber(int channel) {
   }
   if (ch == ',') {
     ++c.position;
-  } else if (ch == '\r') {
+  } else if (ch == lineEnd) {
     ++c.position;
-    if (peek(c) == '\n') ++c.position;
+    if (ch == '\r' && peek(c) == '\n') ++c.position;
   }
+  if (tooLong)
+    refuseField(c, record, field, "is longer than " + std::to_string(kMaxField) + " characters");
   NumberScan scan = scanNumber(field, NumberType::Double);
-  // A field too large for a double would otherwise become an infinity.
-  if (scan.outOfRange) stopWithNotice(kOverflow);
-  return std::get<double>(scan.value);
+  if (!scan.found || scan.end != field.size())
+    refuseField(c, record, field, std::string(kNotANumber));
+  // A field too large for its variable would otherwise become an infinity.
+  const double value = std::get<double>(scan.value);
+  if (scan.outOfRange || (range == NumberType::Single && !std::isfinite(static_cast<float>(value))))
+    refuseField(c, record, field, std::string(kTooLarge));
+  return value;
 }
 
 bool Files::atEnd(int channel) {
@@ -206,6 +340,7 @@ bool Files::atEnd(int channel) {
 }
 
 void Files::writeList(int channel, std::initializer_list<Number> values) {
+  refuseNonFinite(channel, values);
   std::string line;
   for (const Number& value : values) {
     if (!line.empty() || &value != values.begin()) line += ',';
@@ -216,6 +351,7 @@ void Files::writeList(int channel, std::initializer_list<Number> values) {
 
 void Files::writeTemplate(int channel, std::string_view templ, std::initializer_list<Number> values,
                           Ending ending) {
+  refuseNonFinite(channel, values);
   writeText(channel, formatTemplate(templ, values), ending == Ending::Line);
 }
 
@@ -225,6 +361,7 @@ void Files::closeAll() {
     int error = closeChannel(c);
     if (firstError == 0) firstError = error;
   }
+  if (firstError == EINTR) platform::endIfInterrupted();
   if (firstError != 0) stopWithNotice(writeFailure(firstError));
 }
 

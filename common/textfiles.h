@@ -16,10 +16,15 @@ enum class FileMode { Input, Output, Append };
 
 inline constexpr int kMaxChannel = 15;
 
+// A field of a data file longer than this is refused, as a typed line is cut
+// at kMaxInputLine: no file can make the reader hold more.
+inline constexpr std::size_t kMaxField = 255;
+
 // The sequential files of one program, on channels 1..kMaxChannel. Every
 // failure below stops the program through stopWithNotice with the matching
 // message: "File not found", "Input past end of file", "Bad file name",
-// "Path/File access error" or "Disk full".
+// "Path/File access error" or "Disk full". An interrupt (Ctrl-C, SIGTERM,
+// SIGHUP) that arrives while a file is read or written ends the program there.
 class Files {
  public:
   Files() = default;
@@ -29,13 +34,26 @@ class Files {
   Files& operator=(const Files&) = delete;
 
   // Opens a file of the current directory on a channel. A name that is not a
-  // plain file name of this directory is a "Bad file name".
+  // plain file name of this directory is a "Bad file name". Only regular files
+  // and character devices (a link to /dev/null) are opened; a FIFO, socket or
+  // block device is a "Path/File access error", and no open waits. An input
+  // file without any carriage return in it has its lines ended by line feeds.
+  // Append mode drops a 0x1A end byte at the end of the file, which would hide
+  // what is appended, and starts a new line when the last one has no line end.
   void openFile(std::string_view name, FileMode mode, int channel);
-  // The next numeric field of an input channel.
-  double readNumber(int channel);
+  // The next numeric field of an input channel. A field that is not a number
+  // as a whole, is longer than kMaxField, or whose value does not fit `range`
+  // (Single: a value that a single-precision variable will hold) stops the
+  // program with a notice that names the file, the record (when it is not 0)
+  // and the field: "FMC.ARM record 453: '%1000.000' is not a number". An
+  // empty field is 0.
+  double readNumber(int channel, int record = 0, NumberType range = NumberType::Double);
   // True when nothing is left to read on the channel, or the next byte is 0x1A.
   bool atEnd(int channel);
-  // One line in the list form: values separated by commas, then CR LF.
+  // One line in the list form: values separated by commas, then CR LF. A line
+  // that cannot be written whole is cut off again, so the file ends in its last
+  // complete line; a value that is not finite stops with "Overflow" and
+  // nothing of its line is written.
   void writeList(int channel, std::initializer_list<Number> values);
   // The template form of the values; with Ending::Line the line is ended (CR LF).
   void writeTemplate(int channel, std::string_view templ, std::initializer_list<Number> values,
@@ -50,10 +68,14 @@ class Files {
   struct Channel {
     int fd = -1;
     FileMode mode = FileMode::Input;
+    std::string name;  // as opened, for the notices
     // Input: a window on the file; output: what has not reached the file yet.
     std::string buffer;
     std::size_t position = 0;
     bool exhausted = false;
+    bool lineFeedEnds = false;  // input without any CR: a line feed ends a line
+    bool regular = false;
+    off_t committed = 0;  // output: where the last complete line ends
     dev_t device = 0;
     ino_t inode = 0;
   };
@@ -61,6 +83,7 @@ class Files {
  private:
   Channel& openChannel(int channel, FileMode wanted);
   void writeText(int channel, std::string_view text, bool endLine);
+  void refuseNonFinite(int channel, std::initializer_list<Number> values);
 
   std::array<Channel, kMaxChannel + 1> channels_;
 };

@@ -2,19 +2,25 @@
 
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <regex>
 #include <string>
 #include <vector>
 
 #include "common/program.h"
+#include "platform/machine.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/scripted_driver.h"
 
@@ -64,8 +70,16 @@ const ReadCase kReadCases[] = {
     {"blanks before the line end", "1   \r\n2\r\n", {1, 2}},
     {"leading blanks", "   5\r\n", {5}},
     {"several lines", "1,2\r\n3,4\r\n", {1, 2, 3, 4}},
-    {"line feeds only", "1\n2\n", {12}},
-    {"line feeds with commas", "1,2\n3,4\n", {1, 23, 4}},
+    // A file without any carriage return has its lines ended by line feeds.
+    {"line feeds only", "1\n2\n", {1, 2}},
+    {"line feeds with commas", "1,2\n3,4\n", {1, 2, 3, 4}},
+    {"line feeds after blanks", "1   \n2 , 3\n", {1, 2, 3}},
+    {"blank line between line feeds", "1\n\n2\n", {1, 0, 2}},
+    {"line feeds without a final one",
+     "920803,485.45,1.32\n920804,486,1.1",
+     {920803, 485.45, 1.32, 920804, 486, 1.1}},
+    // With CR LF line ends a line feed inside a field still belongs to it.
+    {"line feed inside a CR LF file", "1\r\n2\n3\r\n", {1, 23}},
     {"lone carriage return", "1\r2\r", {1, 2}},
     {"no final line end", "1,2,3", {1, 2, 3}},
     {"end byte after the last line", "1,2\r\n\x1a", {1, 2}},
@@ -75,7 +89,6 @@ const ReadCase kReadCases[] = {
      {1, 2}},
     {"end byte inside a line", "1,2\x1a,3\r\n", {1, 2}},
     {"blank line", "1\r\n\r\n2\r\n", {1, 0, 2}},
-    {"text fields", "12abc,xyz,3\r\n", {12, 0, 3}},
     {"exponents", "1.5E3,2D-2,-.5\r\n", {1500, 0.02, -0.5}},
     {"empty file", "", {}},
     {"market records",
@@ -150,20 +163,106 @@ TEST(TextFiles, StockLineWrittenInTheTemplateLayoutReadsBack) {
 }
 
 TEST(TextFiles, ReaderCarriesLineEndsAcrossItsReadBlocks) {
-  ScratchDir dir;
-  std::string bytes;
-  std::vector<double> expected;
-  // Lines of varying length, so that CR and LF fall on both sides of a block edge.
-  for (int i = 0; bytes.size() < 300 * 1024; ++i) {
-    std::string line = std::to_string(940000 + i) + "," + std::string(i % 7, ' ') +
-                       std::to_string(i % 1000) + ".25\r\n";
-    bytes += line;
-    expected.push_back(940000 + i);
-    expected.push_back(i % 1000 + 0.25);
+  for (const char* lineEnd : {"\r\n", "\n"}) {
+    SCOPED_TRACE(std::strlen(lineEnd));
+    ScratchDir dir;
+    std::string bytes;
+    std::vector<double> expected;
+    // Lines of varying length, so that CR and LF fall on both sides of a block edge.
+    for (int i = 0; bytes.size() < 300 * 1024; ++i) {
+      std::string line = std::to_string(940000 + i) + "," + std::string(i % 7, ' ') +
+                         std::to_string(i % 1000) + ".25" + lineEnd;
+      bytes += line;
+      expected.push_back(940000 + i);
+      expected.push_back(i % 1000 + 0.25);
+    }
+    dir.write("IN.ARM", bytes);
+    EXPECT_EQ(0, run(readWholeFile).status);
+    EXPECT_EQ(expected, fieldsRead);
   }
-  dir.write("IN.ARM", bytes);
-  EXPECT_EQ(0, run(readWholeFile).status);
-  EXPECT_EQ(expected, fieldsRead);
+}
+
+struct RefusedField {
+  const char* what;
+  std::string bytes;
+  int record;        // given to readNumber; 0 for none
+  NumberType range;  // given to readNumber
+  std::string notice;
+};
+
+const RefusedField* refusedField = nullptr;
+
+TEST(TextFiles, FieldThatCannotBeTakenStopsNamingFileRecordAndField) {
+  const RefusedField cases[] = {
+      {"text", "1,abc\r\n", 0, NumberType::Double, "IN.ARM: 'abc' is not a number"},
+      {"the overflow form", "920803,%1000.000\r\n", 453, NumberType::Double,
+       "IN.ARM record 453: '%1000.000' is not a number"},
+      {"NaN", "NaN\r\n", 7, NumberType::Double, "IN.ARM record 7: 'NaN' is not a number"},
+      {"inf", "inf\n", 7, NumberType::Double, "IN.ARM record 7: 'inf' is not a number"},
+      {"a number with text after it", "12abc\r\n", 2, NumberType::Double,
+       "IN.ARM record 2: '12abc' is not a number"},
+      {"two points", "1.2.3,4\r\n", 2, NumberType::Double,
+       "IN.ARM record 2: '1.2.3' is not a number"},
+      {"a sign alone", "-\r\n", 2, NumberType::Double, "IN.ARM record 2: '-' is not a number"},
+      {"control characters shown as ?", "1\x1b[2J\r\n", 1, NumberType::Double,
+       "IN.ARM record 1: '1?[2J' is not a number"},
+      {"too large for a double", "1E400,5\r\n", 3, NumberType::Double,
+       "IN.ARM record 3: '1E400' is too large"},
+      {"too large for a single", "1e39\r\n", 19, NumberType::Single,
+       "IN.ARM record 19: '1e39' is too large"},
+      {"too small for a single", "-1e39\r\n", 19, NumberType::Single,
+       "IN.ARM record 19: '-1e39' is too large"},
+      {"longer than a field may be", std::string(256, '1') + ",5\r\n", 4, NumberType::Double,
+       "IN.ARM record 4: '11111111111111111111...' is longer than 255 characters"},
+      {"a megabyte without a separator", std::string(1 << 20, 'x'), 1, NumberType::Double,
+       "IN.ARM record 1: 'xxxxxxxxxxxxxxxxxxxx...' is longer than 255 characters"},
+      {"past the end", "1\r\n", 560, NumberType::Double,
+       "IN.ARM record 560: Input past end of file"},
+  };
+  for (const RefusedField& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    dir.write("IN.ARM", c.bytes);
+    refusedField = &c;
+    Outcome outcome = run(+[](Files& files) {
+      files.openFile("IN.ARM", FileMode::Input, 1);
+      for (int i = 0; i < 3; ++i) files.readNumber(1, refusedField->record, refusedField->range);
+    });
+    EXPECT_EQ(1, outcome.status);
+    EXPECT_EQ(c.notice, outcome.notice);
+  }
+}
+
+struct TakenField {
+  std::string field;
+  NumberType range;
+  double value;
+};
+
+const TakenField* takenField = nullptr;
+
+TEST(TextFiles, FieldsAtTheEdgeOfWhatIsTakenReadAsNumbers) {
+  const TakenField cases[] = {
+      {"." + std::string(kMaxField - 1, '1'), NumberType::Double, 1.0 / 9},
+      {"3.4e38", NumberType::Single, 3.4e38},
+      {"1e300", NumberType::Double, 1e300},
+      {"&H1F", NumberType::Double, 31},
+      {"1e-400", NumberType::Single, 0},
+      {"", NumberType::Double, 0},
+  };
+  for (const TakenField& c : cases) {
+    SCOPED_TRACE(c.field.substr(0, 10));
+    ScratchDir dir;
+    dir.write("IN.ARM", c.field + ",2\r\n");
+    takenField = &c;
+    fieldsRead.clear();
+    EXPECT_EQ(0, run(+[](Files& files) {
+                   files.openFile("IN.ARM", FileMode::Input, 1);
+                   fieldsRead.push_back(files.readNumber(1, 1, takenField->range));
+                 }).status);
+    ASSERT_EQ(1u, fieldsRead.size());
+    EXPECT_DOUBLE_EQ(c.value, fieldsRead[0]);
+  }
 }
 
 std::vector<bool> endsSeen;
@@ -496,7 +595,161 @@ TEST(TextFiles, FieldTooLargeForADoubleStops) {
   dir.write("IN.ARM", "1E400,5\r\n");
   Outcome outcome = run(readWholeFile);
   EXPECT_EQ(1, outcome.status);
-  EXPECT_EQ("Overflow", outcome.notice);
+  EXPECT_EQ("IN.ARM: '1E400' is too large", outcome.notice);
+}
+
+TEST(TextFiles, FilesThatAreNotDataFilesAreRefusedWithoutWaiting) {
+  for (FileMode mode : {FileMode::Input, FileMode::Output, FileMode::Append}) {
+    SCOPED_TRACE(static_cast<int>(mode));
+    accessMode = mode;
+    ScratchDir dir;
+    // Without a writer or reader at its other end, opening a FIFO would wait for ever.
+    ASSERT_EQ(0, ::mkfifo("PIPE.DAT", 0600));
+    Outcome fifo = run(+[](Files& files) { files.openFile("PIPE.DAT", accessMode, 4); });
+    EXPECT_EQ(1, fifo.status);
+    EXPECT_EQ("Path/File access error", fifo.notice);
+
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_LE(0, listener);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strcpy(address.sun_path, "SOCK.DAT");
+    ASSERT_EQ(0, ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address));
+    Outcome socket = run(+[](Files& files) { files.openFile("SOCK.DAT", accessMode, 4); });
+    ::close(listener);
+    EXPECT_EQ(1, socket.status);
+    EXPECT_EQ("Path/File access error", socket.notice);
+
+    // A device named on purpose is a file like any other.
+    std::filesystem::create_symlink("/dev/null", dir.path() / "NULL.DAT");
+    Outcome device = run(+[](Files& files) {
+      files.openFile("NULL.DAT", accessMode, 4);
+      if (accessMode != FileMode::Input) files.writeList(4, {std::int16_t{1}});
+      files.closeAll();
+    });
+    EXPECT_EQ(0, device.status);
+  }
+}
+
+TEST(TextFiles, InterruptEndsAnEndlessRead) {
+  if (!std::filesystem::exists("/dev/zero")) GTEST_SKIP() << "no /dev/zero";
+  ScratchDir dir;
+  // /dev/zero never ends and has no separator: only the interrupt can end the field.
+  std::filesystem::create_symlink("/dev/zero", dir.path() / "ZERO.ARM");
+  Outcome outcome = run(+[](Files& files) {
+    files.openFile("ZERO.ARM", FileMode::Input, 1);
+    platform::interruptNumber = SIGTERM;
+    platform::interruptSignal = 1;
+    files.readNumber(1);
+  });
+  EXPECT_EQ(128 + SIGTERM, outcome.status);
+  EXPECT_EQ("", outcome.notice);
+}
+
+// Lets a file grow only to `bytes` while it lives, as a full disk would; a write
+// across the limit is cut short and the next one fails.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    ::getrlimit(RLIMIT_FSIZE, &saved_);
+    previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = saved_;
+    limit.rlim_cur = bytes;
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &saved_);
+    std::signal(SIGXFSZ, previousHandler_);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  rlimit saved_{};
+  void (*previousHandler_)(int) = SIG_DFL;
+};
+
+TEST(TextFiles, LineThatCannotBeWrittenWholeIsCutBack) {
+  const std::string line = "260,930811,47.4375,1.835803,.0213,-1.204337\r\n";
+  void (*const bodies[])(Files&) = {
+      [](Files& files) {
+        files.openFile("FMC.DAT", FileMode::Output, 4);
+        for (int i = 0; i < 3; ++i)
+          files.writeList(4,
+                          {std::int16_t{260}, 930811.0, 47.4375f, 1.835803f, .0213f, -1.204337f});
+      },
+      [](Files& files) {
+        files.openFile("FMC.DAT", FileMode::Append, 4);
+        for (int i = 0; i < 3; ++i) {
+          files.writeTemplate(4, "###,", {std::int16_t{260}}, Ending::Stay);
+          files.writeList(4, {930811.0, 47.4375f, 1.835803f, .0213f, -1.204337f});
+        }
+      },
+  };
+  for (void (*body)(Files&) : bodies) {
+    ScratchDir dir;
+    Outcome outcome;
+    {
+      // Two lines fit; the third runs over the limit.
+      FileSizeLimit limit(2 * line.size() + 10);
+      outcome = run(body);
+    }
+    EXPECT_EQ(1, outcome.status);
+    EXPECT_EQ("Disk full", outcome.notice);
+    EXPECT_EQ(line + line, dir.read("FMC.DAT"));
+  }
+}
+
+TEST(TextFiles, ValueThatIsNotFiniteIsNeverWritten) {
+  void (*const bodies[])(Files&) = {
+      [](Files& files) {
+        files.openFile("R.DAT", FileMode::Output, 4);
+        files.writeList(4, {std::int16_t{19}, 1.5f});
+        files.writeList(4, {std::int16_t{20}, std::numeric_limits<float>::infinity()});
+      },
+      [](Files& files) {
+        files.openFile("R.DAT", FileMode::Output, 4);
+        files.writeList(4, {std::int16_t{19}, 1.5f});
+        files.writeTemplate(4, "######", {940714.0}, Ending::Stay);
+        files.writeTemplate(4, "   ###.###", {std::numeric_limits<double>::quiet_NaN()},
+                            Ending::Line);
+      },
+  };
+  for (void (*body)(Files&) : bodies) {
+    ScratchDir dir;
+    Outcome outcome = run(body);
+    EXPECT_EQ(1, outcome.status);
+    EXPECT_EQ("Overflow", outcome.notice);
+    EXPECT_EQ("19,1.5\r\n", dir.read("R.DAT"));
+  }
+}
+
+TEST(TextFiles, AppendedLinesStartOnALineOfTheirOwnBeforeAnyEndByte) {
+  struct Case {
+    const char* what;
+    std::string before;
+    std::string after;
+  };
+  const Case cases[] = {
+      {"complete lines", "old\r\n", "old\r\n1\r\n"},
+      {"no final line end", "old", "old\r\n1\r\n"},
+      {"end byte after the last line", "old\r\n\x1a", "old\r\n1\r\n"},
+      {"end bytes after a line without its end", "old\x1a\x1a", "old\r\n1\r\n"},
+      {"an end byte alone", "\x1a", "1\r\n"},
+      {"line feed line ends", "old\n", "old\n1\r\n"},
+      {"empty file", "", "1\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    dir.write("A.ARM", c.before);
+    EXPECT_EQ(0, run(+[](Files& files) {
+                   files.openFile("A.ARM", FileMode::Append, 3);
+                   files.writeList(3, {std::int16_t{1}});
+                   files.closeAll();
+                 }).status);
+    EXPECT_EQ(c.after, dir.read("A.ARM"));
+  }
 }
 
 TEST(TextFiles, IsPlainFileName) {

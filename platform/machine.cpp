@@ -1,10 +1,12 @@
 #include "platform/machine.h"
 
+#include <csignal>
 #include <memory>
 
 namespace platform {
 
 volatile std::sig_atomic_t interruptSignal = 0;
+volatile std::sig_atomic_t interruptNumber = 0;
 
 namespace {
 // Made when first asked for, not at start: every program replaces it with a
@@ -25,6 +27,13 @@ void resetMachine(Driver& driver, Printer* printer) {
   theMachine->driver = &driver;
   theMachine->printer = printer;
   interruptSignal = 0;
+  interruptNumber = 0;
+}
+
+int interruptStatus() { return 128 + (interruptNumber != 0 ? interruptNumber : SIGINT); }
+
+void endIfInterrupted() {
+  if (interruptSignal) throw ProgramExit{interruptStatus()};
 }
 
 }  // namespace platform

@@ -89,5 +89,14 @@ void resetMachine(Driver& driver, Printer* printer);
 
 // Set by the signal handlers; the key wait acts on it.
 extern volatile std::sig_atomic_t interruptSignal;
+// The signal that set interruptSignal; 0 when the program was asked to end
+// another way (its window closed), which counts as Ctrl-C.
+extern volatile std::sig_atomic_t interruptNumber;
+
+// The exit status of an interrupt, as a shell reports a signal: 128 + its number.
+int interruptStatus();
+// Ends the program as an interrupt at a key wait does, when one has arrived:
+// for work that runs long between key waits (reading a slow or endless file).
+void endIfInterrupted();
 
 }  // namespace platform

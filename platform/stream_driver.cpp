@@ -12,7 +12,10 @@
 namespace platform {
 namespace {
 
-extern "C" void onInterruptSignal(int) { interruptSignal = 1; }
+extern "C" void onInterruptSignal(int number) {
+  interruptNumber = number;
+  interruptSignal = 1;
+}
 
 // Writes all bytes, resuming after signals; stops quietly at an error.
 void writeAll(int fd, std::string_view bytes) {

@@ -71,8 +71,9 @@ class StreamDriver : public Driver {
   std::string unread_;
 };
 
-// Handlers for SIGINT, SIGTERM and SIGHUP that only set interruptSignal, so
-// the program can end the orderly way with its files closed.
+// Handlers for SIGINT, SIGTERM and SIGHUP that only set interruptSignal and
+// interruptNumber, so the program can end the orderly way with its files
+// closed and the status 128 + the signal.
 void installInterruptHandlers();
 
 }  // namespace platform

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <chrono>
 #include <clocale>
+#include <csignal>
 #include <cstdio>
 #include <deque>
 #include <string>
@@ -51,6 +52,30 @@ constexpr int kShownRows = kRows - 1;
 constexpr std::array<short, 8> kCursesBase = {COLOR_BLACK,  COLOR_BLUE, COLOR_GREEN,
                                               COLOR_CYAN,   COLOR_RED,  COLOR_MAGENTA,
                                               COLOR_YELLOW, COLOR_WHITE};
+
+// True while curses owns the terminal, for the fatal-signal handler.
+volatile std::sig_atomic_t cursesActive = 0;
+
+// A crash or an uncaught exception (which ends in abort) must not leave the
+// terminal in curses mode. endwin is not async-signal-safe, but the process is
+// about to die anyway and a usable terminal is worth the risk; the handler is
+// reset on entry (SA_RESETHAND), so the signal raised again ends the program
+// as it would have without us.
+extern "C" void onFatalSignal(int number) {
+  if (cursesActive) {
+    cursesActive = 0;
+    endwin();
+  }
+  std::raise(number);
+}
+
+void installFatalSignalHandlers() {
+  struct sigaction action {};
+  action.sa_handler = onFatalSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESETHAND | SA_NODEFER;
+  for (int number : {SIGSEGV, SIGBUS, SIGABRT, SIGFPE}) sigaction(number, &action, nullptr);
+}
 
 bool localeIsUtf8() {
   const char* codeset = nl_langinfo(CODESET);
@@ -120,6 +145,8 @@ class TerminalDriver final : public Driver {
       bool gotInput = false;
       const bool added = readKeys(machine, gotInput);
       if (readable && !gotInput) noteEmptyRead();
+      // A terminal that went away without a signal ends the program as SIGHUP would.
+      if (hungUp_ && !interruptSignal) interruptNumber = SIGHUP;
       if (interruptSignal || hungUp_) return WaitResult::Interrupted;
       if (added || machine.keyboard.hasKey()) return WaitResult::Input;
       if (dirty_) present(machine);
@@ -174,6 +201,7 @@ class TerminalDriver final : public Driver {
   void end() {
     if (ended_) return;
     ended_ = true;
+    cursesActive = 0;
     // A terminal without a screen of its own for programs would keep the image.
     if (sixelOnTerminal_) {
       clearok(curscr, TRUE);
@@ -543,6 +571,8 @@ std::unique_ptr<Driver> openTerminalDriver(const ChartChoice& chart) {
     delscreen(screen);
     return nullptr;
   }
+  installFatalSignalHandlers();
+  cursesActive = 1;
   return std::make_unique<TerminalDriver>(screen, chart);
 }
 

@@ -59,6 +59,9 @@ std::string stopText(const common::StopNotice& stop, Stage stage, const RunState
     case Stage::Days:
       break;
   }
+  // A notice about a data file names the file and where in it already.
+  if (stop.message.starts_with(ticker + ".ARM") || stop.message.starts_with("SPIN.ARM"))
+    return stop.message;
   return stop.message + " at day " + std::to_string(run.n);
 }
 
@@ -120,6 +123,9 @@ void runTicker(const std::string& ticker, std::optional<int> requiredDays, Ticke
     if (end == DayEnd::EarlyEnd) {
       result.error =
           ticker + ".ARM ends at day " + std::to_string(run->n) + ", SPIN.ARM has more records";
+    } else if (end == DayEnd::MarketEarlyEnd) {
+      result.error = "SPIN.ARM ends at day " + std::to_string(run->n) + ", " + ticker +
+                     ".ARM has more records";
     } else if (end == DayEnd::Next) {
       result.error = "the files have more than " + std::to_string(kMaxDays) +
                      " days; a run reads the first " + std::to_string(kMaxDays) + ", up to " +

@@ -161,9 +161,10 @@ TEST(Batch, FailingTickersGetTheirErrorAndTheOthersStillRun) {
   writeStock(dir, "SHORT", 29);
   writeStock(dir, "TINY", 5);
   writeStock(dir, "V2C9", 30);
+  writeStock(dir, "LONG", 35);
   const std::vector<BatchResult> results =
-      runBatch({"GOOD", "MISSING", "LATE", "SHORT", "TINY", "BAD/NAME", "V2C9"}, 3);
-  ASSERT_EQ(7u, results.size());
+      runBatch({"GOOD", "MISSING", "LATE", "SHORT", "TINY", "BAD/NAME", "V2C9", "LONG"}, 3);
+  ASSERT_EQ(8u, results.size());
   struct Case {
     std::string ticker;
     std::string error;
@@ -173,9 +174,10 @@ TEST(Batch, FailingTickersGetTheirErrorAndTheOthersStillRun) {
       {"MISSING", "File not found when opening MISSING.ARM and MISSING.DAT"},
       {"LATE", "DATE SEQUENCE ERROR at day 25: LATE.ARM has 930126, SPIN.ARM 930125"},
       {"SHORT", "SHORT.ARM ends at day 29, SPIN.ARM has more records"},
-      {"TINY", "Input past end of file at day 6"},
+      {"TINY", "TINY.ARM has 5 records: a run needs at least 10 days"},
       {"BAD/NAME", "Bad file name when opening BAD/NAME.ARM and BAD/NAME.DAT"},
       {"V2C9", "V2C9.DAT is the name of a dump file: not run"},
+      {"LONG", "SPIN.ARM ends at day 30, LONG.ARM has more records"},
   };
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     EXPECT_EQ(cases[i].ticker, results[i].ticker);

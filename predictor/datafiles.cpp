@@ -4,22 +4,26 @@
 
 namespace predictor {
 
-MarketRecord readMarketRecord(common::Files& files) {
+namespace {
+using common::NumberType;
+}
+
+MarketRecord readMarketRecord(common::Files& files, int record) {
   MarketRecord r;
-  r.mktDate = files.readNumber(kMarketChannel);
-  r.indexClose = files.readNumber(kMarketChannel);
-  r.armsIndex = files.readNumber(kMarketChannel);
+  r.mktDate = files.readNumber(kMarketChannel, record, NumberType::Single);
+  r.indexClose = files.readNumber(kMarketChannel, record);
+  r.armsIndex = files.readNumber(kMarketChannel, record);
   return r;
 }
 
-StockRecord readStockRecord(common::Files& files) {
+StockRecord readStockRecord(common::Files& files, int record) {
   StockRecord r;
-  r.stkDate = files.readNumber(kStockChannel);
-  r.stkOpen = files.readNumber(kStockChannel);
-  r.stkHigh = files.readNumber(kStockChannel);
-  r.stkLow = files.readNumber(kStockChannel);
-  r.stkClose = files.readNumber(kStockChannel);
-  r.stkVolume = files.readNumber(kStockChannel);
+  r.stkDate = files.readNumber(kStockChannel, record, NumberType::Single);
+  r.stkOpen = files.readNumber(kStockChannel, record, NumberType::Single);
+  r.stkHigh = files.readNumber(kStockChannel, record, NumberType::Single);
+  r.stkLow = files.readNumber(kStockChannel, record, NumberType::Single);
+  r.stkClose = files.readNumber(kStockChannel, record, NumberType::Single);
+  r.stkVolume = files.readNumber(kStockChannel, record);
   return r;
 }
 

@@ -25,11 +25,15 @@ struct StockRecord {
   double stkVolume = 0;
 };
 
-// The next three fields of the market file (channel 1); stops the program
-// with "Input past end of file" when they are not there.
-MarketRecord readMarketRecord(common::Files& files);
-// The next six fields of the stock file (channel 8).
-StockRecord readStockRecord(common::Files& files);
+// The next three fields of the market file (channel 1), record `record` of
+// the file. Stops the program with a notice that names the file and the
+// record when they are not there or a field is not a number; a date that a
+// single-precision chart date cannot hold is refused as too large.
+MarketRecord readMarketRecord(common::Files& files, int record);
+// The next six fields of the stock file (channel 8), checked in the same way;
+// the date and the four prices must fit single precision, as the day's
+// Price and the chart's date do.
+StockRecord readStockRecord(common::Files& files, int record);
 // One result line on channel 4: N, SP.yymmdd, Price, Per.diff, Los, Ratio.
 void writeResultLine(common::Files& files, std::int16_t n, double mktDate, float price,
                      float perDiff, float los, float ratio);

@@ -28,12 +28,15 @@ void openStockFiles(common::Files& files, RunState& run, const std::string& tick
 // Opens the market file SPIN.ARM for input.
 void openMarketFile(common::Files& files);
 
-// How the data went on after a day.
-enum class DayEnd { Next, EarlyEnd, NormalEnd };
+// How the data went on after a day: on to the next, the stock file ended
+// first (EarlyEnd), the market file ended first (MarketEarlyEnd), or both
+// ended together.
+enum class DayEnd { Next, EarlyEnd, MarketEarlyEnd, NormalEnd };
 
 // Reads day run.n of both input files and takes it through the windows, the
 // estimate and the rating to its result line and chart point. Stops the
-// program on a date mismatch or a read past the end of a file.
+// program on a date mismatch, a field that cannot be taken, or files that end
+// before the run has its first ten days.
 DayEnd processDay(common::Files& files, RunState& run);
 
 // The same day in two steps that show nothing, for runs without a screen:
@@ -44,7 +47,8 @@ struct DayEntry {
   std::string_view split;    // the split notice of the day, or empty
 };
 // Reads both records of day run.n and, when their dates agree, enters the day
-// into the windows. Stops the program on a read past the end of a file.
+// into the windows. Stops the program on a field that cannot be taken (named
+// with its file and record) or on files that end before the run has ten days.
 DayEntry enterDay(common::Files& files, RunState& run);
 // The estimate, the rating, the result line and the chart point of the day
 // entered last, and the end test of both files.
@@ -63,8 +67,8 @@ RunAverages averagesOf(const RunState& run);
 // "Next day: average price 48.37, -0.18 %".
 std::string nextDayLine(const RunState& run);
 
-// The end of the data: after an early end the notice and a key, after a
-// normal end the summary, the dumps and a key. Nothing after day 560.
+// The end of the data: after an early end of either file the notice and a
+// key, after a normal end the summary, the dumps and a key. Nothing after day 560.
 void finishData(common::Files& files, RunState& run, DayEnd end);
 
 }  // namespace predictor

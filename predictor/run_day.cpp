@@ -1,9 +1,13 @@
 #include <cmath>
 #include <cstdint>
+#include <limits>
+#include <string>
 #include <string_view>
 
 #include "common/console.h"
+#include "common/stock_files.h"
 #include "common/stop.h"
+#include "platform/machine.h"
 #include "predictor/adjustments.h"
 #include "predictor/datafiles.h"
 #include "predictor/lag_windows.h"
@@ -23,6 +27,9 @@ constexpr std::string_view kDateSequenceError = "DATE SEQUENCE ERROR";
 constexpr std::string_view kHalt = "STOP";
 // Split messages stand on the last row of the text area, below the run's other lines.
 constexpr int kSplitMessageRow = 24;
+constexpr std::string_view kTooFewDays = ": a run needs at least 10 days";
+constexpr std::string_view kEndsAfter = " after record ";
+constexpr std::string_view kZeroPrice = ": the last 10 days hold a price of 0";
 
 // A value that cannot be formed (a zero price, an overflowing quotient)
 // becomes 0 so that no infinity reaches a file or the screen.
@@ -36,6 +43,35 @@ void showDayNumber(std::int16_t n) {
   common::printNumber(n, Ending::Line);
   common::setCursor(1, 1);
   common::printText(kDaysLabel, Ending::Line);
+}
+
+// A sum too large for a single stays at the largest one, so that no infinity
+// reaches the summary.
+float boundedSum(float sum, float term) {
+  const float total = sum + term;
+  return std::isfinite(total) ? total : std::numeric_limits<float>::max();
+}
+
+// The end of the files is first tested after day 10, and only on days whose
+// windows are full; a file that ends before then is named here, with what it lacked.
+void stopAtAnEndNotTested(common::Files& files, const RunState& run) {
+  const bool marketEnded = files.atEnd(kMarketChannel);
+  const bool stockEnded = files.atEnd(kStockChannel);
+  if (!marketEnded && !stockEnded) return;
+  std::string ended = marketEnded ? std::string(common::kMarketFileName) : "";
+  if (stockEnded) {
+    ended +=
+        (marketEnded ? " and " : "") + run.chart.ticker + std::string(common::kStockFileExtension);
+  }
+  const int records = run.n - 1;
+  if (run.n <= kWindowLength) {
+    common::stopWithNotice(ended + (marketEnded && stockEnded ? " have " : " has ") +
+                           std::to_string(records) + (records == 1 ? " record" : " records") +
+                           std::string(kTooFewDays));
+  }
+  common::stopWithNotice(ended + (marketEnded && stockEnded ? " end" : " ends") +
+                         std::string(kEndsAfter) + std::to_string(records) +
+                         std::string(kZeroPrice));
 }
 
 // The day enters entry 0 of the windows, corrected for dividends and splits,
@@ -75,7 +111,7 @@ void predictAndRate(common::Files& files, RunState& run) {
   run.psee = rating.psee;
   run.sumT = run.sumT + run.tStat;
   run.ratio = finiteSingle(static_cast<double>(run.perDiff) / run.psee);
-  run.sumAbsRatio = run.sumAbsRatio + std::fabs(run.ratio);
+  run.sumAbsRatio = boundedSum(run.sumAbsRatio, std::fabs(run.ratio));
   run.los = tToP(run.tStat);
   writeResultLine(files, run.n, run.market.mktDate, run.price, run.perDiff, run.los, run.ratio);
 }
@@ -94,15 +130,16 @@ DayEnd dataEnd(common::Files& files) {
   bool marketEnded = files.atEnd(kMarketChannel);
   if (stockEnded && !marketEnded) return DayEnd::EarlyEnd;
   if (stockEnded && marketEnded) return DayEnd::NormalEnd;
-  // With the market file at its end and the stock file not, the next day's read stops the run.
+  if (marketEnded) return DayEnd::MarketEarlyEnd;
   return DayEnd::Next;
 }
 
 }  // namespace
 
 DayEntry enterDay(common::Files& files, RunState& run) {
-  run.market = readMarketRecord(files);
-  run.stock = readStockRecord(files);
+  stopAtAnEndNotTested(files, run);
+  run.market = readMarketRecord(files, run.n);
+  run.stock = readStockRecord(files, run.n);
   // The stock's date must be the market's, or the day belongs to no market day.
   if (run.stock.stkDate != run.market.mktDate) return {.datesDiffer = true, .split = {}};
   return {.datesDiffer = false, .split = updateWindows(run)};
@@ -117,6 +154,8 @@ DayEnd rateDay(common::Files& files, RunState& run) {
 }
 
 DayEnd processDay(common::Files& files, RunState& run) {
+  // A run has no key wait until its end; an interrupt must not wait for it.
+  platform::endIfInterrupted();
   showDayNumber(run.n);
   const DayEntry entry = enterDay(files, run);
   if (entry.datesDiffer) {

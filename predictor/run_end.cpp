@@ -17,6 +17,8 @@ using common::printText;
 
 constexpr std::string_view kEarlyEndNotice =
     "THE STOCK FILE HAS ENDED, BUT THE MARKET FILE SPIN.ARM HAS MORE RECORDS.";
+constexpr std::string_view kMarketEndBefore = "THE MARKET FILE SPIN.ARM HAS ENDED AT RECORD ";
+constexpr std::string_view kMarketEndAfter = ", BUT THE STOCK FILE HAS MORE.";
 constexpr std::string_view kPressAnyKey = "PRESS ANY KEY TO CONTINUE.";
 
 constexpr std::string_view kRecordLabel = "RECORD #,(starting with N=1) =";
@@ -26,9 +28,16 @@ constexpr std::string_view kSetsLabel = "sets with 9 cases in each set= ";
 constexpr std::string_view kAverageRatio =
     "Average (Absolute %Diff.)/(% std. error of the estimate)=";
 constexpr std::string_view kLastRatio = "(%Diff.)/(% std. error of the estimate) for last set=";
-// Without a rated set there is no average to show; the chart gets p = 0.
-constexpr std::array<std::string_view, 3> kNoSetRated = {
-    "Average p for 0 sets: no set was rated, a run needs at least 19 days.",
+// Without a rated set there is no average to show; the chart gets p = 0. The
+// first line says why: too few days, or days enough without nine predictions
+// in a row (estimates that could not be formed, prices of 0).
+constexpr std::string_view kNoSetTooFewDays =
+    "Average p for 0 sets: no set was rated, a run needs at least 19 days.";
+constexpr std::string_view kNoSetInDays = "Average p for 0 sets: in ";
+constexpr std::string_view kNoSetNoPredictions =
+    " days no nine predictions in a row could be made.";
+constexpr int kDaysForASet = 19;
+constexpr std::array<std::string_view, 2> kNoAverages = {
     "Average (Absolute %Diff.)/(% std. error of the estimate)= none",
     "(%Diff.)/(% std. error of the estimate) for last set= none",
 };
@@ -67,9 +76,9 @@ std::string twoDecimals(double value) {
   return text.substr(text.find_first_not_of(' '));
 }
 
-void showEarlyEnd() {
+void showEarlyEnd(std::string_view notice) {
   common::setCursor(2, 1);
-  printText(kEarlyEndNotice, Ending::Line);
+  printText(notice, Ending::Line);
   printText(kPressAnyKey, Ending::Line);
   common::pressAnyKey();
 }
@@ -85,7 +94,14 @@ void showRecordLine(const RunState& run) {
 
 void showAverages(const RunState& run, const RunAverages& averages) {
   if (run.ratedCount == 0) {
-    common::printLines(kNoSetRated);
+    if (run.n < kDaysForASet) {
+      printText(kNoSetTooFewDays, Ending::Line);
+    } else {
+      printText(
+          std::string(kNoSetInDays) + std::to_string(run.n) + std::string(kNoSetNoPredictions),
+          Ending::Line);
+    }
+    common::printLines(kNoAverages);
     return;
   }
   printText(kAverageP);
@@ -139,7 +155,12 @@ RunAverages averagesOf(const RunState& run) {
 
 void finishData(common::Files& files, RunState& run, DayEnd end) {
   if (end == DayEnd::EarlyEnd) {
-    showEarlyEnd();
+    showEarlyEnd(kEarlyEndNotice);
+    return;
+  }
+  if (end == DayEnd::MarketEarlyEnd) {
+    showEarlyEnd(std::string(kMarketEndBefore) + std::to_string(run.n) +
+                 std::string(kMarketEndAfter));
     return;
   }
   if (end != DayEnd::NormalEnd) return;

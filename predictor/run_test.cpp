@@ -449,13 +449,46 @@ TEST(Run, EqualDatesWrittenDifferentlyMatch) {
   EXPECT_EQ(12, outcome.run->chart.recordCount);
 }
 
-TEST(Run, FewerThanTenRecordsReadPastTheEnd) {
+TEST(Run, FewerThanTenRecordsSayThatARunNeedsTenDays) {
+  struct Case {
+    int marketDays, stockDays;
+    std::string notice;
+  };
+  const Case cases[] = {
+      {9, 9, "SPIN.ARM and FMC.ARM have 9 records: a run needs at least 10 days"},
+      {1, 1, "SPIN.ARM and FMC.ARM have 1 record: a run needs at least 10 days"},
+      {0, 0, "SPIN.ARM and FMC.ARM have 0 records: a run needs at least 10 days"},
+      {5, 12, "SPIN.ARM has 5 records: a run needs at least 10 days"},
+      {12, 9, "FMC.ARM has 9 records: a run needs at least 10 days"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.notice);
+    ScratchDir dir;
+    writeFiles(dir, c.marketDays, c.stockDays);
+    RunOutcome outcome;
+    runTollan(outcome, "2\nfmc\n ");
+    EXPECT_EQ(1, outcome.status);
+    EXPECT_NE(std::string::npos,
+              outcome.driver.transcript.find("\n" + c.notice + " in module Tollan   at address "))
+        << outcome.driver.transcript;
+  }
+}
+
+TEST(Run, MarketFileEndingFirstGivesItsEarlyEndWithoutSummary) {
   ScratchDir dir;
-  writeFiles(dir, 9, 9);
+  writeFiles(dir, 30, 35);
   RunOutcome outcome;
   runTollan(outcome, "2\nfmc\n " + kRestOfTheRun);
-  EXPECT_EQ(1, outcome.status);
-  EXPECT_NE(std::string::npos, outcome.driver.transcript.find("Input past end of file in module"));
+  EXPECT_EQ(0, outcome.status);
+  EXPECT_TRUE(anySnapshotShows(
+      outcome.driver,
+      "THE MARKET FILE SPIN.ARM HAS ENDED AT RECORD 30, BUT THE STOCK FILE HAS MORE."));
+  EXPECT_TRUE(anySnapshotShows(outcome.driver, "PRESS ANY KEY TO CONTINUE."));
+  EXPECT_FALSE(anySnapshotShows(outcome.driver, "Average p for"));
+  EXPECT_FALSE(dir.exists("V6C9.DAT"));
+  EXPECT_EQ(0.0f, outcome.run->chart.avgP);
+  EXPECT_EQ(30, outcome.run->chart.recordCount);
+  EXPECT_EQ(12u, lines(dir.read("FMC.DAT")).size());
 }
 
 TEST(Run, StopsReadingAfter560Days) {

@@ -96,6 +96,33 @@ TEST(DorvanePipe, InputThatEndsEarlyKeepsTheCompletedDays) {
   }
 }
 
+TEST(DorvanePipe, InputWhoseDaysWereRefusedEndsWithStatusOne) {
+  struct Case {
+    std::string input;
+    std::string refusal;
+  };
+  const Case cases[] = {
+      {"1\nfmc\n930514,1000,1001,999,1000,1500\n",
+       "The price 1000.000 does not fit its column; the largest that fits is 999.999.\n"},
+      {"1\nfmc\n930514,20,19,21,20,1500\n", "The high 19.000 is below the low 21.000.\n"},
+      {"1\nfmc\n930514,abc,21,19,20,1500\n", "Redo from start\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.input);
+    testing_support::ScratchDir dir;
+    testing_support::ChildProcess dorvane = startDorvane();
+    ASSERT_TRUE(dorvane.started());
+    dorvane.send(c.input);
+    dorvane.closeInput();
+    const testing_support::ChildExit end = dorvane.wait();
+    EXPECT_EQ(1, end.status());
+    EXPECT_NE(std::string::npos, end.out.find(c.refusal)) << end.out;
+    EXPECT_EQ("dorvane: input ended in the middle of a dialogue\n", end.err);
+    EXPECT_TRUE(end.out.ends_with("\nAppended 0 days to FMC.ARM.\n")) << end.out;
+    EXPECT_EQ("", dir.read("FMC.ARM"));
+  }
+}
+
 TEST(DorvanePipe, KilledProcessLeavesTheCompletedLines) {
   testing_support::ScratchDir dir;
   testing_support::ChildProcess dorvane = startDorvane();
@@ -116,7 +143,7 @@ TEST(DorvanePipe, InterruptWhileWaitingEndsWithTheCompletedLinesKept) {
     dorvane.send("3\nfmc\n" + kDay1 + "940715,24");
     ASSERT_TRUE(waitFor([&] { return finishedLines(dir) == 1; }));
     dorvane.signal(number);
-    EXPECT_EQ(130, dorvane.wait().status());
+    EXPECT_EQ(128 + number, dorvane.wait().status());
     EXPECT_EQ(kLine1, dir.read("FMC.ARM"));
   }
 }

@@ -21,8 +21,11 @@ constexpr const char* kEnlarge = "Please enlarge the terminal to 80 x 24";
 // script itself outlives the interrupts that end the program.
 class TollanPane {
  public:
-  TollanPane(int columns, int rows) {
+  // With `quietShell` the shell's own messages (such as "Segmentation fault"
+  // for a program a signal killed) go to a file instead of the pane.
+  TollanPane(int columns, int rows, bool quietShell = false) {
     const std::string script =
+        std::string(quietShell ? "exec 2>shell.err; ulimit -c 0; " : "") +
         "trap : INT TERM HUP; stty -g >before; sh -c 'echo $$ >pid; exec \"$0\"' " +
         e2e::TmuxSession::quote(TOLLAN_BIN) +
         "; echo $? >status.tmp; stty -g >after; mv status.tmp status";
@@ -102,11 +105,12 @@ TEST(Terminal, ColoursReachTheTerminal) {
   EXPECT_EQ(0, pane.exitStatus());
 }
 
-TEST(Terminal, InterruptsEndTheProgramWithStatus130) {
+TEST(Terminal, InterruptsEndTheProgramWith128PlusTheSignal) {
   struct Case {
     const char* name;
     int signal;  // 0: Ctrl-C typed at the terminal
-  } cases[] = {{"Ctrl-C", 0}, {"SIGTERM", SIGTERM}, {"SIGHUP", SIGHUP}};
+    int status;
+  } cases[] = {{"Ctrl-C", 0, 130}, {"SIGTERM", SIGTERM, 143}, {"SIGHUP", SIGHUP, 129}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TollanPane pane(80, 25);
@@ -117,7 +121,21 @@ TEST(Terminal, InterruptsEndTheProgramWithStatus130) {
     } else {
       ASSERT_EQ(0, ::kill(pane.tollanPid(), c.signal));
     }
-    EXPECT_EQ(130, pane.exitStatus());
+    EXPECT_EQ(c.status, pane.exitStatus());
+    pane.expectTerminalRestored();
+  }
+}
+
+// A crash, or an uncaught exception (which ends in abort and so in SIGABRT),
+// gives the terminal back before the signal ends the program as it always would.
+TEST(Terminal, FatalSignalLeavesTheTerminalRestored) {
+  for (int number : {SIGSEGV, SIGBUS, SIGABRT, SIGFPE}) {
+    SCOPED_TRACE(number);
+    TollanPane pane(80, 25, true);
+    ASSERT_TRUE(pane.started());
+    ASSERT_TRUE(pane.tmux.waitForText(kPrompt)) << pane.tmux.capture();
+    ASSERT_EQ(0, ::kill(pane.tollanPid(), number));
+    EXPECT_EQ(128 + number, pane.exitStatus());
     pane.expectTerminalRestored();
   }
 }
