@@ -20,8 +20,8 @@ MUTANTS = [
   ("index divided by 10", "predictor/run_day.cpp",
    "run.market.indexClose / 100", "run.market.indexClose / 10"),
   ("market fields read in swapped order", "predictor/datafiles.cpp",
-   "  r.indexClose = files.readNumber(kMarketChannel);\n  r.armsIndex = files.readNumber(kMarketChannel);",
-   "  r.armsIndex = files.readNumber(kMarketChannel);\n  r.indexClose = files.readNumber(kMarketChannel);"),
+   "  r.indexClose = files.readNumber(kMarketChannel, record);\n  r.armsIndex = files.readNumber(kMarketChannel, record);",
+   "  r.armsIndex = files.readNumber(kMarketChannel, record);\n  r.indexClose = files.readNumber(kMarketChannel, record);"),
   ("two columns of V6C9 swapped", "predictor/dumps.cpp",
    "w.armsIndexWin[k + 1],\n                     w.indexCloseWin[k + 1]",
    "w.indexCloseWin[k + 1],\n                     w.armsIndexWin[k + 1]"),
@@ -49,6 +49,7 @@ def sync(src, dst):
             if not os.path.exists(os.path.join(src, rel, f)):
                 os.remove(os.path.join(root, f))
 only = sys.argv[2:]
+survived = False
 for name, path, old, new in MUTANTS:
     if only and not any(o in name for o in only): continue
     sync(SRC, WORK)
@@ -62,3 +63,6 @@ for name, path, old, new in MUTANTS:
     r = subprocess.run(["/tmp/mut/build/bin/unit_tests", "--gtest_brief=1"], capture_output=True, text=True, cwd="/tmp")
     failed = sorted(set(re.findall(r"^\[  FAILED  \] (\S+)", r.stdout, re.M)))
     print(f"{name}: {'CAUGHT by ' + ', '.join(failed) if failed else 'SURVIVED'}", flush=True)
+    if not failed:
+        survived = True
+sys.exit(1 if survived else 0)
