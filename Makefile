@@ -15,7 +15,7 @@ STRICT := -DWARNINGS_AS_ERRORS=ON
 RELEASE_FLAGS ?=
 
 .PHONY: run test deps deps-package-check build build-asan build-release test-release \
-        programs-release install deb check-package ci bench clean fuzz
+        programs-release install deb check-package release-checks ci bench clean fuzz
 
 deps:
 	@$(MAKE) --no-print-directory install-missing WANTED="$(PACKAGES)"
@@ -77,10 +77,12 @@ deb: programs-release
 check-package: deb deps-package-check
 	tools/check_package.sh build-release tollan_*.deb
 
-# What CI runs: both test builds, the Release build of every target with its
+# What CI runs after `make test`: the Release build of every target with its
 # tests, and the package with its check, all with warnings as errors.
-ci: RELEASE_FLAGS := $(STRICT)
-ci: test test-release check-package
+release-checks: RELEASE_FLAGS := $(STRICT)
+release-checks: test-release check-package
+
+ci: test release-checks
 
 bench: build
 	build/bin/benchmarks
