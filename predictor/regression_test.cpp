@@ -213,6 +213,26 @@ TEST(Regression, RecoversAnExactLinearFunction) {
   EXPECT_NEAR(f(set, 0), estimate, 1e-9 * f(set, 0));
 }
 
+// Solves the five equations a * b = a[.][5] by Gaussian elimination with partial pivoting.
+void solveByElimination(long double (&a)[5][6], long double (&b)[5]) {
+  for (int col = 0; col < 5; ++col) {
+    int pivot = col;
+    for (int r = col + 1; r < 5; ++r) {
+      if (std::fabs(a[r][col]) > std::fabs(a[pivot][col])) pivot = r;
+    }
+    for (int j = 0; j < 6; ++j) std::swap(a[col][j], a[pivot][j]);
+    for (int r = col + 1; r < 5; ++r) {
+      const long double factor = a[r][col] / a[col][col];
+      for (int j = col; j < 6; ++j) a[r][j] -= factor * a[col][j];
+    }
+  }
+  for (int i = 4; i >= 0; --i) {
+    long double rest = a[i][5];
+    for (int j = i + 1; j < 5; ++j) rest -= a[i][j] * b[j];
+    b[i] = rest / a[i][i];
+  }
+}
+
 // The trimmed normal equations solved another way: centred sums in long double and Gaussian
 // elimination with partial pivoting.
 long double referenceEstimate(const RegressionSet& s) {
@@ -235,23 +255,8 @@ long double referenceEstimate(const RegressionSet& s) {
       a[i][5] += di * dy;
     }
   }
-  for (int col = 0; col < 5; ++col) {
-    int pivot = col;
-    for (int r = col + 1; r < 5; ++r) {
-      if (std::fabs(a[r][col]) > std::fabs(a[pivot][col])) pivot = r;
-    }
-    for (int j = 0; j < 6; ++j) std::swap(a[col][j], a[pivot][j]);
-    for (int r = col + 1; r < 5; ++r) {
-      const long double factor = a[r][col] / a[col][col];
-      for (int j = col; j < 6; ++j) a[r][j] -= factor * a[col][j];
-    }
-  }
   long double b[5];
-  for (int i = 4; i >= 0; --i) {
-    long double rest = a[i][5];
-    for (int j = i + 1; j < 5; ++j) rest -= a[i][j] * b[j];
-    b[i] = rest / a[i][i];
-  }
+  solveByElimination(a, b);
   long double estimate = meanY;
   for (int i = 0; i < 5; ++i) estimate += b[i] * ((*x[i])[0] - meanX[i]);
   return estimate;
@@ -353,23 +358,8 @@ long double normalEquationsEstimate(const RegressionSet& s) {
     for (int j = 0; j < 5; ++j) a[i][j] = sumXX[i][j] - sumX[i] * sumX[j] / 9;
     a[i][5] = sumXY[i] - sumY * sumX[i] / 9;
   }
-  for (int col = 0; col < 5; ++col) {
-    int pivot = col;
-    for (int r = col + 1; r < 5; ++r) {
-      if (std::fabs(a[r][col]) > std::fabs(a[pivot][col])) pivot = r;
-    }
-    for (int j = 0; j < 6; ++j) std::swap(a[col][j], a[pivot][j]);
-    for (int r = col + 1; r < 5; ++r) {
-      const long double factor = a[r][col] / a[col][col];
-      for (int j = col; j < 6; ++j) a[r][j] -= factor * a[col][j];
-    }
-  }
   long double b[5];
-  for (int i = 4; i >= 0; --i) {
-    long double rest = a[i][5];
-    for (int j = i + 1; j < 5; ++j) rest -= a[i][j] * b[j];
-    b[i] = rest / a[i][i];
-  }
+  solveByElimination(a, b);
   long double estimate = sumY;
   for (int i = 0; i < 5; ++i) estimate -= b[i] * sumX[i];
   estimate /= 9;
