@@ -12,6 +12,7 @@
 
 #include "common/numbers.h"
 #include "tests/support/crlf_lines.h"
+#include "tests/support/fixture_days.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/tollan_run.h"
 
@@ -28,23 +29,9 @@ void copySample(const ScratchDir& dir) {
   }
 }
 
-double dateOf(int i) { return 930101 + i; }
-
-std::string marketLine(int i) {
-  char line[64];
-  std::snprintf(line, sizeof line, "%.0f,%.2f,%.2f\r\n", dateOf(i), 450 + (i * 37 % 23) * 0.5,
-                0.7 + (i * 11 % 9) * 0.1);
-  return line;
-}
-
-std::string stockLine(int i, double date) {
-  const double open = 20 + (i * 7 % 13) * 0.125;
-  const double close = 20 + (i * 5 % 11) * 0.125;
-  char line[80];
-  std::snprintf(line, sizeof line, "%6.0f   %7.3f   %7.3f   %7.3f   %7.3f   %7d\r\n", date, open,
-                std::max(open, close) + 0.25, std::min(open, close) - 0.125, close, 100 + i);
-  return line;
-}
+double dateOf(int i) { return testing_support::fixtureDate(i); }
+std::string marketLine(int i) { return testing_support::fixtureMarketLine(i); }
+std::string stockLine(int i, double date) { return testing_support::fixtureStockLine(i, 20, date); }
 
 void writeMarket(const ScratchDir& dir, int days) {
   std::string text;

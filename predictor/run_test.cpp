@@ -16,6 +16,7 @@
 #include "common/program.h"
 #include "predictor/menu.h"
 #include "predictor/run_state.h"
+#include "tests/support/fixture_days.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/scripted_driver.h"
 #include "tests/support/tollan_run.h"
@@ -25,34 +26,12 @@ namespace {
 
 using testing_support::ScratchDir;
 
-// Trading day i (from 0) of the fixtures: plain consecutive numbers are
-// enough, since dates are only compared.
-double dateOf(int i) { return 930101 + i; }
-
-std::string marketLine(int i) {
-  char line[64];
-  std::snprintf(line, sizeof line, "%.0f,%.2f,%.2f\r\n", dateOf(i), 450 + (i * 37 % 23) * 0.5,
-                0.7 + (i * 11 % 9) * 0.1);
-  return line;
-}
-
-// A stock line in the appender's fixed layout; prices in eighths.
+double dateOf(int i) { return testing_support::fixtureDate(i); }
+std::string marketLine(int i) { return testing_support::fixtureMarketLine(i); }
 std::string stockLine(int i, double base = 20) {
-  double open = base + (i * 7 % 13) * 0.125;
-  double close = base + (i * 5 % 11) * 0.125;
-  double high = std::max(open, close) + 0.25;
-  double low = std::min(open, close) - 0.125;
-  char line[80];
-  std::snprintf(line, sizeof line, "%6.0f   %7.3f   %7.3f   %7.3f   %7.3f   %7d\r\n", dateOf(i),
-                open, high, low, close, 100 + i);
-  return line;
+  return testing_support::fixtureStockLine(i, base, dateOf(i));
 }
-
-double averageOf(int i, double base = 20) {
-  double open = base + (i * 7 % 13) * 0.125;
-  double close = base + (i * 5 % 11) * 0.125;
-  return (open + (std::max(open, close) + 0.25) + (std::min(open, close) - 0.125) + close) / 4;
-}
+double averageOf(int i, double base = 20) { return testing_support::fixtureAverage(i, base); }
 
 void writeFiles(const ScratchDir& dir, int marketDays, int stockDays,
                 const std::string& ticker = "FMC", double base = 20) {
