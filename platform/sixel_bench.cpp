@@ -7,37 +7,15 @@
 #include "platform/graphics_screen.h"
 #include "platform/picture.h"
 #include "platform/sixel.h"
+#include "tests/support/dense_chart.h"
 
 namespace platform {
 namespace {
 
-// A chart as dense as a full run of 439 days with the oscillator, with its
-// frame and the texts around it.
+// The dense chart of a full run, with the texts around it.
 std::unique_ptr<GraphicsScreen> fullChart() {
   auto screen = std::make_unique<GraphicsScreen>();
-  const float frame[][4] = {{40, 300, 560, 300}, {40, 1, 40, 300},    {170, 1, 170, 300},
-                            {300, 1, 300, 300},  {430, 1, 430, 300},  {40, 150, 560, 150},
-                            {40, 30, 560, 30},   {40, 270, 560, 270}, {40, 1, 560, 1},
-                            {560, 1, 560, 300}};
-  for (const auto& l : frame) screen->line(l[0], l[1], l[2], l[3], 7);
-  unsigned seed = 17;
-  auto next = [&seed](int range) {
-    seed = seed * 1103515245u + 12345u;
-    return static_cast<float>((seed >> 16) % static_cast<unsigned>(range));
-  };
-  constexpr int kDays = 439;
-  const float step = 520.0f / (kDays - 1);
-  float price = 150, change = 150, oscillator = 150;
-  for (int day = 1; day < kDays; ++day) {
-    const float x1 = 40 + (day - 1) * step, x2 = 40 + day * step;
-    const float nextPrice = std::min(295.0f, std::max(5.0f, price + next(9) - 4));
-    const float nextChange = 90 + next(120);
-    const float nextOscillator = next(301);
-    screen->line(x1, price, x2, nextPrice, 12);
-    screen->line(x1, change, x2, nextChange, 10);
-    screen->line(x1, oscillator, x2, nextOscillator, 14);
-    price = nextPrice, change = nextChange, oscillator = nextOscillator;
-  }
+  testing_support::drawDenseChart(*screen);
   for (int row = 2; row <= 22; ++row) {
     for (int column : {1, 2, 3, 72, 75, 78}) {
       screen->drawGlyph(row, column, static_cast<unsigned char>('A' + row), 12, 0);
