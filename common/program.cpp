@@ -95,6 +95,8 @@ int runProgram(platform::Driver& driver, platform::Printer* printer, std::string
   int status = 0;
   try {
     body(files);
+    // A body that ends with lines still pending learns here of a write that fails.
+    files.closeAll();
   } catch (const platform::ProgramExit& exit) {
     status = exit.status;
   } catch (const InputEnded& ended) {

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cmath>
@@ -34,6 +35,8 @@ constexpr std::string_view kRecord = " record ";
 constexpr std::string_view kNotANumber = "is not a number";
 constexpr std::string_view kTooLarge = "is too large";
 constexpr std::size_t kReadBlock = 64 * 1024;
+// Output mode hands its lines to the system in blocks of about this size.
+constexpr std::size_t kWriteBlock = 64 * 1024;
 // A notice shows this much of a refused field, so that it stays on a line or two.
 constexpr std::size_t kShownField = 20;
 
@@ -43,14 +46,14 @@ std::string_view writeFailure(int error) {
   return (error == ENOSPC || error == EDQUOT || error == EFBIG) ? kDiskFull : kAccessError;
 }
 
-// Hands pending output to the system; returns 0 or the error number. What a
-// failed write left of the pending text is cut off again, so the file ends
-// where its last complete write ended.
-int flushChannel(Channel& c) {
+// Hands the first `bytes` of the pending output to the system; returns 0 or the
+// error number. What a failed write left of an unfinished line is cut off
+// again, so the file ends in its last complete line.
+int flushChannel(Channel& c, std::size_t bytes) {
   std::size_t done = 0;
   int error = 0;
-  while (done < c.buffer.size()) {
-    ssize_t n = ::write(c.fd, c.buffer.data() + done, c.buffer.size() - done);
+  while (done < bytes) {
+    ssize_t n = ::write(c.fd, c.buffer.data() + done, bytes - done);
     if (n < 0 && errno == EINTR) {
       if (platform::interruptSignal) {
         error = EINTR;
@@ -65,12 +68,15 @@ int flushChannel(Channel& c) {
     done += static_cast<std::size_t>(n);
   }
   if (error != 0 && c.regular && done > 0) {
+    const std::size_t lineEnd = std::string_view(c.buffer).substr(0, done).rfind('\n');
+    const std::size_t kept = lineEnd == std::string_view::npos ? 0 : lineEnd + 1;
     // A cut that fails too can be reported no better than the write error itself.
-    [[maybe_unused]] int cut = ::ftruncate(c.fd, c.committed);
+    [[maybe_unused]] int cut = kept < done ? ::ftruncate(c.fd, c.committed + static_cast<off_t>(kept)) : 0;
   } else if (error == 0) {
     c.committed += static_cast<off_t>(done);
   }
-  c.buffer.clear();
+  c.buffer.erase(0, bytes);
+  c.finished -= std::min(c.finished, bytes);
   return error;
 }
 
@@ -174,7 +180,7 @@ int peek(Channel& c) {
 int closeChannel(Channel& c) {
   int error = 0;
   if (c.fd >= 0) {
-    if (c.mode != FileMode::Input) error = flushChannel(c);
+    if (c.mode != FileMode::Input) error = flushChannel(c, c.buffer.size());
     if (::close(c.fd) != 0 && error == 0 && c.mode != FileMode::Input) error = errno;
   }
   c = Channel{};
@@ -198,11 +204,22 @@ void Files::writeText(int channel, std::string_view text, bool endLine) {
   c.buffer += text;
   if (!endLine) return;
   c.buffer += kLineEnd;
-  // Each finished line goes to the system at once, so that no completed
-  // record is lost when the program is killed.
-  if (int error = flushChannel(c)) {
+  c.finished = c.buffer.size();
+  // An appended line goes to the system at once, so that no day the user typed
+  // is lost when the program is killed.
+  if (c.mode == FileMode::Append || c.buffer.size() >= kWriteBlock) writeOut(c);
+}
+
+void Files::writeOut(Channel& c) {
+  if (int error = flushChannel(c, c.finished)) {
     platform::endIfInterrupted();
     stopWithNotice(writeFailure(error));
+  }
+}
+
+void Files::writePending() {
+  for (Channel& c : channels_) {
+    if (c.fd >= 0 && c.mode != FileMode::Input && c.finished > 0) writeOut(c);
   }
 }
 
@@ -210,7 +227,8 @@ void Files::refuseNonFinite(int channel, std::initializer_list<Number> values) {
   for (const Number& value : values) {
     if (std::visit([](auto v) { return std::isfinite(static_cast<double>(v)); }, value)) continue;
     // The line cannot be finished, so its beginning is not written either.
-    openChannel(channel, FileMode::Output).buffer.clear();
+    Channel& c = openChannel(channel, FileMode::Output);
+    c.buffer.resize(c.finished);
     stopWithNotice(kOverflow);
   }
 }

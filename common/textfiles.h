@@ -58,6 +58,11 @@ class Files {
   // The template form of the values; with Ending::Line the line is ended (CR LF).
   void writeTemplate(int channel, std::string_view templ, std::initializer_list<Number> values,
                      Ending ending);
+  // Hands the finished lines of every output channel to the system. Lines
+  // written in Output mode wait in memory until a block is full, this call or
+  // the close, so that a run costs a few writes instead of one per line;
+  // Append mode, which adds to a file the user keeps, writes each line at once.
+  void writePending();
   // Writes out what is pending and closes every channel.
   void closeAll();
   // Closes every channel without reporting errors (on the way out of a stop
@@ -75,7 +80,8 @@ class Files {
     bool exhausted = false;
     bool lineFeedEnds = false;  // input without any CR: a line feed ends a line
     bool regular = false;
-    off_t committed = 0;  // output: where the last complete line ends
+    std::size_t finished = 0;  // output: the length of the buffer's complete lines
+    off_t committed = 0;       // output: where the last complete write ended
     dev_t device = 0;
     ino_t inode = 0;
   };
@@ -83,6 +89,7 @@ class Files {
  private:
   Channel& openChannel(int channel, FileMode wanted);
   void writeText(int channel, std::string_view text, bool endLine);
+  void writeOut(Channel& c);
   void refuseNonFinite(int channel, std::initializer_list<Number> values);
 
   std::array<Channel, kMaxChannel + 1> channels_;

@@ -14,6 +14,8 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <limits>
 #include <regex>
 #include <string>
@@ -722,6 +724,45 @@ TEST(TextFiles, ValueThatIsNotFiniteIsNeverWritten) {
     EXPECT_EQ("Overflow", outcome.notice);
     EXPECT_EQ("19,1.5\r\n", dir.read("R.DAT"));
   }
+}
+
+// What is in a file of the current directory at this moment.
+std::string onDisk(const char* name) {
+  std::ifstream in(name, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// What the files held at each step of the body below.
+std::vector<std::string> seen;
+
+TEST(TextFiles, OutputLinesWaitForABlockOrAPendingWriteAppendedLinesDoNot) {
+  ScratchDir dir;
+  dir.write("A.ARM", "old\r\n");
+  seen.clear();
+  EXPECT_EQ(0, run(+[](Files& files) {
+                 files.openFile("R.DAT", FileMode::Output, 4);
+                 files.openFile("A.ARM", FileMode::Append, 3);
+                 files.writeList(4, {std::int16_t{1}});
+                 files.writeList(3, {std::int16_t{2}});
+                 seen.push_back(onDisk("R.DAT") + "|" + onDisk("A.ARM"));
+                 files.writeTemplate(4, "###", {3.0}, Ending::Stay);
+                 files.writePending();
+                 // The unfinished line stays behind until it is ended or closed.
+                 seen.push_back(onDisk("R.DAT"));
+                 // A full block goes out by itself, and only in whole lines.
+                 for (int i = 0; i < 30000; ++i) files.writeList(4, {std::int16_t{7}});
+                 seen.push_back(onDisk("R.DAT"));
+                 files.closeAll();
+               }).status);
+  ASSERT_EQ(3u, seen.size());
+  EXPECT_EQ("|old\r\n2\r\n", seen[0]);
+  EXPECT_EQ("1\r\n", seen[1]);
+  EXPECT_GT(seen[2].size(), 60000u);
+  EXPECT_EQ("1\r\n  37\r\n7\r\n", seen[2].substr(0, 12));
+  EXPECT_TRUE(seen[2].ends_with("7\r\n"));
+  const std::string whole = dir.read("R.DAT");
+  EXPECT_EQ(3 + 6 + 29999 * 3u, whole.size());
+  EXPECT_TRUE(whole.ends_with("7\r\n7\r\n"));
 }
 
 TEST(TextFiles, AppendedLinesStartOnALineOfTheirOwnBeforeAnyEndByte) {

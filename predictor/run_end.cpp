@@ -154,6 +154,8 @@ RunAverages averagesOf(const RunState& run) {
 }
 
 void finishData(common::Files& files, RunState& run, DayEnd end) {
+  // From here on the run waits for keys: the result file is then complete on disk.
+  files.writePending();
   if (end == DayEnd::EarlyEnd) {
     showEarlyEnd(kEarlyEndNotice);
     return;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +13,7 @@
 #include "tests/support/child_process.h"
 #include "tests/support/crlf_lines.h"
 #include "tests/support/scratch_dir.h"
+#include "tests/support/wait_for.h"
 
 namespace {
 
@@ -65,6 +67,27 @@ TEST(RunThroughPipe, SampleRunLeavesCompleteResultAndDumpFiles) {
   std::regex line("(" + std::string(R"(-?(\d+\.?\d*|\.\d+)(E[-+]\d\d)?)") + ",){5}" +
                   R"(-?(\d+\.?\d*|\.\d+)(E[-+]\d\d)?)");
   for (const std::string& text : resultLines) EXPECT_TRUE(std::regex_match(text, line)) << text;
+}
+
+// Lines wait in memory while the days run, but once the run waits for a key
+// the result file is whole: a run killed at its summary leaves all of it.
+TEST(RunThroughPipe, RunKilledAtItsSummaryLeavesTheWholeResultFile) {
+  testing_support::ScratchDir dir;
+  for (const char* name : {"SPIN.ARM", "FMC.ARM"}) {
+    std::filesystem::copy_file(std::string(SOURCE_DIR) + "/data/sample/" + name, dir.path() / name);
+  }
+  testing_support::ChildProcess tollan(TOLLAN_BIN, {.interactive = true, .errorsToOutput = true});
+  ASSERT_TRUE(tollan.started());
+  tollan.send("2\nfmc\n ");
+  ASSERT_TRUE(testing_support::waitFor(
+      [&] { return tollan.outputSoFar().find("Next day: ") != std::string::npos; }, kTimeout))
+      << tollan.outputSoFar();
+  tollan.signal(SIGKILL);
+  EXPECT_EQ(128 + SIGKILL, tollan.wait().status());
+  std::ifstream golden(std::string(SOURCE_DIR) + "/tests/golden/runs/FMC.DAT", std::ios::binary);
+  std::stringstream expected;
+  expected << golden.rdbuf();
+  EXPECT_EQ(expected.str(), dir.read("FMC.DAT"));
 }
 
 // The transcript of a run shows the day counter once, as it stands at the
