@@ -8,6 +8,7 @@
 #include <array>
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <variant>
@@ -71,7 +72,8 @@ int flushChannel(Channel& c, std::size_t bytes) {
     const std::size_t lineEnd = std::string_view(c.buffer).substr(0, done).rfind('\n');
     const std::size_t kept = lineEnd == std::string_view::npos ? 0 : lineEnd + 1;
     // A cut that fails too can be reported no better than the write error itself.
-    [[maybe_unused]] int cut = kept < done ? ::ftruncate(c.fd, c.committed + static_cast<off_t>(kept)) : 0;
+    [[maybe_unused]] int cut =
+        kept < done ? ::ftruncate(c.fd, c.committed + static_cast<off_t>(kept)) : 0;
   } else if (error == 0) {
     c.committed += static_cast<off_t>(done);
   }
@@ -175,6 +177,64 @@ int peek(Channel& c) {
   char ch = c.buffer[c.position];
   if (ch == kEndOfFileByte) return -1;
   return static_cast<unsigned char>(ch);
+}
+
+// The field at the reading position when the window holds all of it and its
+// separator: takes it and returns the separator (a blank, a comma or the line
+// end). Otherwise -1, with nothing taken.
+int fieldInWindow(Channel& c, int lineEnd, std::string_view& field) {
+  const char* const start = c.buffer.data() + c.position;
+  const std::size_t left = std::min(c.buffer.size() - c.position, kMaxField + 1);
+  for (std::size_t i = 0; i < left; ++i) {
+    const char ch = start[i];
+    if (ch == ' ' || ch == ',' || ch == lineEnd) {
+      field = std::string_view(start, i);
+      c.position += i;
+      return ch;
+    }
+    if (ch == '\n' || ch == '\r' || ch == kEndOfFileByte) return -1;
+  }
+  return -1;
+}
+
+// A plain decimal as data files hold them ("-12.375", ".0213", "940714"): with
+// at most 15 significant digits and 22 after the point, the digits' integer and
+// the power of ten are exact doubles, so one division rounds as the full
+// reader does. Anything else is left to it.
+bool plainDecimal(std::string_view text, double& value) {
+  static constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                            1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                            1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  std::size_t i = 0;
+  const bool negative = !text.empty() && text[0] == '-';
+  if (!text.empty() && (text[0] == '-' || text[0] == '+')) ++i;
+  std::uint64_t digits = 0;
+  int significant = 0;
+  int decimals = 0;
+  bool anyDigit = false;
+  bool point = false;
+  for (; i < text.size(); ++i) {
+    const char ch = text[i];
+    if (ch == '.' && !point) {
+      point = true;
+      continue;
+    }
+    if (ch < '0' || ch > '9') return false;
+    anyDigit = true;
+    if (point) ++decimals;
+    if (digits == 0 && ch == '0') continue;
+    digits = digits * 10 + static_cast<std::uint64_t>(ch - '0');
+    ++significant;
+  }
+  if (!anyDigit || significant > 15 || decimals > 22) return false;
+  // The full reader gives zero without a sign, "-0" included.
+  if (digits == 0) {
+    value = 0;
+    return true;
+  }
+  const double magnitude = static_cast<double>(digits) / kPowersOfTen[decimals];
+  value = negative ? -magnitude : magnitude;
+  return true;
 }
 
 int closeChannel(Channel& c) {
@@ -317,19 +377,39 @@ double Files::readNumber(int channel, int record, NumberType range) {
                    std::string(kPastEnd));
   }
   const int lineEnd = c.lineFeedEnds ? '\n' : '\r';
-  std::string field;
+  std::string_view field;
+  std::string slowField;
   bool tooLong = false;
-  int ch;
-  while ((ch = peek(c)) >= 0 && ch != ' ' && ch != ',' && ch != lineEnd) {
-    ++c.position;
-    // In a file of CR LF lines a line feed inside a field belongs to it and is ignored.
-    if (ch == '\n') continue;
-    if (field.size() < kMaxField) {
-      field += static_cast<char>(ch);
-    } else {
-      tooLong = true;
+  int ch = fieldInWindow(c, lineEnd, field);
+  // A field that runs past the window, holds a stray line feed or ends the
+  // file is taken byte by byte.
+  if (ch < 0) {
+    while ((ch = peek(c)) >= 0 && ch != ' ' && ch != ',' && ch != lineEnd) {
+      ++c.position;
+      // In a file of CR LF lines a line feed inside a field belongs to it and is ignored.
+      if (ch == '\n') continue;
+      if (slowField.size() < kMaxField) {
+        slowField += static_cast<char>(ch);
+      } else {
+        tooLong = true;
+      }
     }
+    field = slowField;
   }
+  if (tooLong)
+    refuseField(c, record, field, "is longer than " + std::to_string(kMaxField) + " characters");
+  double value = 0;
+  if (!plainDecimal(field, value)) {
+    NumberScan scan = scanNumber(field, NumberType::Double);
+    if (!scan.found || scan.end != field.size())
+      refuseField(c, record, field, std::string(kNotANumber));
+    if (scan.outOfRange) refuseField(c, record, field, std::string(kTooLarge));
+    value = std::get<double>(scan.value);
+  }
+  // A field too large for its variable would otherwise become an infinity.
+  if (range == NumberType::Single && !std::isfinite(static_cast<float>(value)))
+    refuseField(c, record, field, std::string(kTooLarge));
+  // Only now, since reading on may refill the window that `field` points into.
   if (ch == ' ') {
     while (peek(c) == ' ') ++c.position;
     ch = peek(c);
@@ -340,15 +420,6 @@ double Files::readNumber(int channel, int record, NumberType range) {
     ++c.position;
     if (ch == '\r' && peek(c) == '\n') ++c.position;
   }
-  if (tooLong)
-    refuseField(c, record, field, "is longer than " + std::to_string(kMaxField) + " characters");
-  NumberScan scan = scanNumber(field, NumberType::Double);
-  if (!scan.found || scan.end != field.size())
-    refuseField(c, record, field, std::string(kNotANumber));
-  // A field too large for its variable would otherwise become an infinity.
-  const double value = std::get<double>(scan.value);
-  if (scan.outOfRange || (range == NumberType::Single && !std::isfinite(static_cast<float>(value))))
-    refuseField(c, record, field, std::string(kTooLarge));
   return value;
 }
 

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <bit>
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
@@ -17,6 +18,7 @@
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <random>
 #include <regex>
 #include <string>
 #include <vector>
@@ -181,6 +183,56 @@ TEST(TextFiles, ReaderCarriesLineEndsAcrossItsReadBlocks) {
     dir.write("IN.ARM", bytes);
     EXPECT_EQ(0, run(readWholeFile).status);
     EXPECT_EQ(expected, fieldsRead);
+  }
+}
+
+// Every field, the plain decimals a data file holds and the forms around them,
+// reads as the number reader takes its text, bit for bit.
+TEST(TextFiles, FieldsReadAsTheNumberReaderTakesThem) {
+  std::mt19937_64 random(11);
+  std::vector<std::string> texts = {"0",
+                                    "-0",
+                                    "0.000",
+                                    ".5",
+                                    "-.5",
+                                    "5.",
+                                    "+5",
+                                    "007",
+                                    "-00.0",
+                                    "1e3",
+                                    "&H1F",
+                                    "2D-3",
+                                    "1.5E+2",
+                                    "940714",
+                                    "0.1",
+                                    "-999.999",
+                                    "999999999999999",
+                                    "9999999999999999",
+                                    "123456789012345678",
+                                    "1.0000000000000000000001",
+                                    "0.00000000000000000000001",
+                                    ".0000000000000000000001"};
+  for (int i = 0; i < 20000; ++i) {
+    // Up to 18 digits with the point anywhere among them, some with a sign and leading zeros.
+    std::string digits;
+    const int count = 1 + static_cast<int>(random() % 18);
+    for (int d = 0; d < count; ++d) digits += static_cast<char>('0' + random() % 10);
+    const std::size_t point = random() % (digits.size() + 2);
+    if (point <= digits.size()) digits.insert(point, ".");
+    const char* signs[] = {"", "", "-", "+"};
+    texts.push_back(signs[random() % 4] + digits);
+  }
+  std::string bytes;
+  for (std::size_t i = 0; i < texts.size(); ++i) bytes += texts[i] + (i % 5 == 4 ? "\r\n" : ",");
+  ScratchDir dir;
+  dir.write("IN.ARM", bytes);
+  const Outcome outcome = run(readWholeFile);
+  ASSERT_EQ(0, outcome.status) << outcome.notice;
+  ASSERT_EQ(texts.size(), fieldsRead.size());
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    const double expected = std::get<double>(scanNumber(texts[i], NumberType::Double).value);
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(expected), std::bit_cast<std::uint64_t>(fieldsRead[i]))
+        << texts[i];
   }
 }
 
