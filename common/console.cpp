@@ -20,8 +20,7 @@ platform::TextScreen& screen() { return machine().screen(); }
 
 void notifyChanged() { machine().driver->screenChanged(machine()); }
 
-void breakLine() {
-  platform::Machine& m = machine();
+void breakLine(platform::Machine& m) {
   platform::TextScreen& s = m.screen();
   if (s.row() >= platform::kTextAreaRows && m.mode == platform::Mode::Graphics) {
     m.graphics.scrollTextArea(s.bg());
@@ -29,21 +28,25 @@ void breakLine() {
   s.lineBreak();
 }
 
+void breakLine() { breakLine(machine()); }
+
 // Writes one character at the cursor, wrapping past column 80.
-void putChar(unsigned char ch) {
-  platform::Machine& m = machine();
+void putChar(platform::Machine& m, unsigned char ch) {
   platform::TextScreen& s = m.screen();
-  if (s.column() > platform::kColumns) breakLine();
+  if (s.column() > platform::kColumns) breakLine(m);
   int row = s.row();
   int column = s.column();
   s.put(ch);
   if (m.mode == platform::Mode::Graphics) m.graphics.drawGlyph(row, column, ch, s.fg(), s.bg());
 }
 
+void putChar(unsigned char ch) { putChar(machine(), ch); }
+
 void echo(std::string_view text) {
-  for (char ch : text) putChar(static_cast<unsigned char>(ch));
-  machine().driver->onText(text);
-  notifyChanged();
+  platform::Machine& m = machine();
+  for (char ch : text) putChar(m, static_cast<unsigned char>(ch));
+  m.driver->onText(text);
+  m.driver->screenChanged(m);
 }
 
 // Whether the end of input at a prompt now is the normal end of the program.

@@ -36,6 +36,7 @@ constexpr std::string_view kRecord = " record ";
 constexpr std::string_view kNotANumber = "is not a number";
 constexpr std::string_view kTooLarge = "is too large";
 constexpr std::size_t kReadBlock = 64 * 1024;
+constexpr std::size_t kSmallestReadBlock = 4 * 1024;
 // Output mode hands its lines to the system in blocks of about this size.
 constexpr std::size_t kWriteBlock = 64 * 1024;
 // A notice shows this much of a refused field, so that it stays on a line or two.
@@ -115,7 +116,8 @@ ssize_t readOnce(int fd, char* into, std::size_t size, off_t at = -1) {
 // True when the file holds a carriage return anywhere; a read error counts as
 // yes, so that such a file is read as it always was.
 bool holdsCarriageReturn(int fd, off_t size) {
-  std::string block(kReadBlock, '\0');
+  if (size <= 0) return false;
+  std::string block(std::min(static_cast<std::size_t>(size), kReadBlock), '\0');
   for (off_t at = 0; at < size;) {
     platform::endIfInterrupted();
     ssize_t n = readOnce(fd, block.data(), block.size(), at);
@@ -160,8 +162,8 @@ int peek(Channel& c) {
     if (c.exhausted) return -1;
     // A slow or endless file must not keep an interrupt waiting.
     platform::endIfInterrupted();
-    c.buffer.resize(kReadBlock);
-    ssize_t n = readOnce(c.fd, c.buffer.data(), kReadBlock);
+    c.buffer.resize(c.readBlock);
+    ssize_t n = readOnce(c.fd, c.buffer.data(), c.readBlock);
     if (n < 0) {
       c.buffer.clear();
       c.exhausted = true;
@@ -179,61 +181,58 @@ int peek(Channel& c) {
   return static_cast<unsigned char>(ch);
 }
 
-// The field at the reading position when the window holds all of it and its
-// separator: takes it and returns the separator (a blank, a comma or the line
-// end). Otherwise -1, with nothing taken.
-int fieldInWindow(Channel& c, int lineEnd, std::string_view& field) {
-  const char* const start = c.buffer.data() + c.position;
-  const std::size_t left = std::min(c.buffer.size() - c.position, kMaxField + 1);
-  for (std::size_t i = 0; i < left; ++i) {
-    const char ch = start[i];
-    if (ch == ' ' || ch == ',' || ch == lineEnd) {
-      field = std::string_view(start, i);
-      c.position += i;
-      return ch;
-    }
-    if (ch == '\n' || ch == '\r' || ch == kEndOfFileByte) return -1;
-  }
-  return -1;
-}
-
-// A plain decimal as data files hold them ("-12.375", ".0213", "940714"): with
-// at most 15 significant digits and 22 after the point, the digits' integer and
-// the power of ten are exact doubles, so one division rounds as the full
-// reader does. Anything else is left to it.
-bool plainDecimal(std::string_view text, double& value) {
+// A plain decimal field as data files hold them ("-12.375", ".0213", "940714")
+// read straight from the window: at most 15 significant digits and 22 after
+// the point make the digits' integer and the power of ten exact doubles, so one
+// division rounds as the full reader does. Takes the field and its separator
+// and gives true; anything else, or a field or separator that the window does
+// not hold whole, is left untaken for the full reader.
+bool plainField(Channel& c, char lineEnd, double& value) {
   static constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                             1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                             1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-  std::size_t i = 0;
-  const bool negative = !text.empty() && text[0] == '-';
-  if (!text.empty() && (text[0] == '-' || text[0] == '+')) ++i;
+  const char* p = c.buffer.data() + c.position;
+  const char* const end = c.buffer.data() + c.buffer.size();
+  while (p < end && *p == ' ') ++p;
+  const bool negative = p < end && *p == '-';
+  if (p < end && (*p == '-' || *p == '+')) ++p;
   std::uint64_t digits = 0;
   int significant = 0;
   int decimals = 0;
   bool anyDigit = false;
   bool point = false;
-  for (; i < text.size(); ++i) {
-    const char ch = text[i];
-    if (ch == '.' && !point) {
+  for (; p < end; ++p) {
+    const auto digit = static_cast<unsigned>(*p - '0');
+    if (digit < 10) {
+      anyDigit = true;
+      decimals += point ? 1 : 0;
+      if (digits != 0 || digit != 0) {
+        digits = digits * 10 + digit;
+        ++significant;
+      }
+    } else if (*p == '.' && !point) {
       point = true;
-      continue;
+    } else {
+      break;
     }
-    if (ch < '0' || ch > '9') return false;
-    anyDigit = true;
-    if (point) ++decimals;
-    if (digits == 0 && ch == '0') continue;
-    digits = digits * 10 + static_cast<std::uint64_t>(ch - '0');
-    ++significant;
   }
-  if (!anyDigit || significant > 15 || decimals > 22) return false;
+  if (p == end || !anyDigit || significant > 15 || decimals > 22) return false;
+  if (*p != ' ' && *p != ',' && *p != lineEnd) return false;
+  while (p < end && *p == ' ') ++p;
+  if (p == end) return false;
+  if (*p == ',') {
+    ++p;
+  } else if (*p == lineEnd) {
+    ++p;
+    if (lineEnd == '\r') {
+      if (p == end) return false;
+      if (*p == '\n') ++p;
+    }
+  }
+  c.position = static_cast<std::size_t>(p - c.buffer.data());
   // The full reader gives zero without a sign, "-0" included.
-  if (digits == 0) {
-    value = 0;
-    return true;
-  }
-  const double magnitude = static_cast<double>(digits) / kPowersOfTen[decimals];
-  value = negative ? -magnitude : magnitude;
+  const double magnitude = digits == 0 ? 0 : static_cast<double>(digits) / kPowersOfTen[decimals];
+  value = negative && digits != 0 ? -magnitude : magnitude;
   return true;
 }
 
@@ -364,52 +363,39 @@ void Files::openFile(std::string_view name, FileMode mode, int channel) {
   c.device = info.st_dev;
   c.inode = info.st_ino;
   if (!c.regular) return;
-  if (mode == FileMode::Input) c.lineFeedEnds = !holdsCarriageReturn(fd, info.st_size);
+  if (mode == FileMode::Input) {
+    c.lineFeedEnds = !holdsCarriageReturn(fd, info.st_size);
+    // A small file is read whole into a window of its size, not of a full block.
+    const auto whole = static_cast<std::size_t>(info.st_size) + 1;
+    c.readBlock = std::clamp(whole, kSmallestReadBlock, kReadBlock);
+  }
   if (mode == FileMode::Append) c.committed = prepareAppend(c, info.st_size);
 }
 
 double Files::readNumber(int channel, int record, NumberType range) {
   Channel& c = openChannel(channel, FileMode::Input);
+  const char lineEnd = c.lineFeedEnds ? '\n' : '\r';
+  // Such a value always fits a single.
+  if (double value = 0; plainField(c, lineEnd, value)) return value;
   while (peek(c) == ' ') ++c.position;
   if (peek(c) < 0) {
     if (record == 0) stopWithNotice(kPastEnd);
     stopWithNotice(c.name + std::string(kRecord) + std::to_string(record) + ": " +
                    std::string(kPastEnd));
   }
-  const int lineEnd = c.lineFeedEnds ? '\n' : '\r';
-  std::string_view field;
-  std::string slowField;
+  std::string field;
   bool tooLong = false;
-  int ch = fieldInWindow(c, lineEnd, field);
-  // A field that runs past the window, holds a stray line feed or ends the
-  // file is taken byte by byte.
-  if (ch < 0) {
-    while ((ch = peek(c)) >= 0 && ch != ' ' && ch != ',' && ch != lineEnd) {
-      ++c.position;
-      // In a file of CR LF lines a line feed inside a field belongs to it and is ignored.
-      if (ch == '\n') continue;
-      if (slowField.size() < kMaxField) {
-        slowField += static_cast<char>(ch);
-      } else {
-        tooLong = true;
-      }
+  int ch;
+  while ((ch = peek(c)) >= 0 && ch != ' ' && ch != ',' && ch != lineEnd) {
+    ++c.position;
+    // In a file of CR LF lines a line feed inside a field belongs to it and is ignored.
+    if (ch == '\n') continue;
+    if (field.size() < kMaxField) {
+      field += static_cast<char>(ch);
+    } else {
+      tooLong = true;
     }
-    field = slowField;
   }
-  if (tooLong)
-    refuseField(c, record, field, "is longer than " + std::to_string(kMaxField) + " characters");
-  double value = 0;
-  if (!plainDecimal(field, value)) {
-    NumberScan scan = scanNumber(field, NumberType::Double);
-    if (!scan.found || scan.end != field.size())
-      refuseField(c, record, field, std::string(kNotANumber));
-    if (scan.outOfRange) refuseField(c, record, field, std::string(kTooLarge));
-    value = std::get<double>(scan.value);
-  }
-  // A field too large for its variable would otherwise become an infinity.
-  if (range == NumberType::Single && !std::isfinite(static_cast<float>(value)))
-    refuseField(c, record, field, std::string(kTooLarge));
-  // Only now, since reading on may refill the window that `field` points into.
   if (ch == ' ') {
     while (peek(c) == ' ') ++c.position;
     ch = peek(c);
@@ -420,6 +406,15 @@ double Files::readNumber(int channel, int record, NumberType range) {
     ++c.position;
     if (ch == '\r' && peek(c) == '\n') ++c.position;
   }
+  if (tooLong)
+    refuseField(c, record, field, "is longer than " + std::to_string(kMaxField) + " characters");
+  NumberScan scan = scanNumber(field, NumberType::Double);
+  if (!scan.found || scan.end != field.size())
+    refuseField(c, record, field, std::string(kNotANumber));
+  // A field too large for its variable would otherwise become an infinity.
+  const double value = std::get<double>(scan.value);
+  if (scan.outOfRange || (range == NumberType::Single && !std::isfinite(static_cast<float>(value))))
+    refuseField(c, record, field, std::string(kTooLarge));
   return value;
 }
 

@@ -77,6 +77,7 @@ class Files {
     // Input: a window on the file; output: what has not reached the file yet.
     std::string buffer;
     std::size_t position = 0;
+    std::size_t readBlock = 64 * 1024;  // input: the most one read asks for
     bool exhausted = false;
     bool lineFeedEnds = false;  // input without any CR: a line feed ends a line
     bool regular = false;

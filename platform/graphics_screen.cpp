@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "platform/font.h"
 
@@ -15,16 +16,37 @@ constexpr double kFar = 4096;
 
 int roundHalfEven(float v) { return static_cast<int>(std::nearbyint(v)); }
 
+GraphicsScreen::Pixels* zeroedPixels() {
+  void* block = std::calloc(1, sizeof(GraphicsScreen::Pixels));
+  if (block == nullptr) throw std::bad_alloc();
+  return static_cast<GraphicsScreen::Pixels*>(block);
+}
+
 }  // namespace
+
+GraphicsScreen::GraphicsScreen() : pixels_(zeroedPixels()) {}
+
+GraphicsScreen::GraphicsScreen(const GraphicsScreen& other)
+    : pixels_(zeroedPixels()), generation_(other.generation_) {
+  *pixels_ = *other.pixels_;
+}
+
+GraphicsScreen& GraphicsScreen::operator=(const GraphicsScreen& other) {
+  if (this != &other) {
+    *pixels_ = *other.pixels_;
+    generation_ = other.generation_;
+  }
+  return *this;
+}
 
 void GraphicsScreen::setPixel(int x, int y, std::uint8_t colour) {
   if (x < 0 || y < 0 || x >= kGraphicsWidth || y >= kGraphicsHeight) return;
-  pixels_[y * kGraphicsWidth + x] = colour;
+  (*pixels_)[y * kGraphicsWidth + x] = colour;
   ++generation_;
 }
 
 void GraphicsScreen::clear(std::uint8_t colour) {
-  pixels_.fill(colour);
+  pixels_->fill(colour);
   ++generation_;
 }
 
@@ -90,9 +112,9 @@ void GraphicsScreen::drawGlyph(int row, int column, unsigned char ch, std::uint8
 
 void GraphicsScreen::scrollTextArea(std::uint8_t bg) {
   constexpr int kAreaBottom = 24 * kCellHeight;
-  std::memmove(pixels_.data(), pixels_.data() + kCellHeight * kGraphicsWidth,
+  std::memmove(pixels_->data(), pixels_->data() + kCellHeight * kGraphicsWidth,
                static_cast<std::size_t>((kAreaBottom - kCellHeight) * kGraphicsWidth));
-  std::memset(pixels_.data() + (kAreaBottom - kCellHeight) * kGraphicsWidth, bg,
+  std::memset(pixels_->data() + (kAreaBottom - kCellHeight) * kGraphicsWidth, bg,
               static_cast<std::size_t>(kCellHeight * kGraphicsWidth));
   ++generation_;
 }

@@ -2,6 +2,8 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 
 namespace platform {
 
@@ -16,7 +18,11 @@ class GraphicsScreen {
  public:
   using Pixels = std::array<std::uint8_t, kGraphicsWidth * kGraphicsHeight>;
 
-  std::uint8_t pixel(int x, int y) const { return pixels_[y * kGraphicsWidth + x]; }
+  GraphicsScreen();
+  GraphicsScreen(const GraphicsScreen& other);
+  GraphicsScreen& operator=(const GraphicsScreen& other);
+
+  std::uint8_t pixel(int x, int y) const { return (*pixels_)[y * kGraphicsWidth + x]; }
   // Off-screen points are ignored.
   void setPixel(int x, int y, std::uint8_t colour);
   void clear(std::uint8_t colour);
@@ -29,12 +35,17 @@ class GraphicsScreen {
   // Moves the pixels of text rows 2..24 up by one row of cells and blanks row 24.
   void scrollTextArea(std::uint8_t bg);
 
-  const Pixels& pixels() const { return pixels_; }
+  const Pixels& pixels() const { return *pixels_; }
   // Grows on every change, so that a presenter can tell whether to redraw.
   std::uint64_t generation() const { return generation_; }
 
  private:
-  Pixels pixels_{};
+  struct Release {
+    void operator()(Pixels* pixels) const { std::free(pixels); }
+  };
+  // From calloc, which hands out fresh zeroed pages of the system for a block
+  // this large: a program that never draws touches none of them.
+  std::unique_ptr<Pixels, Release> pixels_;
   std::uint64_t generation_ = 0;
 };
 

@@ -8,31 +8,18 @@ namespace {
 constexpr double kScale = 300;
 constexpr std::int16_t kMiddle = 150;
 
-// Repeated exchange passes until one pass exchanges nothing. The exchange is written as a
-// selection, which the compiler turns into code without branches that cannot be predicted.
-void exchangeSort(History& work) {
-  bool exchanged = true;
-  while (exchanged) {
-    exchanged = false;
-    for (int i = 0; i + 1 < kHistoryLength; ++i) {
-      const double left = work[i];
-      const double right = work[i + 1];
-      const bool exchange = left > right;
-      work[i] = exchange ? right : left;
-      work[i + 1] = exchange ? left : right;
-      exchanged |= exchange;
-    }
-  }
-}
-
 }  // namespace
 
 std::int16_t oscillator(const History& e) {
-  History oscWork = e;
-  const double latest = oscWork[0];
-  exchangeSort(oscWork);
-  const double low = oscWork[0];
-  const double high = oscWork[kHistoryLength - 1];
+  const double latest = e[0];
+  // The ends of the sorted window are its least and greatest values; one pass finds them.
+  double low = latest;
+  double high = latest;
+  for (const double value : e) {
+    if (value != value) return kMiddle;
+    low = value < low ? value : low;
+    high = value > high ? value : high;
+  }
   const double y = (high - latest) / (high - low) * kScale;
   // A flat window has no position in its range; the middle of the chart is the neutral answer.
   if (!(y >= 0 && y <= kScale)) return kMiddle;

@@ -35,6 +35,9 @@ const OscillatorCase kCases[] = {
      150},
     {"all zero", {}, 150},
     {"not a number", {kNan, 40, 41, 42, 43, 44, 45, 46, 47, 44, 43, 42, 41, 48, 45}, 150},
+    {"not a number inside the window",
+     {44, 40, 41, 42, 43, kNan, 45, 46, 47, 44, 43, 42, 41, 48, 45},
+     150},
     {"infinite high", {44, kInf, 41, 42, 43, 40, 45, 46, 47, 44, 43, 42, 41, 48, 45}, 150},
 };
 
