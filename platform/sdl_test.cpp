@@ -40,7 +40,7 @@ TEST(Sdl, AMissingOrForeignLibraryLeavesTheFunctionsAsTheyWere) {
       {"libSDL2-none-such.so.0", "libSDL2-none-such.so.0"},
       {(dir.path() / "empty.so").string(), "empty.so"},
       // A real library, but not SDL: the first function of the list is missing.
-      {"libm.so.6", "libm.so.6: no function SDL_CreateRenderer"},
+      {"libm.so.6", "libm.so.6: no symbol SDL_CreateRenderer"},
   };
   for (const Case& c : cases) {
     std::string why;

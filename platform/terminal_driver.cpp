@@ -39,6 +39,8 @@ constexpr int kWaitSliceMs = 50;
 constexpr int kWindowWaitSliceMs = 10;
 // The line that says, after the program, why its chart had no window.
 constexpr char kNoWindow[] = "%s: no window for the chart: %s\n";
+// The line that says, before the plain transcript, why the terminal screen could not start.
+constexpr char kNoCurses[] = "%s: no terminal screen: %s\n";
 // Readable standard input that gives nothing this many times in a row has ended.
 constexpr int kEmptyReadsAtEnd = 3;
 // How long the terminal has to answer a query before the chart goes on without.
@@ -64,7 +66,7 @@ volatile std::sig_atomic_t cursesActive = 0;
 extern "C" void onFatalSignal(int number) {
   if (cursesActive) {
     cursesActive = 0;
-    endwin();
+    curses::endwin();
   }
   std::raise(number);
 }
@@ -101,16 +103,16 @@ class TerminalDriver final : public Driver {
  public:
   TerminalDriver(SCREEN* screen, const ChartChoice& chart)
       : screen_(screen), utf8_(localeIsUtf8()), chart_(chart) {
-    set_term(screen_);
-    cbreak();
-    noecho();
-    nonl();
-    intrflush(stdscr, FALSE);
-    keypad(stdscr, TRUE);
-    nodelay(stdscr, TRUE);
-    set_escdelay(25);
-    if (has_colors()) start_color();
-    erase();
+    curses::set_term(screen_);
+    curses::cbreak();
+    curses::noecho();
+    curses::nonl();
+    curses::intrflush(curses::standardScreen(), FALSE);
+    curses::keypad(curses::standardScreen(), TRUE);
+    curses::nodelay(curses::standardScreen(), TRUE);
+    curses::set_escdelay(25);
+    if (curses::has_colors()) curses::start_color();
+    curses::erase();
   }
 
   ~TerminalDriver() override {
@@ -204,13 +206,13 @@ class TerminalDriver final : public Driver {
     cursesActive = 0;
     // A terminal without a screen of its own for programs would keep the image.
     if (sixelOnTerminal_) {
-      clearok(curscr, TRUE);
-      erase();
-      refresh();
+      curses::clearok(curses::currentScreen(), TRUE);
+      curses::erase();
+      curses::refresh();
     }
     showCursor();
-    endwin();
-    delscreen(screen_);
+    curses::endwin();
+    curses::delscreen(screen_);
     // Said only now: written while curses owns the terminal, it would tear the screen.
     if (windowFailed_) {
       std::fprintf(stderr, kNoWindow, program_invocation_short_name, windowFailure_.c_str());
@@ -285,7 +287,7 @@ class TerminalDriver final : public Driver {
   void pushTyped(Machine& machine, std::string_view typed) {
     if (typed.empty()) return;
     const auto keyCode = [](const std::string& sequence) {
-      return std::max(0, key_defined(sequence.c_str()));
+      return std::max(0, curses::key_defined(sequence.c_str()));
     };
     for (const TerminalKey& key : typedKeys(typed, keyCode)) {
       std::string keystroke = decodeKey(key);
@@ -319,7 +321,7 @@ class TerminalDriver final : public Driver {
       added = added || machine.keyboard.size() > before;
     }
     wint_t ch = 0;
-    for (int kind; (kind = wget_wch(stdscr, &ch)) != ERR;) {
+    for (int kind; (kind = curses::wget_wch(curses::standardScreen(), &ch)) != ERR;) {
       gotInput = true;
       if (kind == KEY_CODE_YES && ch == KEY_RESIZE) {
         shownValid_ = false;
@@ -355,14 +357,14 @@ class TerminalDriver final : public Driver {
     dirty_ = false;
     lastPresent_ = Clock::now();
     if (window_ && machine.mode == Mode::Graphics) window_->present(machine.graphics);
-    if (LINES < kShownRows || COLS < kColumns) {
+    if (curses::lines() < kShownRows || curses::columns() < kColumns) {
       forgetSixel();
       showEnlargeRequest();
       return;
     }
     if (tooSmall_) {
       tooSmall_ = false;
-      erase();
+      curses::erase();
     }
     if (machine.mode == Mode::Graphics && sixel_ && !window_) {
       presentSixel(machine);
@@ -375,8 +377,9 @@ class TerminalDriver final : public Driver {
     } else {
       // The chart takes the whole terminal, so that a larger one shows more dots,
       // and the screen's 25 rows at least, of which a terminal of 24 shows 24.
-      const int gridRows = std::max(LINES, kRows);
-      if (frame_.rows() != gridRows || frame_.columns() != COLS) frame_.resize(gridRows, COLS);
+      const int gridRows = std::max(curses::lines(), kRows);
+      if (frame_.rows() != gridRows || frame_.columns() != curses::columns())
+        frame_.resize(gridRows, curses::columns());
       renderCells(machine.graphics, machine.graphicsText, utf8_ && !chart_.plain, frame_);
     }
     const TextScreen& screen = machine.screen();
@@ -388,12 +391,12 @@ class TerminalDriver final : public Driver {
             : textPlace(screen, cursorRow, cursorColumn, frame_.rows(), frame_.columns());
     // A terminal one row short shows 24 rows: 1 to 24, or 2 to 25 while the
     // cursor is on row 25, so that what is being answered is always in view.
-    const int rows = std::min(LINES, frame_.rows());
+    const int rows = std::min(curses::lines(), frame_.rows());
     const int top = rows < frame_.rows() && cursor.row == frame_.rows() - 1 ? 1 : 0;
     if (top != shownTop_) shownValid_ = false;
     shownTop_ = top;
     if (shown_.rows() != rows || shown_.columns() != frame_.columns()) {
-      erase();
+      curses::erase();
       shown_.resize(rows, frame_.columns());
       shownValid_ = false;
     }
@@ -406,8 +409,8 @@ class TerminalDriver final : public Driver {
       }
     }
     shownValid_ = true;
-    move(cursor.row - top, cursor.column);
-    refresh();
+    curses::move(cursor.row - top, cursor.column);
+    curses::refresh();
   }
 
   // The graphics screen as one sixel image, written again whenever it or the
@@ -416,11 +419,11 @@ class TerminalDriver final : public Driver {
   // cursor at the top left, which is where the image's bytes leave it.
   void presentSixel(Machine& machine) {
     if (!sixelOnTerminal_ || !shownValid_) {
-      clearok(curscr, TRUE);
-      erase();
+      curses::clearok(curses::currentScreen(), TRUE);
+      curses::erase();
       hideCursor();
-      move(0, 0);
-      refresh();
+      curses::move(0, 0);
+      curses::refresh();
       sixelOnTerminal_ = true;
       shownValid_ = true;
       sixelShown_ = {};
@@ -428,7 +431,8 @@ class TerminalDriver final : public Driver {
     }
     const CellPixels window = windowCell();
     const CellPixels cell = window.width > 0 ? window : cell_;
-    const SixelLayout layout = sixelLayout(COLS, LINES, cell.width, cell.height, largest_);
+    const SixelLayout layout =
+        sixelLayout(curses::columns(), curses::lines(), cell.width, cell.height, largest_);
     if (layout == sixelShown_ && machine.graphics.generation() == sixelGeneration_) return;
     sixelShown_ = layout;
     sixelGeneration_ = machine.graphics.generation();
@@ -454,54 +458,54 @@ class TerminalDriver final : public Driver {
     if (!sixelOnTerminal_) return;
     sixelOnTerminal_ = false;
     shownValid_ = false;
-    clearok(curscr, TRUE);
+    curses::clearok(curses::currentScreen(), TRUE);
   }
 
   // The cursor would stand over the image; the image shows where typing goes.
   void hideCursor() {
     if (cursorHidden_) return;
     cursorHidden_ = true;
-    cursorBefore_ = curs_set(0);
+    cursorBefore_ = curses::curs_set(0);
   }
   void showCursor() {
     if (!cursorHidden_) return;
     cursorHidden_ = false;
-    if (cursorBefore_ != ERR) curs_set(cursorBefore_);
+    if (cursorBefore_ != ERR) curses::curs_set(cursorBefore_);
   }
 
   void showEnlargeRequest() {
     tooSmall_ = true;
     shownValid_ = false;
-    erase();
-    attr_set(A_NORMAL, 0, nullptr);
+    curses::erase();
+    curses::attr_set(A_NORMAL, 0, nullptr);
     char request[96];
     std::snprintf(request, sizeof request, "Please enlarge the terminal to %d x %d (now %d x %d)",
-                  kColumns, kShownRows, COLS, LINES);
-    mvaddnstr(0, 0, request, std::max(COLS, 1));
-    refresh();
+                  kColumns, kShownRows, curses::columns(), curses::lines());
+    curses::mvaddnstr(0, 0, request, std::max(curses::columns(), 1));
+    curses::refresh();
   }
 
   void drawCell(int row, int column, const TerminalCell& cell) {
     attr_t attributes = A_NORMAL;
     short pair = 0;
-    if (has_colors()) {
-      const CursesColour fg = cursesForeground(cell.fg, COLORS);
+    if (curses::has_colors()) {
+      const CursesColour fg = cursesForeground(cell.fg, curses::colours());
       pair = colourPair(fg.colour, cursesBackground(cell.bg));
       if (fg.bold) attributes |= A_BOLD;
     } else {
       if (cell.bg != 0) attributes |= A_REVERSE;
       if (cell.fg >= 8) attributes |= A_BOLD;
     }
-    attr_set(attributes, pair, nullptr);
-    mvaddnstr(row, column, cell.glyph.data(), static_cast<int>(cell.glyph.size()));
+    curses::attr_set(attributes, pair, nullptr);
+    curses::mvaddnstr(row, column, cell.glyph.data(), static_cast<int>(cell.glyph.size()));
   }
 
   // Pairs are made as colour combinations first appear; when the terminal has
   // no pair left, its default colours are used.
   short colourPair(short fg, short bg) {
     short& pair = pairs_[fg][bg];
-    if (pair == 0 && nextPair_ < COLOR_PAIRS && nextPair_ < 0x7FFF) {
-      if (init_pair(nextPair_, fg, bg) == OK) pair = nextPair_++;
+    if (pair == 0 && nextPair_ < curses::colourPairs() && nextPair_ < 0x7FFF) {
+      if (curses::init_pair(nextPair_, fg, bg) == OK) pair = nextPair_++;
     }
     return pair;
   }
@@ -561,14 +565,19 @@ std::unique_ptr<Driver> openTerminalDriver(const ChartChoice& chart) {
   // Before curses starts: it installs its own SIGINT and SIGTERM handlers, which
   // end the program without closing its files, only where none is set.
   installInterruptHandlers();
-  SCREEN* screen = newterm(nullptr, stdout, stdin);
+  std::string why;
+  if (!curses::load(why)) {
+    std::fprintf(stderr, kNoCurses, program_invocation_short_name, why.c_str());
+    return nullptr;
+  }
+  SCREEN* screen = curses::newterm(nullptr, stdout, stdin);
   if (screen == nullptr) return nullptr;
   // Without cursor addressing (TERM=dumb) every frame would run together on
   // one line; the plain transcript is what such a terminal can show.
-  const char* cursorAddress = tigetstr("cup");
+  const char* cursorAddress = curses::tigetstr("cup");
   if (cursorAddress == nullptr || cursorAddress == reinterpret_cast<char*>(-1)) {
-    endwin();
-    delscreen(screen);
+    curses::endwin();
+    curses::delscreen(screen);
     return nullptr;
   }
   installFatalSignalHandlers();

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/e2e/tmux_session.h"
 #include "tests/support/child_process.h"
 #include "tests/support/scratch_dir.h"
 
@@ -50,16 +51,46 @@ struct Program {
 };
 constexpr Program kPrograms[] = {{TOLLAN_BIN, "tollan 1.0.0\n"}, {DORVANE_BIN, "dorvane 1.0.0\n"}};
 
-TEST(Startup, NeitherProgramNamesSdlAmongItsLibraries) {
+TEST(Startup, NeitherProgramNamesSdlOrCursesAmongItsLibraries) {
   for (const Program& program : kPrograms) {
     const std::vector<std::string> needed = neededLibraries(program.path);
     // The reader found the dynamic section at all: every program needs the C library.
     EXPECT_NE(needed.end(), std::find(needed.begin(), needed.end(), "libc.so.6")) << program.path;
-    EXPECT_NE(needed.end(), std::find(needed.begin(), needed.end(), "libncursesw.so.6"))
-        << program.path;
     for (const std::string& library : needed) {
       EXPECT_FALSE(library.starts_with("libSDL")) << program.path << " needs " << library;
+      // Curses is loaded when the terminal screen starts, not before every run.
+      EXPECT_FALSE(library.starts_with("libncurses") || library.starts_with("libtinfo"))
+          << program.path << " needs " << library;
+#if STATIC_CXX_RUNTIME
+      // The C++ runtime is linked in: the loader has none of its relocations to do.
+      EXPECT_FALSE(library.starts_with("libstdc++") || library.starts_with("libgcc_s"))
+          << program.path << " needs " << library;
+#endif
     }
+  }
+}
+
+// In a terminal where curses cannot be loaded the programs say so in one line
+// and go on with the plain transcript.
+TEST(Startup, BothProgramsRunWhereCursesCannotBeLoaded) {
+  testing_support::ScratchDir dir;
+  dir.write("libncursesw.so.6", "not a library");
+  const std::string environment = "LD_LIBRARY_PATH=" + dir.path().string();
+  const struct {
+    const char* path;
+    const char* name;
+    const char* prompt;
+  } runs[] = {{TOLLAN_BIN, "tollan", "What number will it be?---->"},
+              {DORVANE_BIN, "dorvane", "The name of the files are"}};
+  for (const auto& run : runs) {
+    e2e::TmuxSession tmux;
+    ASSERT_TRUE(tmux.start(run.path, dir.path().string(), 80, 25, {environment}));
+    ASSERT_TRUE(tmux.waitForText(run.prompt)) << tmux.capture();
+    EXPECT_NE(std::string::npos,
+              tmux.capture().find(std::string(run.name) + ": no terminal screen: "))
+        << tmux.capture();
+    tmux.sendKey("C-c");
+    EXPECT_EQ(130, tmux.waitForExit()) << tmux.capture();
   }
 }
 

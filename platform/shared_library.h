@@ -1,0 +1,29 @@
+#pragma once
+
+#include <span>
+#include <string>
+#include <type_traits>
+
+namespace platform {
+
+// One symbol that a library loaded at run time must provide, and where its
+// address goes.
+struct LibrarySymbol {
+  const char* name;
+  void (*set)(void*);
+};
+
+// Sets a function or data pointer of ours to a symbol's address.
+template <auto& pointer>
+void setSymbolPointer(void* address) {
+  pointer = reinterpret_cast<std::remove_reference_t<decltype(pointer)>>(address);
+}
+
+// Loads `library` with dlopen and hands each symbol's address to its setter,
+// all or nothing: false, with `why` saying what is missing, when the library or
+// any of the symbols cannot be found; the pointers then keep what they held.
+// The library stays loaded for the rest of the process.
+bool loadSharedLibrary(const char* library, std::span<const LibrarySymbol> symbols,
+                       std::string& why);
+
+}  // namespace platform
