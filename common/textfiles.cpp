@@ -362,6 +362,8 @@ void Files::openFile(std::string_view name, FileMode mode, int channel) {
   c.regular = S_ISREG(info.st_mode);
   c.device = info.st_dev;
   c.inode = info.st_ino;
+  // Output gathers up to a block before it is written: room for it once, not by doubling.
+  if (mode == FileMode::Output) c.buffer.reserve(kWriteBlock + kMaxField);
   if (!c.regular) return;
   if (mode == FileMode::Input) {
     c.lineFeedEnds = !holdsCarriageReturn(fd, info.st_size);

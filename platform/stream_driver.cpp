@@ -81,7 +81,8 @@ void StreamDriver::onText(std::string_view text) {
   const std::size_t end = static_cast<std::size_t>(held_.column - 1) + text.size();
   if (held_.row != 0 && !held_.lineEnded && end <= held_.cells.size()) {
     held_.cells.replace(static_cast<std::size_t>(held_.column - 1), text.size(), text);
-    held_.text += text;
+    // A row written over is shown from its cells; only one written once needs its text.
+    if (!held_.rewritten) held_.text += text;
     held_.column += static_cast<int>(text.size());
     return;
   }
@@ -95,7 +96,7 @@ void StreamDriver::onTypedText(std::string_view text) {
 
 void StreamDriver::onLineBreak() {
   if (held_.row != 0 && !held_.lineEnded) {
-    held_.text += '\n';
+    if (!held_.rewritten) held_.text += '\n';
     held_.lineEnded = true;
     return;
   }
