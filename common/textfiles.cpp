@@ -48,6 +48,14 @@ std::string_view writeFailure(int error) {
   return (error == ENOSPC || error == EDQUOT || error == EFBIG) ? kDiskFull : kAccessError;
 }
 
+// Cuts what is left of a file's old content behind the new; 0 or the error number.
+int cutOldContent(Channel& c) {
+  if (c.oldEnd <= c.committed) return 0;
+  if (::ftruncate(c.fd, c.committed) != 0) return errno;
+  c.oldEnd = c.committed;
+  return 0;
+}
+
 // Hands the first `bytes` of the pending output to the system; returns 0 or the
 // error number. What a failed write left of an unfinished line is cut off
 // again, so the file ends in its last complete line.
@@ -69,14 +77,19 @@ int flushChannel(Channel& c, std::size_t bytes) {
     }
     done += static_cast<std::size_t>(n);
   }
-  if (error != 0 && c.regular && done > 0) {
-    const std::size_t lineEnd = std::string_view(c.buffer).substr(0, done).rfind('\n');
-    const std::size_t kept = lineEnd == std::string_view::npos ? 0 : lineEnd + 1;
+  if (error != 0) {
+    std::size_t kept = 0;
+    if (done > 0) {
+      const std::size_t lineEnd = std::string_view(c.buffer).substr(0, done).rfind('\n');
+      kept = lineEnd == std::string_view::npos ? 0 : lineEnd + 1;
+    }
+    c.committed += static_cast<off_t>(kept);
     // A cut that fails too can be reported no better than the write error itself.
-    [[maybe_unused]] int cut =
-        kept < done ? ::ftruncate(c.fd, c.committed + static_cast<off_t>(kept)) : 0;
-  } else if (error == 0) {
+    [[maybe_unused]] const int cut = c.regular ? ::ftruncate(c.fd, c.committed) : 0;
+    c.oldEnd = std::min(c.oldEnd, c.committed);
+  } else {
     c.committed += static_cast<off_t>(done);
+    error = cutOldContent(c);
   }
   c.buffer.erase(0, bytes);
   c.finished -= std::min(c.finished, bytes);
@@ -350,10 +363,6 @@ void Files::openFile(std::string_view name, FileMode mode, int channel) {
       stopWithNotice(kAlreadyOpen);
     }
   }
-  if (mode == FileMode::Output && S_ISREG(info.st_mode) && ::ftruncate(fd, 0) != 0) {
-    ::close(fd);
-    stopWithNotice(kAccessError);
-  }
   Channel& c = channels_[channel];
   c = Channel{};
   c.fd = fd;
@@ -365,6 +374,10 @@ void Files::openFile(std::string_view name, FileMode mode, int channel) {
   // Output gathers up to a block before it is written: room for it once, not by doubling.
   if (mode == FileMode::Output) c.buffer.reserve(kWriteBlock + kMaxField);
   if (!c.regular) return;
+  // The old content is written over and cut where the new ends, not emptied
+  // first: freeing a file's blocks and allocating them again cost more than a
+  // whole run, and until the first lines are written the last run's file stays.
+  if (mode == FileMode::Output) c.oldEnd = info.st_size;
   if (mode == FileMode::Input) {
     c.lineFeedEnds = !holdsCarriageReturn(fd, info.st_size);
     // A small file is read whole into a window of its size, not of a full block.

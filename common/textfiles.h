@@ -40,6 +40,9 @@ class Files {
   // file without any carriage return in it has its lines ended by line feeds.
   // Append mode drops a 0x1A end byte at the end of the file, which would hide
   // what is appended, and starts a new line when the last one has no line end.
+  // Output mode writes over the file's old content and cuts off what is left
+  // of it as soon as the first lines are handed over (and at the close), so the
+  // file then holds exactly what was written; until then it keeps what it had.
   void openFile(std::string_view name, FileMode mode, int channel);
   // The next numeric field of an input channel. A field that is not a number
   // as a whole, is longer than kMaxField, or whose value does not fit `range`
@@ -83,6 +86,7 @@ class Files {
     bool regular = false;
     std::size_t finished = 0;  // output: the length of the buffer's complete lines
     off_t committed = 0;       // output: where the last complete write ended
+    off_t oldEnd = 0;          // output: where the file's old content ends, until cut off
     dev_t device = 0;
     ino_t inode = 0;
   };

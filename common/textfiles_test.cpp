@@ -817,6 +817,52 @@ TEST(TextFiles, OutputLinesWaitForABlockOrAPendingWriteAppendedLinesDoNot) {
   EXPECT_TRUE(whole.ends_with("7\r\n7\r\n"));
 }
 
+// An output file is written over, not emptied first: what is left of the old
+// content is cut off as soon as the new lines are in, and at the close.
+TEST(TextFiles, OutputFileEndsWhereItsNewContentEnds) {
+  const std::string old(5000, 'o');
+  struct Case {
+    const char* what;
+    void (*body)(Files&);
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"two lines",
+       +[](Files& files) {
+         files.openFile("R.DAT", FileMode::Output, 4);
+         files.writeList(4, {std::int16_t{1}});
+         files.writeList(4, {std::int16_t{2}});
+         files.writePending();
+         seen.push_back(onDisk("R.DAT"));
+         files.closeAll();
+       },
+       "1\r\n2\r\n"},
+      {"nothing written",
+       +[](Files& files) {
+         files.openFile("R.DAT", FileMode::Output, 4);
+         files.closeAll();
+       },
+       ""},
+      {"a line left unfinished",
+       +[](Files& files) {
+         files.openFile("R.DAT", FileMode::Output, 4);
+         files.writeTemplate(4, "###", {7.0}, Ending::Stay);
+         files.closeAll();
+       },
+       "  7"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    dir.write("R.DAT", old);
+    seen.clear();
+    EXPECT_EQ(0, run(c.body).status);
+    EXPECT_EQ(c.expected, dir.read("R.DAT"));
+    // Cut already when the lines were handed over, not only at the close.
+    for (const std::string& shown : seen) EXPECT_EQ(c.expected, shown);
+  }
+}
+
 TEST(TextFiles, AppendedLinesStartOnALineOfTheirOwnBeforeAnyEndByte) {
   struct Case {
     const char* what;

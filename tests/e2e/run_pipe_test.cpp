@@ -76,6 +76,8 @@ TEST(RunThroughPipe, RunKilledAtItsSummaryLeavesTheWholeResultFile) {
   for (const char* name : {"SPIN.ARM", "FMC.ARM"}) {
     std::filesystem::copy_file(std::string(SOURCE_DIR) + "/data/sample/" + name, dir.path() / name);
   }
+  // A result file of an earlier, longer run: none of it may be left behind.
+  dir.write("FMC.DAT", std::string(100000, 'x'));
   testing_support::ChildProcess tollan(TOLLAN_BIN, {.interactive = true, .errorsToOutput = true});
   ASSERT_TRUE(tollan.started());
   tollan.send("2\nfmc\n ");
