@@ -4,30 +4,17 @@
 
 #include <string>
 
-#include "tests/support/scratch_dir.h"
-
 namespace platform::curses {
 namespace {
 
-TEST(Curses, AMissingOrForeignLibraryLeavesThePointersAsTheyWere) {
-  testing_support::ScratchDir dir;
-  dir.write("empty.so", "");
+// The loader's failures are those of SDL's table (sdl_test.cpp); here only that
+// the table is curses' own: another library lacks its first symbol.
+TEST(Curses, AForeignLibraryLeavesThePointersAsTheyWere) {
   const auto before = newterm;
-  struct Case {
-    std::string library;
-    std::string reason;
-  } cases[] = {
-      {"libncursesw-none-such.so.6", "libncursesw-none-such.so.6"},
-      {(dir.path() / "empty.so").string(), "empty.so"},
-      // A real library, but not curses: the first symbol of the list is missing.
-      {"libm.so.6", "libm.so.6: no symbol attr_set"},
-  };
-  for (const Case& c : cases) {
-    std::string why;
-    EXPECT_FALSE(load(why, c.library.c_str())) << c.library;
-    EXPECT_NE(std::string::npos, why.find(c.reason)) << why;
-    EXPECT_EQ(before, newterm) << c.library;
-  }
+  std::string why;
+  EXPECT_FALSE(load(why, "libm.so.6"));
+  EXPECT_EQ("libm.so.6: no symbol attr_set", why);
+  EXPECT_EQ(before, newterm);
 }
 
 TEST(Curses, TheInstalledLibraryGivesEveryFunctionAndVariable) {
