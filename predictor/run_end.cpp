@@ -169,6 +169,8 @@ void finishData(common::Files& files, RunState& run, DayEnd end) {
   showRecordLine(run);
   dumpRegressionSet(run.windows, files);
   dumpLastSet(run.actualPrices, run.predictions, files);
+  // The summary waits for a key: the dumps are whole on disk by then too.
+  files.writePending();
   const RunAverages averages = averagesOf(run);
   if (run.ratedCount > 0) {
     run.avgT = averages.avgT;

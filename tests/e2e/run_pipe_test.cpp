@@ -70,14 +70,16 @@ TEST(RunThroughPipe, SampleRunLeavesCompleteResultAndDumpFiles) {
 }
 
 // Lines wait in memory while the days run, but once the run waits for a key
-// the result file is whole: a run killed at its summary leaves all of it.
-TEST(RunThroughPipe, RunKilledAtItsSummaryLeavesTheWholeResultFile) {
+// its files are whole: a run killed at its summary leaves all of them.
+TEST(RunThroughPipe, RunKilledAtItsSummaryLeavesItsFilesWhole) {
   testing_support::ScratchDir dir;
   for (const char* name : {"SPIN.ARM", "FMC.ARM"}) {
     std::filesystem::copy_file(std::string(SOURCE_DIR) + "/data/sample/" + name, dir.path() / name);
   }
-  // A result file of an earlier, longer run: none of it may be left behind.
-  dir.write("FMC.DAT", std::string(100000, 'x'));
+  // Files of an earlier, longer run: none of them may be left behind.
+  for (const char* name : {"FMC.DAT", "V6C9.DAT", "V2C9.DAT"}) {
+    dir.write(name, std::string(100000, 'x'));
+  }
   testing_support::ChildProcess tollan(TOLLAN_BIN, {.interactive = true, .errorsToOutput = true});
   ASSERT_TRUE(tollan.started());
   tollan.send("2\nfmc\n ");
@@ -86,10 +88,14 @@ TEST(RunThroughPipe, RunKilledAtItsSummaryLeavesTheWholeResultFile) {
       << tollan.outputSoFar();
   tollan.signal(SIGKILL);
   EXPECT_EQ(128 + SIGKILL, tollan.wait().status());
-  std::ifstream golden(std::string(SOURCE_DIR) + "/tests/golden/runs/FMC.DAT", std::ios::binary);
-  std::stringstream expected;
-  expected << golden.rdbuf();
-  EXPECT_EQ(expected.str(), dir.read("FMC.DAT"));
+  for (const std::string name : {"FMC.DAT", "V6C9.DAT", "V2C9.DAT"}) {
+    const std::string goldenName = name == "FMC.DAT" ? name : "FMC." + name;
+    std::ifstream golden(std::string(SOURCE_DIR) + "/tests/golden/runs/" + goldenName,
+                         std::ios::binary);
+    std::stringstream expected;
+    expected << golden.rdbuf();
+    EXPECT_EQ(expected.str(), dir.read(name)) << name;
+  }
 }
 
 // The transcript of a run shows the day counter once, as it stands at the
