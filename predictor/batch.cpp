@@ -27,10 +27,6 @@ using common::kStockFields;
 constexpr int kCountChannel = 1;
 static_assert(kMaxDays == common::kMaxRunDays);
 
-constexpr std::string_view kRunOption = "--run";
-constexpr std::string_view kCsvOption = "--csv";
-constexpr std::string_view kEndOfOptions = "--";
-
 constexpr std::string_view kCsvHeader =
     "ticker,last_date,last_price,next_price,change_pct,p_last,avg_p,avg_ratio,days\n";
 
@@ -170,30 +166,6 @@ std::string padRight(const std::string& text, std::size_t width) {
   return text.size() >= width ? text : text + std::string(width - text.size(), ' ');
 }
 
-int usageError(const std::string& message) {
-  std::fprintf(stderr, "tollan: %s (try --help)\n", message.c_str());
-  return 2;
-}
-
-// The tickers of the stock files that have the market file's day count.
-std::vector<std::string> directoryTickers(std::vector<std::string>& notes) {
-  std::vector<std::string> tickers;
-  for (const std::string& name : common::stockFileNames()) {
-    std::string ticker = common::tickerOf(name);
-    // A run types its ticker in capitals, so it could never open this file.
-    if (common::upperCase(ticker) != ticker) {
-      notes.push_back(name + ": the ticker of a stock file is in capitals: not run");
-      continue;
-    }
-    tickers.push_back(std::move(ticker));
-  }
-  return tickers;
-}
-
-bool writeOut(const std::string& text) {
-  return std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
-}
-
 }  // namespace
 
 std::optional<int> recordCountOf(const std::string& fileName, int fieldsPerRecord) {
@@ -303,64 +275,6 @@ std::string batchCsv(const std::vector<BatchResult>& ranked) {
     csv += '\n';
   }
   return csv;
-}
-
-std::optional<int> batchCommand(int argc, char** argv) {
-  bool run = false;
-  bool csv = false;
-  int first = 1;
-  for (; first < argc; ++first) {
-    const std::string_view arg = argv[first];
-    if (arg == kRunOption) {
-      run = true;
-    } else if (arg == kCsvOption) {
-      csv = true;
-    } else if (arg == kEndOfOptions && (run || csv)) {
-      ++first;
-      break;
-    } else if (arg.starts_with('-') && (run || csv)) {
-      return usageError("unknown option '" + std::string(arg) + "'");
-    } else {
-      break;
-    }
-  }
-  if (!run && !csv) return std::nullopt;
-  if (!run) return usageError("--csv goes with --run");
-
-  std::vector<std::string> notes;
-  std::vector<std::string> tickers;
-  std::optional<int> requiredDays;
-  if (first < argc) {
-    for (int i = first; i < argc; ++i) tickers.push_back(common::upperCase(argv[i]));
-  } else {
-    requiredDays = recordCountOf(std::string(common::kMarketFileName), kMarketFields);
-    if (!requiredDays) {
-      const bool exists = std::filesystem::exists(common::kMarketFileName);
-      std::fprintf(stderr, "tollan: SPIN.ARM: %s\n",
-                   exists ? "does not hold whole records of three numbers" : "File not found");
-      return 1;
-    }
-    tickers = directoryTickers(notes);
-  }
-
-  const std::vector<BatchResult> results = runBatch(tickers, 0, requiredDays);
-  const std::vector<BatchResult> ranked = rankedResults(results);
-  bool allRan = !ranked.empty();
-  for (const BatchResult& result : results) {
-    if (result.ran()) continue;
-    notes.push_back(result.ticker + ": " + result.error);
-    if (!result.skipped) allRan = false;
-  }
-  bool written = true;
-  if (results.empty()) {
-    notes.emplace_back("no stock file TICKER.ARM in this directory");
-  } else {
-    written = writeOut(csv ? batchCsv(ranked) : batchTable(ranked));
-    written = std::fflush(stdout) == 0 && written;
-    if (!written) notes.emplace_back("the table could not be written");
-  }
-  for (const std::string& note : notes) std::fprintf(stderr, "tollan: %s\n", note.c_str());
-  return allRan && written ? 0 : 1;
 }
 
 }  // namespace predictor

@@ -51,8 +51,4 @@ std::string batchCsv(const std::vector<BatchResult>& ranked);
 // or ends inside a record.
 std::optional<int> recordCountOf(const std::string& fileName, int fieldsPerRecord);
 
-// `tollan --run [--csv] [TICKER...]`: the exit status of the batch run, or
-// nullopt when the arguments ask for something else.
-std::optional<int> batchCommand(int argc, char** argv);
-
 }  // namespace predictor
