@@ -36,9 +36,9 @@ constexpr std::string_view kCsvHeader =
 
 // The last sets of a run that reached the end of its data, kept for the dumps.
 struct FinalSets {
-  RegressionWindows windows;
-  History actualPrices{};
-  Window predictions{};
+  model::RegressionWindows windows;
+  model::History actualPrices{};
+  model::Window predictions{};
 };
 
 struct TickerRun {
