@@ -43,15 +43,17 @@ struct TickerRun {
 };
 
 // Where a run was when it stopped, for its error line.
-enum class Stage { StockFiles, MarketFile, Days };
+enum class Stage { StockFile, MarketFile, ResultFile, Days };
 
 std::string stopText(const common::StopNotice& stop, Stage stage, const RunState& run) {
   const std::string& ticker = run.chart.ticker;
   switch (stage) {
-    case Stage::StockFiles:
-      return stop.message + " when opening " + ticker + ".ARM and " + ticker + ".DAT";
+    case Stage::StockFile:
+      return stop.message + " when opening " + ticker + std::string(common::kStockFileExtension);
     case Stage::MarketFile:
       return stop.message + " when opening SPIN.ARM";
+    case Stage::ResultFile:
+      return stop.message + " when opening " + ticker + ".DAT";
     case Stage::Days:
       break;
   }
@@ -73,8 +75,21 @@ void takeFigures(const RunState& run, BatchResult& result) {
   result.days = run.n;
 }
 
+// A record count as a message gives it: past what a run reads, only that it is more.
+std::string daysText(int days) {
+  return days > kMaxDays ? "more than " + std::to_string(kMaxDays) : std::to_string(days);
+}
+
+// The reason a file the batch writes must not be written, or empty: it is
+// the market file or a stock file under another name.
+std::string linkRefusal(const common::InputFiles& inputs, const std::string& output) {
+  const std::string input = inputs.sameFileAs(output);
+  return input.empty() ? input : output + " is the same file as " + input + ": not run";
+}
+
 // The day loop of runPrediction without its screen; a stop ends only this run.
-void runTicker(const std::string& ticker, std::optional<int> requiredDays, TickerRun& out) {
+void runTicker(const std::string& ticker, const common::InputFiles& inputs,
+               std::optional<int> requiredDays, TickerRun& out) {
   BatchResult& result = out.result;
   result.ticker = ticker;
   if (requiredDays) {
@@ -82,8 +97,8 @@ void runTicker(const std::string& ticker, std::optional<int> requiredDays, Ticke
     const std::optional<int> days = recordCountOf(name, kStockFields);
     if (days != requiredDays) {
       result.skipped = true;
-      result.error = days ? name + " has " + std::to_string(*days) + " days, SPIN.ARM " +
-                                std::to_string(*requiredDays) + ": not run"
+      result.error = days ? name + " has " + daysText(*days) + " days, SPIN.ARM " +
+                                daysText(*requiredDays) + ": not run"
                           : name + " does not hold whole records of six numbers: not run";
       return;
     }
@@ -94,13 +109,22 @@ void runTicker(const std::string& ticker, std::optional<int> requiredDays, Ticke
     result.error = resultFile + " is the name of a dump file: not run";
     return;
   }
+  if (common::isPlainFileName(resultFile)) {
+    result.error = linkRefusal(inputs, resultFile);
+    if (!result.error.empty()) return;
+  }
   auto run = std::make_unique<RunState>();
+  run->chart.ticker = ticker;
   common::Files files;
-  Stage stage = Stage::StockFiles;
+  Stage stage = Stage::StockFile;
   try {
-    openStockFiles(files, *run, ticker);
+    // Both inputs first, so that the result file is written over only when the run can start.
+    files.openFile(ticker + std::string(common::kStockFileExtension), common::FileMode::Input,
+                   kStockChannel);
     stage = Stage::MarketFile;
     openMarketFile(files);
+    stage = Stage::ResultFile;
+    files.openFile(resultFile, common::FileMode::Output, kResultChannel);
     stage = Stage::Days;
     DayEnd end = DayEnd::Next;
     for (run->n = 1; run->n <= kMaxDays; ++run->n) {
@@ -168,12 +192,14 @@ std::string padRight(const std::string& text, std::size_t width) {
 
 }  // namespace
 
-std::optional<int> recordCountOf(const std::string& fileName, int fieldsPerRecord) {
+std::optional<int> recordCountOf(const std::string& fileName, int fieldsPerRecord, int atMost) {
   try {
     common::Files files;
     files.openFile(fileName, common::FileMode::Input, kCountChannel);
     long fields = 0;
+    const long enough = static_cast<long>(atMost) * fieldsPerRecord;
     while (!files.atEnd(kCountChannel)) {
+      if (fields == enough) return atMost;
       files.readNumber(kCountChannel);
       ++fields;
     }
@@ -182,6 +208,16 @@ std::optional<int> recordCountOf(const std::string& fileName, int fieldsPerRecor
   } catch (const common::StopNotice&) {
     return std::nullopt;
   }
+}
+
+std::string dumpRefusal() {
+  const common::InputFiles inputs;
+  for (std::string_view dump : {kRegressionDumpFile, kLastSetDumpFile}) {
+    if (std::string refusal = linkRefusal(inputs, std::string(dump)); !refusal.empty()) {
+      return refusal;
+    }
+  }
+  return {};
 }
 
 std::vector<BatchResult> runBatch(const std::vector<std::string>& tickers, unsigned threads,
@@ -193,9 +229,18 @@ std::vector<BatchResult> runBatch(const std::vector<std::string>& tickers, unsig
     if (seen.insert(ticker).second) unique.push_back(ticker);
   }
   std::vector<TickerRun> runs(unique.size());
-  common::forEachInParallel(runs.size(), threads,
-                            [&](std::size_t i) { runTicker(unique[i], requiredDays, runs[i]); });
-  writeDumps(runs);
+  if (const std::string refusal = dumpRefusal(); !refusal.empty()) {
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+      runs[i].result.ticker = unique[i];
+      runs[i].result.error = refusal;
+    }
+  } else {
+    const common::InputFiles inputs;
+    common::forEachInParallel(runs.size(), threads, [&](std::size_t i) {
+      runTicker(unique[i], inputs, requiredDays, runs[i]);
+    });
+    writeDumps(runs);
+  }
   std::vector<BatchResult> results;
   results.reserve(runs.size());
   for (TickerRun& run : runs) results.push_back(std::move(run.result));

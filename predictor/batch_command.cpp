@@ -1,5 +1,6 @@
 #include "predictor/batch_command.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -17,9 +18,52 @@ struct BatchPlan {
   std::optional<int> requiredDays;  // set when every stock file of the directory runs
 };
 
-// The tickers of the directory's stock files; a file whose ticker is not in
-// capitals gets a note instead.
+// What a directory entry is when it is not a regular file, for its note.
+std::string kindOf(const std::filesystem::path& entry) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  const fs::file_status status = fs::status(entry, error);
+  switch (status.type()) {
+    case fs::file_type::not_found:
+      return "a link to nothing";
+    case fs::file_type::directory:
+      return "a directory";
+    case fs::file_type::fifo:
+      return "a FIFO";
+    case fs::file_type::socket:
+      return "a socket";
+    case fs::file_type::block:
+    case fs::file_type::character:
+      return "a device";
+    default:
+      return "not readable";
+  }
+}
+
+// The stock file names of the directory that are not regular files, each with
+// its note: a run could not read them, and a user should learn why they were left out.
+void noteUnreadableStockFiles(std::vector<std::string>& notes) {
+  std::vector<std::string> found;
+  std::error_code error;
+  for (std::filesystem::directory_iterator it(".", error), end; !error && it != end;
+       it.increment(error)) {
+    const std::string name = it->path().filename().string();
+    if (name == common::kMarketFileName || !name.ends_with(common::kStockFileExtension)) continue;
+    if (name.size() == common::kStockFileExtension.size() || !common::isPlainFileName(name)) {
+      continue;
+    }
+    std::error_code ignored;
+    if (it->is_regular_file(ignored)) continue;
+    found.push_back(name + " is " + kindOf(it->path()) + ", not a regular file: not run");
+  }
+  std::sort(found.begin(), found.end());
+  notes.insert(notes.end(), found.begin(), found.end());
+}
+
+// The tickers of the directory's stock files; a file that is not a regular
+// file or whose ticker is not in capitals gets a note instead.
 std::vector<std::string> directoryTickers(std::vector<std::string>& notes) {
+  noteUnreadableStockFiles(notes);
   std::vector<std::string> tickers;
   for (const std::string& name : common::stockFileNames()) {
     std::string ticker = common::tickerOf(name);
@@ -74,6 +118,11 @@ bool noteFailures(const std::vector<BatchResult>& results, std::vector<std::stri
 }  // namespace
 
 int runBatchCommand(const BatchRequest& request) {
+  // A dump file that is an input would be written over by every ticker's run: none starts.
+  if (const std::string refusal = dumpRefusal(); !refusal.empty()) {
+    std::fprintf(stderr, "tollan: %s\n", refusal.c_str());
+    return 1;
+  }
   std::vector<std::string> notes;
   const std::optional<BatchPlan> plan = planOf(request, notes);
   if (!plan) return 1;
