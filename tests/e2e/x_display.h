@@ -37,7 +37,8 @@ inline testing_support::ChildExit runShell(const std::string& command) {
 // new clients, and the client that checked it was reached is the first to leave.
 class XvfbServer {
  public:
-  XvfbServer() {
+  // `screen` is the size and depth of its one screen.
+  explicit XvfbServer(std::string screen = "1280x1024x24") : screen_(std::move(screen)) {
     for (int attempt = 0; attempt < 3 && display_.empty(); ++attempt) start();
   }
   ~XvfbServer() { stop(); }
@@ -52,7 +53,7 @@ class XvfbServer {
     server_ = std::make_unique<testing_support::ChildProcess>(
         "Xvfb",
         testing_support::ChildOptions{.arguments = {"-displayfd", "1", "-noreset", "-screen", "0",
-                                                    "1280x1024x24", "-nolisten", "tcp"}});
+                                                    screen_, "-nolisten", "tcp"}});
     std::string written;
     if (server_->started()) {
       testing_support::waitFor(
@@ -88,6 +89,7 @@ class XvfbServer {
     server_.reset();
   }
 
+  std::string screen_;
   std::unique_ptr<testing_support::ChildProcess> server_;
   std::string display_;
 };
