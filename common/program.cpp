@@ -7,6 +7,7 @@
 #include "common/console.h"
 #include "common/stop.h"
 #include "common/textfiles.h"
+#include "common/version.h"
 #include "platform/driver_choice.h"
 
 namespace common {
@@ -133,7 +134,7 @@ int handleArguments(int argc, char** argv, std::string_view program, std::string
     return 0;
   }
   if (argc == 2 && arg == "--version") {
-    std::printf("%.*s 1.0.0\n", static_cast<int>(program.size()), program.data());
+    std::printf("%.*s %s\n", static_cast<int>(program.size()), program.data(), kVersion);
     return 0;
   }
   std::fprintf(stderr, "%.*s: unknown argument '%s' (try --help)\n",
