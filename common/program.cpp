@@ -7,7 +7,6 @@
 #include "common/console.h"
 #include "common/stop.h"
 #include "common/textfiles.h"
-#include "common/version.h"
 #include "platform/driver_choice.h"
 
 namespace common {
@@ -125,21 +124,5 @@ int runProgram(platform::Driver& driver, platform::Printer* printer, std::string
 }
 
 std::unique_ptr<platform::Driver> makeConsoleDriver() { return platform::chooseConsoleDriver(); }
-
-int handleArguments(int argc, char** argv, std::string_view program, std::string_view usage) {
-  if (argc <= 1) return -1;
-  std::string arg = argv[1];
-  if (argc == 2 && (arg == "-h" || arg == "--help")) {
-    std::printf("%.*s", static_cast<int>(usage.size()), usage.data());
-    return 0;
-  }
-  if (argc == 2 && arg == "--version") {
-    std::printf("%.*s %s\n", static_cast<int>(program.size()), program.data(), kVersion);
-    return 0;
-  }
-  std::fprintf(stderr, "%.*s: unknown argument '%s' (try --help)\n",
-               static_cast<int>(program.size()), program.data(), arg.c_str());
-  return 2;
-}
 
 }  // namespace common

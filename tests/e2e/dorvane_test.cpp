@@ -175,6 +175,7 @@ TEST(DorvaneArguments, HelpVersionAndUnknownArguments) {
       {{"--help"}, 0, "Usage: dorvane", false},
       {{"-h"}, 0, "Usage: dorvane", false},  // the short form of --help
       {{"--version"}, 0, std::string("dorvane ") + common::kVersion + "\n", false},
+      {{"-V"}, 0, std::string("dorvane ") + common::kVersion + "\n", false},  // the short form
       {{"--bogus"}, 2, "", true},
       {{"--help", "extra"}, 2, "", true},
   };
