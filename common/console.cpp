@@ -361,6 +361,12 @@ void drawLine(float x1, float y1, float x2, float y2, int colour) {
   notifyChanged();
 }
 
+void drawLine(float x1, float y1, float x2, float y2, int colour,
+              const platform::PixelBox& inside) {
+  machine().graphics.line(x1, y1, x2, y2, static_cast<std::uint8_t>(colour), inside);
+  notifyChanged();
+}
+
 platform::Printer* printer() { return machine().printer; }
 
 bool redirected() { return machine().driver->redirected(); }

@@ -36,9 +36,9 @@ constexpr std::string_view kCsvHeader =
 
 // The last sets of a run that reached the end of its data, kept for the dumps.
 struct FinalSets {
-  RegressionWindows windows;
-  History actualPrices{};
-  Window predictions{};
+  model::RegressionWindows windows;
+  model::History actualPrices{};
+  model::Window predictions{};
 };
 
 struct TickerRun {
@@ -47,15 +47,17 @@ struct TickerRun {
 };
 
 // Where a run was when it stopped, for its error line.
-enum class Stage { StockFiles, MarketFile, Days };
+enum class Stage { StockFile, MarketFile, ResultFile, Days };
 
 std::string stopText(const common::StopNotice& stop, Stage stage, const RunState& run) {
   const std::string& ticker = run.chart.ticker;
   switch (stage) {
-    case Stage::StockFiles:
-      return stop.message + " when opening " + ticker + ".ARM and " + ticker + ".DAT";
+    case Stage::StockFile:
+      return stop.message + " when opening " + ticker + std::string(common::kStockFileExtension);
     case Stage::MarketFile:
       return stop.message + " when opening SPIN.ARM";
+    case Stage::ResultFile:
+      return stop.message + " when opening " + ticker + ".DAT";
     case Stage::Days:
       break;
   }
@@ -77,8 +79,21 @@ void takeFigures(const RunState& run, BatchResult& result) {
   result.days = run.n;
 }
 
+// A record count as a message gives it: past what a run reads, only that it is more.
+std::string daysText(int days) {
+  return days > kMaxDays ? "more than " + std::to_string(kMaxDays) : std::to_string(days);
+}
+
+// The reason a file the batch writes must not be written, or empty: it is
+// the market file or a stock file under another name.
+std::string linkRefusal(const common::InputFiles& inputs, const std::string& output) {
+  const std::string input = inputs.sameFileAs(output);
+  return input.empty() ? input : output + " is the same file as " + input + ": not run";
+}
+
 // The day loop of runPrediction without its screen; a stop ends only this run.
-void runTicker(const std::string& ticker, std::optional<int> requiredDays, TickerRun& out) {
+void runTicker(const std::string& ticker, const common::InputFiles& inputs,
+               std::optional<int> requiredDays, TickerRun& out) {
   BatchResult& result = out.result;
   result.ticker = ticker;
   if (requiredDays) {
@@ -86,8 +101,8 @@ void runTicker(const std::string& ticker, std::optional<int> requiredDays, Ticke
     const std::optional<int> days = recordCountOf(name, kStockFields);
     if (days != requiredDays) {
       result.skipped = true;
-      result.error = days ? name + " has " + std::to_string(*days) + " days, SPIN.ARM " +
-                                std::to_string(*requiredDays) + ": not run"
+      result.error = days ? name + " has " + daysText(*days) + " days, SPIN.ARM " +
+                                daysText(*requiredDays) + ": not run"
                           : name + " does not hold whole records of six numbers: not run";
       return;
     }
@@ -98,13 +113,22 @@ void runTicker(const std::string& ticker, std::optional<int> requiredDays, Ticke
     result.error = resultFile + " is the name of a dump file: not run";
     return;
   }
+  if (common::isPlainFileName(resultFile)) {
+    result.error = linkRefusal(inputs, resultFile);
+    if (!result.error.empty()) return;
+  }
   auto run = std::make_unique<RunState>();
+  run->chart.ticker = ticker;
   common::Files files;
-  Stage stage = Stage::StockFiles;
+  Stage stage = Stage::StockFile;
   try {
-    openStockFiles(files, *run, ticker);
+    // Both inputs first, so that the result file is written over only when the run can start.
+    files.openFile(ticker + std::string(common::kStockFileExtension), common::FileMode::Input,
+                   kStockChannel);
     stage = Stage::MarketFile;
     openMarketFile(files);
+    stage = Stage::ResultFile;
+    files.openFile(resultFile, common::FileMode::Output, kResultChannel);
     stage = Stage::Days;
     DayEnd end = DayEnd::Next;
     for (run->n = 1; run->n <= kMaxDays; ++run->n) {
@@ -175,8 +199,51 @@ int usageError(const std::string& message) {
   return 2;
 }
 
+// What a directory entry is when it is not a regular file, for its note.
+std::string kindOf(const std::filesystem::path& entry) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  const fs::file_status status = fs::status(entry, error);
+  switch (status.type()) {
+    case fs::file_type::not_found:
+      return "a link to nothing";
+    case fs::file_type::directory:
+      return "a directory";
+    case fs::file_type::fifo:
+      return "a FIFO";
+    case fs::file_type::socket:
+      return "a socket";
+    case fs::file_type::block:
+    case fs::file_type::character:
+      return "a device";
+    default:
+      return "not readable";
+  }
+}
+
+// The stock file names of the directory that are not regular files, each with
+// its note: a run could not read them, and a user should learn why they were left out.
+void noteUnreadableStockFiles(std::vector<std::string>& notes) {
+  std::vector<std::string> found;
+  std::error_code error;
+  for (std::filesystem::directory_iterator it(".", error), end; !error && it != end;
+       it.increment(error)) {
+    const std::string name = it->path().filename().string();
+    if (name == common::kMarketFileName || !name.ends_with(common::kStockFileExtension)) continue;
+    if (name.size() == common::kStockFileExtension.size() || !common::isPlainFileName(name)) {
+      continue;
+    }
+    std::error_code ignored;
+    if (it->is_regular_file(ignored)) continue;
+    found.push_back(name + " is " + kindOf(it->path()) + ", not a regular file: not run");
+  }
+  std::sort(found.begin(), found.end());
+  notes.insert(notes.end(), found.begin(), found.end());
+}
+
 // The tickers of the stock files that have the market file's day count.
 std::vector<std::string> directoryTickers(std::vector<std::string>& notes) {
+  noteUnreadableStockFiles(notes);
   std::vector<std::string> tickers;
   for (const std::string& name : common::stockFileNames()) {
     std::string ticker = common::tickerOf(name);
@@ -196,12 +263,14 @@ bool writeOut(const std::string& text) {
 
 }  // namespace
 
-std::optional<int> recordCountOf(const std::string& fileName, int fieldsPerRecord) {
+std::optional<int> recordCountOf(const std::string& fileName, int fieldsPerRecord, int atMost) {
   try {
     common::Files files;
     files.openFile(fileName, common::FileMode::Input, kCountChannel);
     long fields = 0;
+    const long enough = static_cast<long>(atMost) * fieldsPerRecord;
     while (!files.atEnd(kCountChannel)) {
+      if (fields == enough) return atMost;
       files.readNumber(kCountChannel);
       ++fields;
     }
@@ -210,6 +279,16 @@ std::optional<int> recordCountOf(const std::string& fileName, int fieldsPerRecor
   } catch (const common::StopNotice&) {
     return std::nullopt;
   }
+}
+
+std::string dumpRefusal() {
+  const common::InputFiles inputs;
+  for (std::string_view dump : {kRegressionDumpFile, kLastSetDumpFile}) {
+    if (std::string refusal = linkRefusal(inputs, std::string(dump)); !refusal.empty()) {
+      return refusal;
+    }
+  }
+  return {};
 }
 
 std::vector<BatchResult> runBatch(const std::vector<std::string>& tickers, unsigned threads,
@@ -221,9 +300,18 @@ std::vector<BatchResult> runBatch(const std::vector<std::string>& tickers, unsig
     if (seen.insert(ticker).second) unique.push_back(ticker);
   }
   std::vector<TickerRun> runs(unique.size());
-  common::forEachInParallel(runs.size(), threads,
-                            [&](std::size_t i) { runTicker(unique[i], requiredDays, runs[i]); });
-  writeDumps(runs);
+  if (const std::string refusal = dumpRefusal(); !refusal.empty()) {
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+      runs[i].result.ticker = unique[i];
+      runs[i].result.error = refusal;
+    }
+  } else {
+    const common::InputFiles inputs;
+    common::forEachInParallel(runs.size(), threads, [&](std::size_t i) {
+      runTicker(unique[i], inputs, requiredDays, runs[i]);
+    });
+    writeDumps(runs);
+  }
   std::vector<BatchResult> results;
   results.reserve(runs.size());
   for (TickerRun& run : runs) results.push_back(std::move(run.result));
@@ -327,6 +415,11 @@ std::optional<int> batchCommand(int argc, char** argv) {
   if (!run && !csv) return std::nullopt;
   if (!run) return usageError("--csv goes with --run");
 
+  // A dump file that is an input would be written over by every ticker's run: none starts.
+  if (const std::string refusal = dumpRefusal(); !refusal.empty()) {
+    std::fprintf(stderr, "tollan: %s\n", refusal.c_str());
+    return 1;
+  }
   std::vector<std::string> notes;
   std::vector<std::string> tickers;
   std::optional<int> requiredDays;

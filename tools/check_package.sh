@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Checks what an installation and the Debian package hold: the exact list of
+# Checks what an installation and the Debian package hold and how they were built: the exact list of
 # files that `cmake --install` and `make install` put under a prefix, the files,
 # dependencies and compressed manual pages of the .deb, that its programs start,
 # and lintian's verdict (errors fail the check).
@@ -13,6 +13,15 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+# The package is built without the tests: CPack's build of every target makes the two
+# programs only, and GoogleTest and Google Benchmark are not even looked for.
+built=$(cd "$build/bin" && ls | tr '\n' ' ')
+[ "$built" = "dorvane tollan " ] || fail "the package's build made $built"
+grep -qx 'BUILD_TESTING:BOOL=OFF' "$build/CMakeCache.txt" || fail "the package's build has the tests"
+if grep -v '^//' "$build/CMakeCache.txt" | grep -E 'GTest|GTEST|benchmark'; then
+  fail "the package's build looked for GoogleTest or Google Benchmark"
+fi
 
 samples=$(cd "$source/data/sample" && ls)
 {

@@ -35,7 +35,8 @@ inline testing_support::ChildExit runShell(const std::string& command) {
 // a client has reached it, and another server is tried when none could.
 class XvfbServer {
  public:
-  XvfbServer() {
+  // `screen` is the size and depth of its one screen.
+  explicit XvfbServer(std::string screen = "1280x1024x24") : screen_(std::move(screen)) {
     for (int attempt = 0; attempt < 3 && display_.empty(); ++attempt) start();
   }
   ~XvfbServer() { stop(); }
@@ -48,8 +49,8 @@ class XvfbServer {
  private:
   void start() {
     server_ = std::make_unique<testing_support::ChildProcess>(
-        "Xvfb", testing_support::ChildOptions{.arguments = {"-displayfd", "1", "-screen", "0",
-                                                            "1280x1024x24", "-nolisten", "tcp"}});
+        "Xvfb", testing_support::ChildOptions{
+                    .arguments = {"-displayfd", "1", "-screen", "0", screen_, "-nolisten", "tcp"}});
     std::string written;
     if (server_->started()) {
       testing_support::waitFor(
@@ -85,6 +86,7 @@ class XvfbServer {
     server_.reset();
   }
 
+  std::string screen_;
   std::unique_ptr<testing_support::ChildProcess> server_;
   std::string display_;
 };
