@@ -20,7 +20,6 @@
 namespace appender {
 namespace {
 
-constexpr std::string_view kCheckOption = "--check";
 constexpr char kEndOfFileByte = '\x1a';
 constexpr std::string_view kCannotBeRead = "cannot be read";
 
@@ -265,13 +264,7 @@ std::vector<FileCheck> checkDirectory() {
   return checks;
 }
 
-std::optional<int> checkCommand(int argc, char** argv) {
-  if (argc < 2 || std::string_view(argv[1]) != kCheckOption) return std::nullopt;
-  if (argc > 2) {
-    std::fprintf(stderr, "dorvane: --check takes no other argument, not '%s' (try --help)\n",
-                 argv[2]);
-    return 2;
-  }
+int checkCommand() {
   const DirectoryLock lock;
   if (!lock.held()) {
     std::fprintf(stderr, "dorvane: %s\n", std::string(kDirectoryBusy).c_str());

@@ -174,6 +174,7 @@ TEST(DorvaneArguments, HelpVersionAndUnknownArguments) {
       {{"--help"}, 0, "Usage: dorvane", false},
       {{"-h"}, 0, "Usage: dorvane", false},  // the short form of --help
       {{"--version"}, 0, "dorvane 1.0.0\n", false},
+      {{"-V"}, 0, "dorvane 1.0.0\n", false},  // the short form of --version
       {{"--bogus"}, 2, "", true},
       {{"--help", "extra"}, 2, "", true},
   };
