@@ -108,8 +108,10 @@ TEST(Check, DaysBeyondTheReachOfARun) {
   dir.write("SPIN.ARM", marketLines(0, 562));
   dir.write("T.ARM", stockLines(0, 562));
   EXPECT_EQ((std::vector<std::string>{
-                "SPIN.ARM: records 561 to 562 lie beyond the 560 days a run reads",
-                "T.ARM: records 561 to 562 lie beyond the 560 days a run reads",
+                "SPIN.ARM: holds 562 days; a run reads the first 560 (dorvane --update drops "
+                "the oldest)",
+                "T.ARM: holds 562 days; a run reads the first 560 (dorvane --update drops the "
+                "oldest)",
             }),
             linesOf(checkDirectory()));
 }

@@ -363,6 +363,18 @@ std::string othersText(const std::vector<std::string>& outputs) {
 
 }  // namespace
 
+std::string importedStockLine(const PriceRow& row, std::string& problem) {
+  StockLine line = stockLine(row);
+  problem = std::move(line.problem);
+  return problem.empty() ? std::move(line.text) : std::string();
+}
+
+std::string importedMarketLine(int date, double indexClose, double armsClose) {
+  return marketLine(date, indexClose, armsClose);
+}
+
+std::string marketCloseProblem(const PriceRow& row) { return marketProblem(row); }
+
 std::optional<std::string> tickerOfPriceFile(const std::string& path) {
   std::string stem = std::filesystem::path(path).stem().string();
   for (char& ch : stem) {
