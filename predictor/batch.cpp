@@ -1,6 +1,7 @@
 #include "predictor/batch.h"
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -14,6 +15,8 @@
 #include "common/stock_files.h"
 #include "common/stop.h"
 #include "common/textfiles.h"
+#include "platform/machine.h"
+#include "platform/stream_driver.h"
 #include "predictor/chart_series.h"
 #include "predictor/datafiles.h"
 #include "predictor/dumps.h"
@@ -96,9 +99,21 @@ void runTicker(const std::string& ticker, const common::InputFiles& inputs,
                std::optional<int> requiredDays, TickerRun& out) {
   BatchResult& result = out.result;
   result.ticker = ticker;
+  if (platform::interruptSignal) {
+    result.interrupted = true;
+    result.error = "not run: the batch was interrupted";
+    return;
+  }
   if (requiredDays) {
     const std::string name = ticker + std::string(common::kStockFileExtension);
-    const std::optional<int> days = recordCountOf(name, kStockFields);
+    std::optional<int> days;
+    try {
+      days = recordCountOf(name, kStockFields);
+    } catch (const platform::ProgramExit&) {
+      result.interrupted = true;
+      result.error = "not run: the batch was interrupted";
+      return;
+    }
     if (days != requiredDays) {
       result.skipped = true;
       result.error = days ? name + " has " + daysText(*days) + " days, SPIN.ARM " +
@@ -159,6 +174,10 @@ void runTicker(const std::string& ticker, const common::InputFiles& inputs,
     }
   } catch (const common::StopNotice& stop) {
     result.error = stopText(stop, stage, *run);
+  } catch (const platform::ProgramExit&) {
+    // The files close on their finished lines as this run's Files goes.
+    result.interrupted = true;
+    result.error = "interrupted at day " + std::to_string(run->n);
   } catch (const std::exception& failure) {
     result.error = failure.what();
   }
@@ -177,6 +196,9 @@ void writeDumps(std::vector<TickerRun>& runs) {
     files.closeAll();
   } catch (const common::StopNotice& stop) {
     last->result.error = stop.message + " when writing V6C9.DAT and V2C9.DAT";
+  } catch (const platform::ProgramExit&) {
+    last->result.interrupted = true;
+    last->result.error = "interrupted when writing V6C9.DAT and V2C9.DAT";
   }
 }
 
@@ -310,7 +332,8 @@ std::vector<BatchResult> runBatch(const std::vector<std::string>& tickers, unsig
     common::forEachInParallel(runs.size(), threads, [&](std::size_t i) {
       runTicker(unique[i], inputs, requiredDays, runs[i]);
     });
-    writeDumps(runs);
+    // The dumps belong to a batch that reached its end.
+    if (!platform::interruptSignal) writeDumps(runs);
   }
   std::vector<BatchResult> results;
   results.reserve(runs.size());
@@ -393,6 +416,55 @@ std::string batchCsv(const std::vector<BatchResult>& ranked) {
   return csv;
 }
 
+namespace {
+
+// The batch after its arguments: the tickers' runs, the table and the notes.
+int runAndReport(int argc, char** argv, int first, bool csv) {
+  std::vector<std::string> notes;
+  std::vector<std::string> tickers;
+  std::optional<int> requiredDays;
+  if (first < argc) {
+    for (int i = first; i < argc; ++i) tickers.push_back(common::upperCase(argv[i]));
+  } else {
+    requiredDays = recordCountOf(std::string(common::kMarketFileName), kMarketFields);
+    if (!requiredDays) {
+      const bool exists = std::filesystem::exists(common::kMarketFileName);
+      std::fprintf(stderr, "tollan: SPIN.ARM: %s\n",
+                   exists ? "does not hold whole records of three numbers" : "File not found");
+      return 1;
+    }
+    tickers = directoryTickers(notes);
+  }
+
+  const std::vector<BatchResult> results = runBatch(tickers, 0, requiredDays);
+  if (platform::interruptSignal) {
+    const auto ended = std::count_if(results.begin(), results.end(),
+                                     [](const BatchResult& r) { return !r.interrupted; });
+    std::fprintf(stderr, "tollan: interrupted: %ld of %zu tickers done\n", static_cast<long>(ended),
+                 results.size());
+    return platform::interruptStatus();
+  }
+  const std::vector<BatchResult> ranked = rankedResults(results);
+  bool allRan = !ranked.empty();
+  for (const BatchResult& result : results) {
+    if (result.ran()) continue;
+    notes.push_back(result.ticker + ": " + result.error);
+    if (!result.skipped) allRan = false;
+  }
+  bool written = true;
+  if (results.empty()) {
+    notes.emplace_back("no stock file TICKER.ARM in this directory");
+  } else {
+    written = writeOut(csv ? batchCsv(ranked) : batchTable(ranked));
+    written = std::fflush(stdout) == 0 && written;
+    if (!written) notes.emplace_back("the table could not be written");
+  }
+  for (const std::string& note : notes) std::fprintf(stderr, "tollan: %s\n", note.c_str());
+  return allRan && written ? 0 : 1;
+}
+
+}  // namespace
+
 std::optional<int> batchCommand(int argc, char** argv) {
   bool run = false;
   bool csv = false;
@@ -415,45 +487,23 @@ std::optional<int> batchCommand(int argc, char** argv) {
   if (!run && !csv) return std::nullopt;
   if (!run) return usageError("--csv goes with --run");
 
+  // A signal lets the runs in progress close their files on whole lines
+  // instead of ending the process in the middle of a write; a broken pipe
+  // keeps ending it, which it only can once every file is closed.
+  platform::interruptSignal = 0;
+  platform::installInterruptHandlers();
+  std::signal(SIGPIPE, SIG_DFL);
   // A dump file that is an input would be written over by every ticker's run: none starts.
   if (const std::string refusal = dumpRefusal(); !refusal.empty()) {
     std::fprintf(stderr, "tollan: %s\n", refusal.c_str());
     return 1;
   }
-  std::vector<std::string> notes;
-  std::vector<std::string> tickers;
-  std::optional<int> requiredDays;
-  if (first < argc) {
-    for (int i = first; i < argc; ++i) tickers.push_back(common::upperCase(argv[i]));
-  } else {
-    requiredDays = recordCountOf(std::string(common::kMarketFileName), kMarketFields);
-    if (!requiredDays) {
-      const bool exists = std::filesystem::exists(common::kMarketFileName);
-      std::fprintf(stderr, "tollan: SPIN.ARM: %s\n",
-                   exists ? "does not hold whole records of three numbers" : "File not found");
-      return 1;
-    }
-    tickers = directoryTickers(notes);
+  try {
+    return runAndReport(argc, argv, first, csv);
+  } catch (const platform::ProgramExit& exit) {
+    // Interrupted before any ticker ran: nothing was written.
+    return exit.status;
   }
-
-  const std::vector<BatchResult> results = runBatch(tickers, 0, requiredDays);
-  const std::vector<BatchResult> ranked = rankedResults(results);
-  bool allRan = !ranked.empty();
-  for (const BatchResult& result : results) {
-    if (result.ran()) continue;
-    notes.push_back(result.ticker + ": " + result.error);
-    if (!result.skipped) allRan = false;
-  }
-  bool written = true;
-  if (results.empty()) {
-    notes.emplace_back("no stock file TICKER.ARM in this directory");
-  } else {
-    written = writeOut(csv ? batchCsv(ranked) : batchTable(ranked));
-    written = std::fflush(stdout) == 0 && written;
-    if (!written) notes.emplace_back("the table could not be written");
-  }
-  for (const std::string& note : notes) std::fprintf(stderr, "tollan: %s\n", note.c_str());
-  return allRan && written ? 0 : 1;
 }
 
 }  // namespace predictor
