@@ -1,7 +1,6 @@
 #include "predictor/batch.h"
 
 #include <algorithm>
-#include <csignal>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -16,7 +15,6 @@
 #include "common/stop.h"
 #include "common/textfiles.h"
 #include "platform/machine.h"
-#include "platform/stream_driver.h"
 #include "predictor/chart_series.h"
 #include "predictor/datafiles.h"
 #include "predictor/dumps.h"
@@ -29,10 +27,6 @@ using common::kMarketFields;
 using common::kStockFields;
 constexpr int kCountChannel = 1;
 static_assert(kMaxDays == common::kMaxRunDays);
-
-constexpr std::string_view kRunOption = "--run";
-constexpr std::string_view kCsvOption = "--csv";
-constexpr std::string_view kEndOfOptions = "--";
 
 constexpr std::string_view kCsvHeader =
     "ticker,last_date,last_price,next_price,change_pct,p_last,avg_p,avg_ratio,days\n";
@@ -216,73 +210,6 @@ std::string padRight(const std::string& text, std::size_t width) {
   return text.size() >= width ? text : text + std::string(width - text.size(), ' ');
 }
 
-int usageError(const std::string& message) {
-  std::fprintf(stderr, "tollan: %s (try --help)\n", message.c_str());
-  return 2;
-}
-
-// What a directory entry is when it is not a regular file, for its note.
-std::string kindOf(const std::filesystem::path& entry) {
-  namespace fs = std::filesystem;
-  std::error_code error;
-  const fs::file_status status = fs::status(entry, error);
-  switch (status.type()) {
-    case fs::file_type::not_found:
-      return "a link to nothing";
-    case fs::file_type::directory:
-      return "a directory";
-    case fs::file_type::fifo:
-      return "a FIFO";
-    case fs::file_type::socket:
-      return "a socket";
-    case fs::file_type::block:
-    case fs::file_type::character:
-      return "a device";
-    default:
-      return "not readable";
-  }
-}
-
-// The stock file names of the directory that are not regular files, each with
-// its note: a run could not read them, and a user should learn why they were left out.
-void noteUnreadableStockFiles(std::vector<std::string>& notes) {
-  std::vector<std::string> found;
-  std::error_code error;
-  for (std::filesystem::directory_iterator it(".", error), end; !error && it != end;
-       it.increment(error)) {
-    const std::string name = it->path().filename().string();
-    if (name == common::kMarketFileName || !name.ends_with(common::kStockFileExtension)) continue;
-    if (name.size() == common::kStockFileExtension.size() || !common::isPlainFileName(name)) {
-      continue;
-    }
-    std::error_code ignored;
-    if (it->is_regular_file(ignored)) continue;
-    found.push_back(name + " is " + kindOf(it->path()) + ", not a regular file: not run");
-  }
-  std::sort(found.begin(), found.end());
-  notes.insert(notes.end(), found.begin(), found.end());
-}
-
-// The tickers of the stock files that have the market file's day count.
-std::vector<std::string> directoryTickers(std::vector<std::string>& notes) {
-  noteUnreadableStockFiles(notes);
-  std::vector<std::string> tickers;
-  for (const std::string& name : common::stockFileNames()) {
-    std::string ticker = common::tickerOf(name);
-    // A run types its ticker in capitals, so it could never open this file.
-    if (common::upperCase(ticker) != ticker) {
-      notes.push_back(name + ": the ticker of a stock file is in capitals: not run");
-      continue;
-    }
-    tickers.push_back(std::move(ticker));
-  }
-  return tickers;
-}
-
-bool writeOut(const std::string& text) {
-  return std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
-}
-
 }  // namespace
 
 std::optional<int> recordCountOf(const std::string& fileName, int fieldsPerRecord, int atMost) {
@@ -414,96 +341,6 @@ std::string batchCsv(const std::vector<BatchResult>& ranked) {
     csv += '\n';
   }
   return csv;
-}
-
-namespace {
-
-// The batch after its arguments: the tickers' runs, the table and the notes.
-int runAndReport(int argc, char** argv, int first, bool csv) {
-  std::vector<std::string> notes;
-  std::vector<std::string> tickers;
-  std::optional<int> requiredDays;
-  if (first < argc) {
-    for (int i = first; i < argc; ++i) tickers.push_back(common::upperCase(argv[i]));
-  } else {
-    requiredDays = recordCountOf(std::string(common::kMarketFileName), kMarketFields);
-    if (!requiredDays) {
-      const bool exists = std::filesystem::exists(common::kMarketFileName);
-      std::fprintf(stderr, "tollan: SPIN.ARM: %s\n",
-                   exists ? "does not hold whole records of three numbers" : "File not found");
-      return 1;
-    }
-    tickers = directoryTickers(notes);
-  }
-
-  const std::vector<BatchResult> results = runBatch(tickers, 0, requiredDays);
-  if (platform::interruptSignal) {
-    const auto ended = std::count_if(results.begin(), results.end(),
-                                     [](const BatchResult& r) { return !r.interrupted; });
-    std::fprintf(stderr, "tollan: interrupted: %ld of %zu tickers done\n", static_cast<long>(ended),
-                 results.size());
-    return platform::interruptStatus();
-  }
-  const std::vector<BatchResult> ranked = rankedResults(results);
-  bool allRan = !ranked.empty();
-  for (const BatchResult& result : results) {
-    if (result.ran()) continue;
-    notes.push_back(result.ticker + ": " + result.error);
-    if (!result.skipped) allRan = false;
-  }
-  bool written = true;
-  if (results.empty()) {
-    notes.emplace_back("no stock file TICKER.ARM in this directory");
-  } else {
-    written = writeOut(csv ? batchCsv(ranked) : batchTable(ranked));
-    written = std::fflush(stdout) == 0 && written;
-    if (!written) notes.emplace_back("the table could not be written");
-  }
-  for (const std::string& note : notes) std::fprintf(stderr, "tollan: %s\n", note.c_str());
-  return allRan && written ? 0 : 1;
-}
-
-}  // namespace
-
-std::optional<int> batchCommand(int argc, char** argv) {
-  bool run = false;
-  bool csv = false;
-  int first = 1;
-  for (; first < argc; ++first) {
-    const std::string_view arg = argv[first];
-    if (arg == kRunOption) {
-      run = true;
-    } else if (arg == kCsvOption) {
-      csv = true;
-    } else if (arg == kEndOfOptions && (run || csv)) {
-      ++first;
-      break;
-    } else if (arg.starts_with('-') && (run || csv)) {
-      return usageError("unknown option '" + std::string(arg) + "'");
-    } else {
-      break;
-    }
-  }
-  if (!run && !csv) return std::nullopt;
-  if (!run) return usageError("--csv goes with --run");
-
-  // A signal lets the runs in progress close their files on whole lines
-  // instead of ending the process in the middle of a write; a broken pipe
-  // keeps ending it, which it only can once every file is closed.
-  platform::interruptSignal = 0;
-  platform::installInterruptHandlers();
-  std::signal(SIGPIPE, SIG_DFL);
-  // A dump file that is an input would be written over by every ticker's run: none starts.
-  if (const std::string refusal = dumpRefusal(); !refusal.empty()) {
-    std::fprintf(stderr, "tollan: %s\n", refusal.c_str());
-    return 1;
-  }
-  try {
-    return runAndReport(argc, argv, first, csv);
-  } catch (const platform::ProgramExit& exit) {
-    // Interrupted before any ticker ran: nothing was written.
-    return exit.status;
-  }
 }
 
 }  // namespace predictor

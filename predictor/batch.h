@@ -65,8 +65,4 @@ std::optional<int> recordCountOf(const std::string& fileName, int fieldsPerRecor
 // or a stock file of the directory, through a symbolic or a hard link.
 std::string dumpRefusal();
 
-// `tollan --run [--csv] [TICKER...]`: the exit status of the batch run, or
-// nullopt when the arguments ask for something else.
-std::optional<int> batchCommand(int argc, char** argv);
-
 }  // namespace predictor

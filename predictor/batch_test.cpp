@@ -411,30 +411,5 @@ TEST(Batch, RecordCountsStopOneRecordPastWhatARunReads) {
   EXPECT_EQ("SHORT.ARM has 30 days, SPIN.ARM more than 560: not run", results[0].error);
 }
 
-TEST(Batch, CommandLineThatIsNotABatchRunOrIsWrong) {
-  struct Case {
-    std::vector<std::string> arguments;
-    std::optional<int> status;
-  };
-  const Case cases[] = {
-      {{}, std::nullopt},
-      {{"--help"}, std::nullopt},
-      {{"--version"}, std::nullopt},
-      {{"FMC"}, std::nullopt},
-      {{"--csv"}, 2},
-      {{"--csv", "FMC"}, 2},
-      {{"--run", "--bogus"}, 2},
-      {{"--run", "--csv", "-x"}, 2},
-  };
-  for (const Case& c : cases) {
-    std::vector<std::string> words = {"tollan"};
-    words.insert(words.end(), c.arguments.begin(), c.arguments.end());
-    std::vector<char*> argv;
-    for (std::string& word : words) argv.push_back(word.data());
-    EXPECT_EQ(c.status, batchCommand(static_cast<int>(argv.size()), argv.data()))
-        << testing::PrintToString(c.arguments);
-  }
-}
-
 }  // namespace
 }  // namespace predictor
