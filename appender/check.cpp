@@ -5,6 +5,7 @@
 #include <iterator>
 #include <string_view>
 
+#include "common/ascii.h"
 #include "common/console.h"
 #include "common/numbers.h"
 #include "common/stock_files.h"

@@ -13,10 +13,12 @@
 #include <string_view>
 
 #include "appender/price_csv.h"
+#include "common/ascii.h"
 #include "common/numbers.h"
 #include "common/parallel.h"
 #include "common/stock_files.h"
 #include "common/textfiles.h"
+#include "platform/write_all.h"
 
 namespace appender {
 namespace {
@@ -121,25 +123,12 @@ Source sourceOf(const std::string& name, const std::string& output, bool stock) 
 
 std::string errorText(int error) { return std::strerror(error); }
 
-bool writeAll(int fd, const std::string& text) {
-  std::size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
 // Writes the text to a fresh file of that name; returns 0 or the error number.
 int writeNewFile(const std::string& name, const std::string& text) {
   if (::unlink(name.c_str()) != 0 && errno != ENOENT) return errno;
   const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd < 0) return errno;
-  int error = writeAll(fd, text) ? 0 : errno;
+  int error = platform::writeAll(fd, text).error;
   // On the disk before any old file gives way to it.
   if (error == 0 && ::fdatasync(fd) != 0) error = errno;
   if (::close(fd) != 0 && error == 0) error = errno;
@@ -260,10 +249,7 @@ void prepareSource(Source& source) {
 }  // namespace
 
 std::optional<std::string> tickerOfPriceFile(const std::string& path) {
-  std::string stem = std::filesystem::path(path).stem().string();
-  for (char& ch : stem) {
-    if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
-  }
+  const std::string stem = common::upperCase(std::filesystem::path(path).stem().string());
   const std::string fileName = stem + std::string(common::kStockFileExtension);
   if (stem.empty() || !common::isPlainFileName(fileName) || fileName == common::kMarketFileName) {
     return std::nullopt;
