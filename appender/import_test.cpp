@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -439,6 +440,94 @@ TEST(Import, KilledBeforeTheRenamesItLeavesTheOldFilesAsTheyWere) {
   EXPECT_EQ(expected, dir.read("FMC.ARM"));
   EXPECT_EQ("old stock\r\n", dir.read("FMC.ARM.bak"));
   EXPECT_FALSE(dir.exists("FMC.ARM.new"));
+}
+
+TEST(Import, MarketClosesThatASingleFigureCannotHoldAreRefused) {
+  struct Case {
+    std::string close;
+    std::string problem;
+  };
+  const Case cases[] = {
+      {"3.5e38", "Close 3.5e+38 does not fit SPIN.ARM (3.4E+38 at most)"},
+      {"1e300", "Close 1e+300 does not fit SPIN.ARM (3.4E+38 at most)"},
+      {"1e-39", "Close 1e-39 does not fit SPIN.ARM (1.2E-38 at least)"},
+  };
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    writeInputs(dir, 3);
+    dir.write("fmc.csv", stockCsv(3));
+    dir.write("arms.csv", "Date,Close\n1993-01-04,1\n1993-01-05," + c.close + "\n1993-01-06,1\n");
+    const ImportOutcome outcome = runImport(optionsFor({"fmc.csv"}));
+    EXPECT_EQ(1, outcome.status) << c.close;
+    EXPECT_EQ("arms.csv line 3: " + c.problem + "\nnothing was written\n", joinedErrors(outcome));
+    EXPECT_FALSE(dir.exists("SPIN.ARM")) << c.close;
+  }
+}
+
+TEST(Import, AKillDuringTheRenamesIsCompletedByTheNextImport) {
+  for (std::size_t killedAt : {0, 1, 2}) {
+    ScratchDir dir;
+    writeInputs(dir, 20);
+    dir.write("fmc.csv", stockCsv(20));
+    dir.write("ghv.csv", stockCsv(20));
+    dir.write("SPIN.ARM", "old market\r\n");
+    dir.write("FMC.ARM", "old stock\r\n");
+    dir.write("GHV.ARM", "old stock\r\n");
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ImportOptions options = optionsFor({"fmc.csv", "ghv.csv"}, 12);
+      options.replaceStep = [killedAt](std::size_t step) {
+        if (step == killedAt) ::kill(::getpid(), SIGKILL);
+      };
+      runImport(options);
+      ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(child, ::waitpid(child, &status, 0));
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the import ended without being killed";
+
+    // The next import first makes the killed one's set whole, then writes its own.
+    const ImportOutcome outcome = runImport(optionsFor({"fmc.csv"}, 10));
+    ASSERT_EQ(0, outcome.status) << joinedErrors(outcome);
+    EXPECT_EQ(0u, outcome.summary.find("An interrupted replacement was completed: SPIN.ARM, "
+                                       "FMC.ARM, GHV.ARM are new\nDays written: 10"))
+        << outcome.summary;
+    EXPECT_EQ(12u, testing_support::crlfLines(dir.read("GHV.ARM")).size()) << killedAt;
+    EXPECT_EQ(10u, testing_support::crlfLines(dir.read("FMC.ARM")).size()) << killedAt;
+    EXPECT_EQ(12u, testing_support::crlfLines(dir.read("FMC.ARM.bak")).size()) << killedAt;
+    EXPECT_EQ("old stock\r\n", dir.read("GHV.ARM.bak")) << killedAt;
+    EXPECT_FALSE(dir.exists("DORVANE.JNL"));
+    EXPECT_FALSE(dir.exists("GHV.ARM.new"));
+  }
+}
+
+TEST(Import, ARenameThatFailsLeavesTheWholeOldSet) {
+  ScratchDir dir;
+  writeInputs(dir, 12);
+  dir.write("fmc.csv", stockCsv(12));
+  dir.write("ghv.csv", stockCsv(12));
+  dir.write("SPIN.ARM", "old market\r\n");
+  dir.write("FMC.ARM", "old stock\r\n");
+  dir.write("GHV.ARM", "old stock\r\n");
+  ImportOptions options = optionsFor({"fmc.csv", "ghv.csv"});
+  // Once SPIN.ARM and FMC.ARM are new, GHV.ARM turns into a directory.
+  options.replaceStep = [&dir](std::size_t step) {
+    if (step != 2) return;
+    std::filesystem::remove(dir.path() / "GHV.ARM");
+    std::filesystem::create_directories(dir.path() / "GHV.ARM" / "inside");
+  };
+  const ImportOutcome outcome = runImport(options);
+  EXPECT_EQ(1, outcome.status);
+  EXPECT_EQ("", outcome.summary);
+  ASSERT_EQ(1u, outcome.errors.size()) << joinedErrors(outcome);
+  EXPECT_TRUE(outcome.errors[0].ends_with("; every file of the set is as it was"));
+  EXPECT_EQ("old market\r\n", dir.read("SPIN.ARM"));
+  EXPECT_EQ("old stock\r\n", dir.read("FMC.ARM"));
+  EXPECT_FALSE(dir.exists("DORVANE.JNL"));
+  EXPECT_FALSE(dir.exists("FMC.ARM.new"));
+  EXPECT_FALSE(dir.exists("GHV.ARM.new"));
 }
 
 TEST(Import, AFileThatCannotBeWrittenReplacesNothing) {
