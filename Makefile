@@ -1,7 +1,7 @@
 # The two commands of the README, `make run` and `make test`, and the ones a
 # user or packager needs: `make install` and `make deb`.
 PACKAGES := g++ make cmake pkg-config libncurses-dev libgtest-dev libbenchmark-dev \
-            libpng-dev libsdl2-dev tmux xvfb x11-apps x11-utils xdotool \
+            libpng-dev libsdl2-dev tmux xvfb x11-apps x11-utils xdotool kitty \
             xterm imagemagick fonts-dejavu-core clang libclang-rt-14-dev groff-base dpkg-dev
 # Only the package check needs these.
 PACKAGE_CHECK_PACKAGES := lintian
