@@ -12,7 +12,6 @@
 namespace appender {
 namespace {
 
-constexpr std::string_view kCheckOption = "--check";
 constexpr char kEndOfFileByte = '\x1a';
 
 // A data file taken apart as a run reads it, with what stands out on the way.
@@ -190,13 +189,7 @@ std::vector<FileCheck> checkDirectory() {
   return checks;
 }
 
-std::optional<int> checkCommand(int argc, char** argv) {
-  if (argc < 2 || std::string_view(argv[1]) != kCheckOption) return std::nullopt;
-  if (argc > 2) {
-    std::fprintf(stderr, "dorvane: --check takes no other argument, not '%s' (try --help)\n",
-                 argv[2]);
-    return 2;
-  }
+int checkCommand() {
   bool allOk = true;
   for (const FileCheck& check : checkDirectory()) {
     std::printf("%s\n", check.line().c_str());

@@ -22,8 +22,8 @@ struct FileCheck {
 // have the layout, records beyond the days a run reads. SPIN.ARM comes first.
 std::vector<FileCheck> checkDirectory();
 
-// `dorvane --check`: one line per file, status 0 only when all are ok; nullopt
-// when the arguments ask for something else.
-std::optional<int> checkCommand(int argc, char** argv);
+// `dorvane --check`: one line per file on standard output; status 0 only when
+// all are ok and the lines were written.
+int checkCommand();
 
 }  // namespace appender

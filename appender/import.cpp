@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -21,12 +20,6 @@
 
 namespace appender {
 namespace {
-
-constexpr std::string_view kImportOption = "--import";
-constexpr std::string_view kIndexOption = "--index";
-constexpr std::string_view kArmsOption = "--arms";
-constexpr std::string_view kDaysOption = "--days";
-constexpr std::string_view kSkipOption = "--skip-bad-rows";
 
 // The stock line as Dorvane writes it: date, four prices and the volume.
 constexpr std::string_view kDateTemplate = "######";
@@ -430,66 +423,6 @@ ImportOutcome runImport(const ImportOptions& options) {
                " (see dorvane --check)\n";
   }
   return outcome;
-}
-
-std::optional<int> importCommand(int argc, char** argv) {
-  if (argc < 2 || std::string_view(argv[1]) != kImportOption) return std::nullopt;
-  auto usageError = [](const std::string& message) {
-    std::fprintf(stderr, "dorvane: %s (try --help)\n", message.c_str());
-    return 2;
-  };
-  ImportOptions options;
-  int i = 2;
-  for (; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    if (arg == "--") {
-      ++i;
-      break;
-    }
-    if (!arg.starts_with("--")) break;
-    if (arg == kSkipOption) {
-      options.skipBadRows = true;
-      continue;
-    }
-    std::string_view name = arg;
-    std::optional<std::string> value;
-    if (const std::size_t equals = arg.find('='); equals != std::string_view::npos) {
-      name = arg.substr(0, equals);
-      value = std::string(arg.substr(equals + 1));
-    }
-    if (name != kIndexOption && name != kArmsOption && name != kDaysOption) {
-      return usageError("unknown option '" + std::string(arg) + "'");
-    }
-    if (!value) {
-      if (i + 1 >= argc) return usageError(std::string(name) + " needs a value");
-      value = argv[++i];
-    }
-    if (name == kIndexOption) {
-      options.indexFile = *value;
-    } else if (name == kArmsOption) {
-      options.armsFile = *value;
-    } else {
-      int days = 0;
-      const auto [end, error] = std::from_chars(value->data(), value->data() + value->size(), days);
-      if (error != std::errc() || end != value->data() + value->size() || days < 1 ||
-          days > kMaxImportDays) {
-        return usageError("--days takes a whole number from 1 to " +
-                          std::to_string(kMaxImportDays));
-      }
-      options.days = days;
-    }
-  }
-  for (; i < argc; ++i) options.stockFiles.emplace_back(argv[i]);
-  if (options.indexFile.empty()) return usageError("--import needs --index INDEX.csv");
-  if (options.armsFile.empty()) return usageError("--import needs --arms ARMS.csv");
-  if (options.stockFiles.empty()) return usageError("--import needs at least one STOCK.csv");
-
-  const ImportOutcome outcome = runImport(options);
-  std::fwrite(outcome.summary.data(), 1, outcome.summary.size(), stdout);
-  for (const std::string& error : outcome.errors) {
-    std::fprintf(stderr, "dorvane: %s\n", error.c_str());
-  }
-  return outcome.status;
 }
 
 }  // namespace appender

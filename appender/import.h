@@ -39,8 +39,4 @@ ImportOutcome runImport(const ImportOptions& options);
 // capitals ("data/fmc.csv" is FMC); nullopt when that cannot be a ticker.
 std::optional<std::string> tickerOfPriceFile(const std::string& path);
 
-// `dorvane --import ...`: the exit status of the import, or nullopt when the
-// arguments ask for something else.
-std::optional<int> importCommand(int argc, char** argv);
-
 }  // namespace appender

@@ -125,20 +125,4 @@ int runProgram(platform::Driver& driver, platform::Printer* printer, std::string
 
 std::unique_ptr<platform::Driver> makeConsoleDriver() { return platform::chooseConsoleDriver(); }
 
-int handleArguments(int argc, char** argv, std::string_view program, std::string_view usage) {
-  if (argc <= 1) return -1;
-  std::string arg = argv[1];
-  if (argc == 2 && (arg == "-h" || arg == "--help")) {
-    std::printf("%.*s", static_cast<int>(usage.size()), usage.data());
-    return 0;
-  }
-  if (argc == 2 && arg == "--version") {
-    std::printf("%.*s 1.0.0\n", static_cast<int>(program.size()), program.data());
-    return 0;
-  }
-  std::fprintf(stderr, "%.*s: unknown argument '%s' (try --help)\n",
-               static_cast<int>(program.size()), program.data(), arg.c_str());
-  return 2;
-}
-
 }  // namespace common

@@ -573,6 +573,19 @@ const NoStartCase kNoStartCases[] = {
     {"dump file a hard link to the stock file",
      [](const ScratchDir&) { std::filesystem::create_hard_link("FMC.ARM", "V2C9.DAT"); },
      "V2C9.DAT is the same file as FMC.ARM; a run would empty it."},
+    {"result file a hard link to another stock file",
+     [](const ScratchDir& dir) {
+       std::remove("FMC.DAT");
+       dir.write("GHV.ARM", "old stock\r\n");
+       std::filesystem::create_hard_link("GHV.ARM", "FMC.DAT");
+     },
+     "FMC.DAT is the same file as GHV.ARM; a run would empty it."},
+    {"dump file a symbolic link to another stock file",
+     [](const ScratchDir& dir) {
+       dir.write("GHV.ARM", "old stock\r\n");
+       std::filesystem::create_symlink("GHV.ARM", "V6C9.DAT");
+     },
+     "V6C9.DAT is the same file as GHV.ARM; a run would empty it."},
 };
 
 TEST(RunStart, RunThatCannotStartChangesNoFileAndSaysWhy) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/version.h"
 #include "tests/support/child_process.h"
 #include "tests/support/crlf_lines.h"
 #include "tests/support/scratch_dir.h"
@@ -173,7 +174,8 @@ TEST(DorvaneArguments, HelpVersionAndUnknownArguments) {
   const Case cases[] = {
       {{"--help"}, 0, "Usage: dorvane", false},
       {{"-h"}, 0, "Usage: dorvane", false},  // the short form of --help
-      {{"--version"}, 0, "dorvane 1.0.0\n", false},
+      {{"--version"}, 0, std::string("dorvane ") + common::kVersion + "\n", false},
+      {{"-V"}, 0, std::string("dorvane ") + common::kVersion + "\n", false},  // the short form
       {{"--bogus"}, 2, "", true},
       {{"--help", "extra"}, 2, "", true},
   };
