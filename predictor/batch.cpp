@@ -58,6 +58,7 @@ std::string stopText(const common::StopNotice& stop, Stage stage, const RunState
     case Stage::Days:
       break;
   }
+  if (stop.failedWrite) return stopMessage(stop, ticker + ".DAT");
   // A notice about a data file names the file and where in it already.
   if (stop.message.starts_with(ticker + ".ARM") || stop.message.starts_with("SPIN.ARM"))
     return stop.message;
@@ -189,7 +190,8 @@ void writeDumps(std::vector<TickerRun>& runs) {
     dumpLastSet(last->finalSets->actualPrices, last->finalSets->predictions, files);
     files.closeAll();
   } catch (const common::StopNotice& stop) {
-    last->result.error = stop.message + " when writing V6C9.DAT and V2C9.DAT";
+    last->result.error = stop.failedWrite ? stopMessage(stop, "")
+                                          : stop.message + " when writing V6C9.DAT and V2C9.DAT";
   } catch (const platform::ProgramExit&) {
     last->result.interrupted = true;
     last->result.error = "interrupted when writing V6C9.DAT and V2C9.DAT";
