@@ -22,7 +22,6 @@
 namespace predictor {
 namespace {
 
-using common::kMarketFields;
 using common::kStockFields;
 constexpr int kCountChannel = 1;
 static_assert(kMaxDays == common::kMaxRunDays);
