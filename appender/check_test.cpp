@@ -49,6 +49,9 @@ TEST(Check, EachProblemOfAStockFileOnItsLine) {
   };
   const Case cases[] = {
       {stockLines(0, 4), "T.ARM: ok"},
+      // Today's prices and volumes fill their columns but for one blank.
+      {stockLines(0, 3) + "930104 54321.123 99999.999  1000.000  1435.310 999999999\r\n",
+       "T.ARM: ok"},
       {stockLines(0, 3), "T.ARM: 3 records, SPIN.ARM 4"},
       {stockLines(0, 5), "T.ARM: 5 records, SPIN.ARM 4"},
       {stockLines(0, 2) + stockLines(3, 2), "T.ARM: record 3 is dated 930104, SPIN.ARM 930103"},

@@ -15,22 +15,24 @@
 
 #include "appender/file_set.h"
 #include "appender/price_csv.h"
+#include "common/ascii.h"
 #include "common/numbers.h"
 #include "common/parallel.h"
 #include "common/stock_files.h"
 #include "common/textfiles.h"
+#include "platform/write_all.h"
 
 namespace appender {
 namespace {
 
 // The stock line as Dorvane writes it: date, four prices and the volume.
-constexpr std::string_view kDateTemplate = "######";
-constexpr std::string_view kPriceTemplate = "   ###.###";
-constexpr std::string_view kVolumeTemplate = "   #######";
+constexpr std::string_view kDateTemplate = common::kStockDateTemplate;
+constexpr std::string_view kPriceTemplate = common::kStockPriceTemplate;
+constexpr std::string_view kVolumeTemplate = common::kStockVolumeTemplate;
 constexpr std::size_t kFieldWidth = kPriceTemplate.size();
-constexpr double kLargestHundreds = 9999999;
+constexpr double kLargestHundreds = 999999999;
 constexpr std::string_view kLineEnd = "\r\n";
-constexpr std::size_t kStockLineLength = 56 + kLineEnd.size();
+constexpr std::size_t kStockLineLength = common::kStockLineColumns + kLineEnd.size();
 
 // Bad rows named one by one per file before the rest are only counted.
 constexpr std::size_t kBadRowsShown = 10;
@@ -40,12 +42,12 @@ int yymmdd(int date) { return date % 1000000; }
 
 std::string valueText(double value) {
   char text[40];
-  std::snprintf(text, sizeof text, "%.10g", value);
+  std::snprintf(text, sizeof text, "%.15g", value);
   return text;
 }
 
 // A stock file line for the row, or why the row does not fit one. Prices are
-// held in single precision, as Dorvane holds what is typed.
+// held in double precision, as Dorvane holds what is typed.
 struct StockLine {
   std::string text;
   std::string problem;
@@ -64,11 +66,10 @@ StockLine stockLine(const PriceRow& row) {
   StockLine line;
   line.text = common::formatTemplate(kDateTemplate, {static_cast<float>(yymmdd(row.date))});
   for (const Price& price : prices) {
-    const std::string field =
-        common::formatTemplate(kPriceTemplate, {static_cast<float>(price.value)});
+    const std::string field = common::formatTemplate(kPriceTemplate, {price.value});
     if (field.size() != kFieldWidth || field.find('%') != std::string::npos) {
       line.problem = std::string(price.name) + " " + valueText(price.value) +
-                     " does not fit the stock line (999.999 at most)";
+                     " does not fit the stock line (99999.999 at most)";
       return line;
     }
     if (field.ends_with(" 0.000")) {
@@ -81,10 +82,10 @@ StockLine stockLine(const PriceRow& row) {
   const double hundreds = std::round(row.volume / 100);
   if (hundreds > kLargestHundreds) {
     line.problem = "Volume " + valueText(row.volume) +
-                   " does not fit the stock line (999999949 shares at most)";
+                   " does not fit the stock line (99999999949 shares at most)";
     return line;
   }
-  line.text += common::formatTemplate(kVolumeTemplate, {static_cast<float>(hundreds)});
+  line.text += common::formatTemplate(kVolumeTemplate, {hundreds});
   line.text += kLineEnd;
   if (line.text.size() != kStockLineLength) line.problem = "does not fit the stock line";
   return line;
@@ -365,10 +366,7 @@ std::string othersText(const std::vector<std::string>& outputs) {
 }  // namespace
 
 std::optional<std::string> tickerOfPriceFile(const std::string& path) {
-  std::string stem = std::filesystem::path(path).stem().string();
-  for (char& ch : stem) {
-    if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
-  }
+  const std::string stem = common::upperCase(std::filesystem::path(path).stem().string());
   const std::string fileName = stem + std::string(common::kStockFileExtension);
   if (stem.empty() || !common::isPlainFileName(fileName) || fileName == common::kMarketFileName) {
     return std::nullopt;
