@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "common/version.h"
+
 namespace common {
 namespace {
 
@@ -120,7 +122,7 @@ int printHelp(std::string_view program, std::string_view usage, std::FILE* out) 
 }
 
 int printVersion(std::string_view program, std::FILE* out) {
-  return writeAll(program, std::string(program) + " 1.0.0\n", out);
+  return writeAll(program, std::string(program) + " " + kVersion + "\n", out);
 }
 
 }  // namespace common

@@ -365,6 +365,21 @@ TEST(Batch, TableAndCsvShowEveryColumnAndNoFiguresWithoutARatedSet) {
       batchCsv({full, none}));
 }
 
+TEST(Batch, PricesOfTensOfThousandsStandWholeInTheirColumns) {
+  BatchResult big = rated("BIG", 1.25f);
+  big.lastDate = 70103;
+  big.lastPrice = 54321.5f;
+  big.nextPrice = 99999.75f;
+  big.days = 500;
+  BatchResult small = rated("SMALL", 1);
+  small.lastPrice = 20.5f;
+  small.nextPrice = 20.25f;
+  small.days = 500;
+  const std::string table = batchTable({big, small});
+  EXPECT_NE(std::string::npos, table.find("\nBIG         70103   54321.500   99999.750")) << table;
+  EXPECT_NE(std::string::npos, table.find("\nSMALL           0      20.500      20.250")) << table;
+}
+
 TEST(Batch, RecordCountsAreWholeRecordsOrNone) {
   ScratchDir dir;
   writeMarket(dir, 12);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "common/version.h"
 #include "tests/support/child_process.h"
 #include "tests/support/scratch_dir.h"
 
@@ -93,7 +94,7 @@ TEST(Pipe, CommandLineArguments) {
       EXPECT_EQ("", run.err);
     }
   }
-  EXPECT_NE(std::string::npos, runTollan({"--version"}, nullptr).out.find("1.0.0"));
+  EXPECT_NE(std::string::npos, runTollan({"--version"}, nullptr).out.find(common::kVersion));
   EXPECT_EQ(0u, runTollan({"--help"}, nullptr).out.find("Usage: tollan"));
   // -h is the short form of --help.
   testing_support::ChildExit shortHelp = runTollan({"-h"}, nullptr);
