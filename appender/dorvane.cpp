@@ -12,6 +12,7 @@
 #include <variant>
 
 #include "appender/market_days.h"
+#include "common/ascii.h"
 #include "common/console.h"
 #include "common/numbers.h"
 #include "common/stock_files.h"

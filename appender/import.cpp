@@ -15,10 +15,12 @@
 
 #include "appender/file_set.h"
 #include "appender/price_csv.h"
+#include "common/ascii.h"
 #include "common/numbers.h"
 #include "common/parallel.h"
 #include "common/stock_files.h"
 #include "common/textfiles.h"
+#include "platform/write_all.h"
 
 namespace appender {
 namespace {
@@ -364,10 +366,7 @@ std::string othersText(const std::vector<std::string>& outputs) {
 }  // namespace
 
 std::optional<std::string> tickerOfPriceFile(const std::string& path) {
-  std::string stem = std::filesystem::path(path).stem().string();
-  for (char& ch : stem) {
-    if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
-  }
+  const std::string stem = common::upperCase(std::filesystem::path(path).stem().string());
   const std::string fileName = stem + std::string(common::kStockFileExtension);
   if (stem.empty() || !common::isPlainFileName(fileName) || fileName == common::kMarketFileName) {
     return std::nullopt;

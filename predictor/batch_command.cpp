@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "common/ascii.h"
 #include "common/console.h"
 #include "common/stock_files.h"
 #include "predictor/batch.h"
