@@ -17,6 +17,14 @@ inline constexpr int kMaxRunDays = 560;
 // The numbers of one record of the market file and of a stock file.
 inline constexpr int kMarketFields = 3;
 inline constexpr int kStockFields = 6;
+// The columns of a stock file line, 56 in all: the date, four prices and the
+// volume in hundreds of shares, each right-aligned after at least one blank.
+// Prices below 1000 and volumes below ten million come out as in the layout
+// of three blanks before "###.###" and "#######".
+inline constexpr std::string_view kStockDateTemplate = "######";
+inline constexpr std::string_view kStockPriceTemplate = " #####.###";
+inline constexpr std::string_view kStockVolumeTemplate = " #########";
+inline constexpr std::size_t kStockLineColumns = 56;
 
 // The stock files of the current directory, sorted by name: every regular file
 // with a plain name ending in ".ARM", except the market file. A directory that

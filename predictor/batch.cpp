@@ -14,6 +14,7 @@
 #include "common/stock_files.h"
 #include "common/stop.h"
 #include "common/textfiles.h"
+#include "platform/machine.h"
 #include "predictor/chart_series.h"
 #include "predictor/datafiles.h"
 #include "predictor/dumps.h"
@@ -92,9 +93,21 @@ void runTicker(const std::string& ticker, const common::InputFiles& inputs,
                std::optional<int> requiredDays, TickerRun& out) {
   BatchResult& result = out.result;
   result.ticker = ticker;
+  if (platform::interruptSignal) {
+    result.interrupted = true;
+    result.error = "not run: the batch was interrupted";
+    return;
+  }
   if (requiredDays) {
     const std::string name = ticker + std::string(common::kStockFileExtension);
-    const std::optional<int> days = recordCountOf(name, kStockFields);
+    std::optional<int> days;
+    try {
+      days = recordCountOf(name, kStockFields);
+    } catch (const platform::ProgramExit&) {
+      result.interrupted = true;
+      result.error = "not run: the batch was interrupted";
+      return;
+    }
     if (days != requiredDays) {
       result.skipped = true;
       result.error = days ? name + " has " + daysText(*days) + " days, SPIN.ARM " +
@@ -155,6 +168,10 @@ void runTicker(const std::string& ticker, const common::InputFiles& inputs,
     }
   } catch (const common::StopNotice& stop) {
     result.error = stopText(stop, stage, *run);
+  } catch (const platform::ProgramExit&) {
+    // The files close on their finished lines as this run's Files goes.
+    result.interrupted = true;
+    result.error = "interrupted at day " + std::to_string(run->n);
   } catch (const std::exception& failure) {
     result.error = failure.what();
   }
@@ -173,6 +190,9 @@ void writeDumps(std::vector<TickerRun>& runs) {
     files.closeAll();
   } catch (const common::StopNotice& stop) {
     last->result.error = stop.message + " when writing V6C9.DAT and V2C9.DAT";
+  } catch (const platform::ProgramExit&) {
+    last->result.interrupted = true;
+    last->result.error = "interrupted when writing V6C9.DAT and V2C9.DAT";
   }
 }
 
@@ -239,7 +259,8 @@ std::vector<BatchResult> runBatch(const std::vector<std::string>& tickers, unsig
     common::forEachInParallel(runs.size(), threads, [&](std::size_t i) {
       runTicker(unique[i], inputs, requiredDays, runs[i]);
     });
-    writeDumps(runs);
+    // The dumps belong to a batch that reached its end.
+    if (!platform::interruptSignal) writeDumps(runs);
   }
   std::vector<BatchResult> results;
   results.reserve(runs.size());

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/numbers.h"
+#include "platform/machine.h"
 #include "tests/support/crlf_lines.h"
 #include "tests/support/fixture_days.h"
 #include "tests/support/scratch_dir.h"
@@ -249,6 +250,21 @@ TEST(Batch, FilesThatAreInputsUnderAnotherNameAreNotWritten) {
   }
 }
 
+TEST(Batch, AnInterruptStartsNoFurtherRunAndWritesNoDump) {
+  ScratchDir dir;
+  writeMarket(dir, 20);
+  writeStock(dir, "FMC", 20);
+  dir.write("FMC.DAT", "keep\r\n");
+  platform::interruptSignal = 1;
+  const std::vector<BatchResult> results = runBatch({"FMC"}, 1, 20);
+  platform::interruptSignal = 0;
+  ASSERT_EQ(1u, results.size());
+  EXPECT_TRUE(results[0].interrupted);
+  EXPECT_EQ("not run: the batch was interrupted", results[0].error);
+  EXPECT_EQ("keep\r\n", dir.read("FMC.DAT"));
+  EXPECT_FALSE(dir.exists("V6C9.DAT"));
+}
+
 TEST(Batch, MoreThanTheDaysARunReadsIsAnError) {
   ScratchDir dir;
   writeMarket(dir, kMaxDays + 3);
@@ -363,6 +379,21 @@ TEST(Batch, TableAndCsvShowEveryColumnAndNoFiguresWithoutARatedSet) {
       "LONGTICKER,940516,49.71875,49.63078,-.1769459,4.227632E-03,2.721395E-02,1.25,452\n"
       "NEW,930115,20.5,20.5,0,,,,15\n",
       batchCsv({full, none}));
+}
+
+TEST(Batch, PricesOfTensOfThousandsStandWholeInTheirColumns) {
+  BatchResult big = rated("BIG", 1.25f);
+  big.lastDate = 70103;
+  big.lastPrice = 54321.5f;
+  big.nextPrice = 99999.75f;
+  big.days = 500;
+  BatchResult small = rated("SMALL", 1);
+  small.lastPrice = 20.5f;
+  small.nextPrice = 20.25f;
+  small.days = 500;
+  const std::string table = batchTable({big, small});
+  EXPECT_NE(std::string::npos, table.find("\nBIG         70103   54321.500   99999.750")) << table;
+  EXPECT_NE(std::string::npos, table.find("\nSMALL           0      20.500      20.250")) << table;
 }
 
 TEST(Batch, RecordCountsAreWholeRecordsOrNone) {

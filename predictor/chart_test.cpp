@@ -232,6 +232,16 @@ TEST(Chart, PriceLabelsAreFourCharactersOfTheFreeForm) {
   }
 }
 
+TEST(Chart, PriceLabelsOfTensOfThousandsAreWholeUnits) {
+  ChartData in = hundredRecords();
+  for (int i = 51; i <= 100; ++i) in.price[i] = i % 2 == 0 ? 12345.6f : 1435.31f;
+  ChartRun run = runChart(in, "50\n100\nN\n\nQ\n");
+  ASSERT_NE(nullptr, run.frame());
+  EXPECT_EQ("12345", run.text(1, 1, 5));
+  EXPECT_EQ("6890 ", run.text(11, 1, 5));
+  EXPECT_EQ("1435 ", run.text(22, 1, 5));
+}
+
 TEST(Chart, LongTickerStartsARowOfItsOwnInTheFooter) {
   // The ticker is a second item: when it does not fit beside "STOCK SYMBOL "
   // it goes to row 24, and its line break scrolls the text up one row.

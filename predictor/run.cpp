@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/ascii.h"
 #include "common/console.h"
 #include "common/stock_files.h"
 #include "common/textfiles.h"

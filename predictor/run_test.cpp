@@ -230,6 +230,7 @@ TEST(Run, NextDayLineHasTwoDecimalsAndASign) {
       {20, 1.5f, "Next day: average price 20.30, +1.50 %"},
       {0.5f, 0, "Next day: average price 0.50, 0.00 %"},
       {1234.5f, -12.345f, "Next day: average price 1082.10, -12.35 %"},
+      {54321.12f, 1.25f, "Next day: average price 55000.14, +1.25 %"},
   };
   for (const Case& c : cases) {
     RunState run;

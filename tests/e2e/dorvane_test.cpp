@@ -103,8 +103,8 @@ TEST(DorvanePipe, InputWhoseDaysWereRefusedEndsWithStatusOne) {
     std::string refusal;
   };
   const Case cases[] = {
-      {"1\nfmc\n930514,1000,1001,999,1000,1500\n",
-       "The price 1000.000 does not fit its column; the largest that fits is 999.999.\n"},
+      {"1\nfmc\n930514,100000,100001,99999,100000,1500\n",
+       "The price 100000.000 does not fit its column; the largest that fits is 99999.999.\n"},
       {"1\nfmc\n930514,20,19,21,20,1500\n", "The high 19.000 is below the low 21.000.\n"},
       {"1\nfmc\n930514,abc,21,19,20,1500\n", "Redo from start\n"},
   };
