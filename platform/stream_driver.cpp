@@ -8,32 +8,10 @@
 #include <string_view>
 #include <utility>
 
-<<<<<<< HEAD
 #include "platform/signals.h"
-=======
 #include "platform/write_all.h"
->>>>>>> main
 
 namespace platform {
-namespace {
-
-<<<<<<< HEAD
-// Writes all bytes, resuming after signals; stops quietly at an error.
-void writeAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-=======
-extern "C" void onInterruptSignal(int number) {
-  interruptNumber = number;
-  interruptSignal = 1;
->>>>>>> main
-}
-
-}  // namespace
 
 StreamDriver::StreamDriver(int inputFd, int outputFd, int errorFd)
     : inputFd_(inputFd),
