@@ -12,6 +12,7 @@
 
 #include "appender/file_set.h"
 #include "appender/price_csv.h"
+#include "common/ascii.h"
 #include "common/console.h"
 #include "common/numbers.h"
 #include "common/stock_files.h"

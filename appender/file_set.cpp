@@ -15,6 +15,7 @@
 
 #include "common/stock_files.h"
 #include "common/textfiles.h"
+#include "platform/write_all.h"
 
 namespace appender {
 namespace {
@@ -31,18 +32,6 @@ std::string errorText(int error) { return std::strerror(error); }
 
 std::string newName(const std::string& name) { return name + std::string(kNewSuffix); }
 std::string backupName(const std::string& name) { return name + std::string(kBackupSuffix); }
-
-bool writeAll(int fd, std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t n = ::write(fd, text.data(), text.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    text.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
 
 bool present(const std::string& name) {
   struct stat info {};
@@ -267,7 +256,7 @@ void NewFile::write(std::string_view text) {
 }
 
 void NewFile::flush() {
-  if (error_ == 0 && !writeAll(fd_, buffer_)) error_ = errno;
+  if (error_ == 0) error_ = platform::writeAll(fd_, buffer_).error;
   buffer_.clear();
 }
 

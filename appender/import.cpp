@@ -15,10 +15,12 @@
 
 #include "appender/file_set.h"
 #include "appender/price_csv.h"
+#include "common/ascii.h"
 #include "common/numbers.h"
 #include "common/parallel.h"
 #include "common/stock_files.h"
 #include "common/textfiles.h"
+#include "platform/write_all.h"
 
 namespace appender {
 namespace {
@@ -202,7 +204,7 @@ std::vector<Source> sourcesOf(const ImportOptions& options, std::vector<std::str
                        shownText(first->second, first->second.size()) + "'s too");
       continue;
     }
-    sources.push_back(sourceOf(path, *ticker + std::string(common::kStockFileExtension), true));
+    sources.push_back(sourceOf(path, common::stockFileOf(*ticker), true));
   }
   return sources;
 }
@@ -376,11 +378,8 @@ std::string importedMarketLine(int date, double indexClose, double armsClose) {
 std::string marketCloseProblem(const PriceRow& row) { return marketProblem(row); }
 
 std::optional<std::string> tickerOfPriceFile(const std::string& path) {
-  std::string stem = std::filesystem::path(path).stem().string();
-  for (char& ch : stem) {
-    if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
-  }
-  const std::string fileName = stem + std::string(common::kStockFileExtension);
+  const std::string stem = common::upperCase(std::filesystem::path(path).stem().string());
+  const std::string fileName = common::stockFileOf(stem);
   if (stem.empty() || !common::isPlainFileName(fileName) || fileName == common::kMarketFileName) {
     return std::nullopt;
   }

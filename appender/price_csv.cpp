@@ -14,6 +14,7 @@
 #include <iterator>
 #include <map>
 
+#include "common/ascii.h"
 #include "common/textfiles.h"
 
 namespace appender {
@@ -36,9 +37,9 @@ constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 // "Adj Close", "adj_close" and "AdjClose" all name the same column.
 std::string foldHeading(std::string_view heading) {
   std::string key;
-  for (char ch : heading) {
-    if (ch >= 'A' && ch <= 'Z') key += static_cast<char>(ch - 'A' + 'a');
-    if ((ch >= 'a' && ch <= 'z') || (ch >= '0' && ch <= '9')) key += ch;
+  for (const char ch : heading) {
+    const char lower = common::lowerAscii(ch);
+    if ((lower >= 'a' && lower <= 'z') || (lower >= '0' && lower <= '9')) key += lower;
   }
   return key;
 }

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/ascii.h"
 #include "platform/machine.h"
 
 namespace common {
@@ -329,14 +330,6 @@ std::string readKey() {
   platform::Machine& m = machine();
   m.driver->pollInput(m);
   return m.keyboard.take();
-}
-
-std::string upperCase(std::string_view text) {
-  std::string result(text);
-  for (char& ch : result) {
-    if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
-  }
-  return result;
 }
 
 void setGraphicsMode(bool on) {

@@ -76,7 +76,6 @@ std::string inputAnyLine(std::string_view prompt, PromptForm form, AfterEnter af
 void waitKey();
 // The next keystroke, or the empty text when none is waiting.
 std::string readKey();
-std::string upperCase(std::string_view text);
 
 // Switches the screen between text and graphics mode; each switch clears it.
 void setGraphicsMode(bool on);

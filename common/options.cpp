@@ -43,7 +43,7 @@ std::string refusal(std::span<const OptionSpec> specs, const char* arg, int lett
   return "unknown option '" + std::string(typed) + "'";
 }
 
-int writeAll(std::string_view program, std::string_view text, std::FILE* out) {
+int printWhole(std::string_view program, std::string_view text, std::FILE* out) {
   const bool written = std::fwrite(text.data(), 1, text.size(), out) == text.size();
   if (std::fflush(out) == 0 && written) return 0;
   std::fprintf(stderr, "%.*s: standard output: %s\n", static_cast<int>(program.size()),
@@ -118,11 +118,11 @@ int usageError(std::string_view program, std::string_view message) {
 }
 
 int printHelp(std::string_view program, std::string_view usage, std::FILE* out) {
-  return writeAll(program, usage, out);
+  return printWhole(program, usage, out);
 }
 
 int printVersion(std::string_view program, std::FILE* out) {
-  return writeAll(program, std::string(program) + " " + kVersion + "\n", out);
+  return printWhole(program, std::string(program) + " " + kVersion + "\n", out);
 }
 
 }  // namespace common

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "common/ascii.h"
 #include "common/console.h"
 #include "common/stop.h"
 #include "common/textfiles.h"
@@ -73,7 +74,7 @@ std::string programName(std::string_view moduleName) {
   std::string name;
   for (char ch : moduleName) {
     if (ch == ' ') break;
-    name += (ch >= 'A' && ch <= 'Z') ? static_cast<char>(ch - 'A' + 'a') : ch;
+    name += lowerAscii(ch);
   }
   return name;
 }

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "common/ascii.h"
 #include "common/console.h"
 #include "common/textfiles.h"
 
@@ -35,6 +36,14 @@ std::vector<std::string> stockFileNames() {
   }
   std::sort(names.begin(), names.end());
   return names;
+}
+
+std::string stockFileOf(std::string_view ticker) {
+  return std::string(ticker) + std::string(kStockFileExtension);
+}
+
+std::string resultFileOf(std::string_view ticker) {
+  return std::string(ticker) + std::string(kResultFileExtension);
 }
 
 std::string tickerOf(std::string_view stockFileName) {

@@ -20,11 +20,14 @@
 #include "platform/cells_renderer.h"
 #include "platform/curses.h"
 #include "platform/key_decoder.h"
+#include "platform/kitty.h"
 #include "platform/picture.h"
+#include "platform/png_writer.h"
+#include "platform/signals.h"
 #include "platform/sixel.h"
-#include "platform/stream_driver.h"
 #include "platform/terminal_probe.h"
 #include "platform/window_presenter.h"
+#include "platform/write_all.h"
 
 namespace platform {
 namespace {
@@ -45,7 +48,7 @@ constexpr char kNoCurses[] = "%s: no terminal screen: %s\n";
 constexpr int kEmptyReadsAtEnd = 3;
 // How long the terminal has to answer a query before the chart goes on without.
 constexpr std::chrono::milliseconds kAnswerWait{200};
-// A VT340's cell, for a terminal forced to sixel that does not tell its own.
+// A VT340's cell, for a terminal forced to images that does not tell its own.
 constexpr CellPixels kVt340Cell{10, 20};
 // The programs never write row 25, so a terminal of 24 rows shows every screen.
 constexpr int kShownRows = kRows - 1;
@@ -58,45 +61,18 @@ constexpr std::array<short, 8> kCursesBase = {COLOR_BLACK,  COLOR_BLUE, COLOR_GR
 // True while curses owns the terminal, for the fatal-signal handler.
 volatile std::sig_atomic_t cursesActive = 0;
 
-// A crash or an uncaught exception (which ends in abort) must not leave the
-// terminal in curses mode. endwin is not async-signal-safe, but the process is
-// about to die anyway and a usable terminal is worth the risk; the handler is
-// reset on entry (SA_RESETHAND), so the signal raised again ends the program
-// as it would have without us.
-extern "C" void onFatalSignal(int number) {
+// A crash, an uncaught exception (which ends in abort) or Ctrl-\ must not leave the terminal
+// in curses mode (platform/signals.h).
+void giveTerminalBackAtFatalSignal() {
   if (cursesActive) {
     cursesActive = 0;
     curses::endwin();
   }
-  std::raise(number);
-}
-
-void installFatalSignalHandlers() {
-  struct sigaction action {};
-  action.sa_handler = onFatalSignal;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESETHAND | SA_NODEFER;
-  for (int number : {SIGSEGV, SIGBUS, SIGABRT, SIGFPE}) sigaction(number, &action, nullptr);
 }
 
 bool localeIsUtf8() {
   const char* codeset = nl_langinfo(CODESET);
   return codeset != nullptr && std::string_view(codeset) == "UTF-8";
-}
-
-// Writes all of `bytes`, waiting while the terminal is slow to take them.
-void writeAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-    if (written > 0) {
-      bytes.remove_prefix(static_cast<std::size_t>(written));
-    } else if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      pollfd output{fd, POLLOUT, 0};
-      ::poll(&output, 1, kWaitSliceMs);
-    } else if (written == 0 || errno != EINTR) {
-      return;
-    }
-  }
 }
 
 class TerminalDriver final : public Driver {
@@ -132,7 +108,8 @@ class TerminalDriver final : public Driver {
         window_ = WindowPresenter::open(machine.graphicsTitle, &windowFailure_);
         windowFailed_ = !window_;
       }
-      if (!window_ && !probed_ && chart_.sixel != SixelUse::Never) probeSixel(machine);
+      const bool images = chart_.kitty != ImageUse::Never || chart_.sixel != ImageUse::Never;
+      if (!window_ && !probed_ && images) probeImages(machine);
     } else {
       window_.reset();
     }
@@ -191,21 +168,18 @@ class TerminalDriver final : public Driver {
     whole += '\n';
     // Straight to the descriptor: curses may have given standard output a
     // buffer of its own, which is gone with its screen.
-    for (std::string_view rest = whole; !rest.empty();) {
-      const ssize_t n = ::write(STDOUT_FILENO, rest.data(), rest.size());
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      rest.remove_prefix(static_cast<std::size_t>(n));
-    }
+    writeAll(STDOUT_FILENO, whole);
   }
 
  private:
   void end() {
     if (ended_) return;
     ended_ = true;
+    restoreFatalHandlers();
     cursesActive = 0;
     // A terminal without a screen of its own for programs would keep the image.
-    if (sixelOnTerminal_) {
+    if (imageOnTerminal_) {
+      if (kittyImageSent_) writeAll(STDOUT_FILENO, kittyDelete(kKittyImageId));
       curses::clearok(curses::currentScreen(), TRUE);
       curses::erase();
       curses::refresh();
@@ -213,38 +187,46 @@ class TerminalDriver final : public Driver {
     showCursor();
     curses::endwin();
     curses::delscreen(screen_);
+    restoreInterruptHandlers();
     // Said only now: written while curses owns the terminal, it would tear the screen.
     if (windowFailed_) {
       std::fprintf(stderr, kNoWindow, program_invocation_short_name, windowFailure_.c_str());
     }
   }
 
-  // Asks the terminal, once, whether it draws sixel images, and if so how
-  // large its cells are and how large an image it shows. Keys typed meanwhile
-  // reach the keyboard in order; answers that come too late are still taken
-  // out of the input (readKeys).
-  void probeSixel(Machine& machine) {
+  // Asks the terminal, once, whether it takes images in kitty's protocol or
+  // draws sixel images, and then how large its cells are and, for sixel, how
+  // large an image it shows. Both protocols are asked in one round, kitty's
+  // query before the device attributes that every terminal answers. Keys typed
+  // meanwhile reach the keyboard in order; answers that come too late are
+  // still taken out of the input (readKeys).
+  void probeImages(Machine& machine) {
     probed_ = true;
     bool gotInput = false;
     readKeys(machine, gotInput);
     std::string typed;
-    bool speaks = chart_.sixel == SixelUse::Always;
-    if (!speaks) {
-      ask(kAskAttributes);
+    const bool askKitty = chart_.kitty == ImageUse::WhenSpoken;
+    const bool askSixel = chart_.sixel == ImageUse::WhenSpoken;
+    bool kitty = chart_.kitty == ImageUse::Always;
+    bool sixel = chart_.sixel == ImageUse::Always;
+    if (!kitty && !sixel) {
+      ask(askKitty ? kittyQuery() + std::string(kAskAttributes) : std::string(kAskAttributes));
       awaitAnswers(STDIN_FILENO, answers_, asked_, kAnswerWait, typed);
-      speaks = answers_.answers().sixel;
+      kitty = askKitty && answers_.answers().kitty;
+      sixel = !kitty && askSixel && answers_.answers().sixel;
     }
-    if (speaks) {
+    if (kitty || sixel) {
       cell_ = windowCell();
-      ask(sixelQueries(cell_.width == 0));
-      awaitAnswers(STDIN_FILENO, answers_, asked_, kAnswerWait, typed);
+      if (cell_.width == 0 || sixel) {
+        ask(sixel ? sixelQueries(cell_.width == 0) : std::string(kAskCellSize));
+        awaitAnswers(STDIN_FILENO, answers_, asked_, kAnswerWait, typed);
+      }
       const TerminalAnswers& said = answers_.answers();
       if (cell_.width == 0) cell_ = {said.cellWidth, said.cellHeight};
-      if (cell_.width <= 0 || cell_.height <= 0) {
-        cell_ = chart_.sixel == SixelUse::Always ? kVt340Cell : CellPixels{};
-      }
-      largest_ = {said.graphicsWidth, said.graphicsHeight};
-      sixel_ = cell_.width > 0;
+      const bool forced = chart_.kitty == ImageUse::Always || chart_.sixel == ImageUse::Always;
+      if (cell_.width <= 0 || cell_.height <= 0) cell_ = forced ? kVt340Cell : CellPixels{};
+      if (sixel) largest_ = {said.graphicsWidth, said.graphicsHeight};
+      if (cell_.width > 0) protocol_ = kitty ? Protocol::Kitty : Protocol::Sixel;
     }
     pushTyped(machine, typed);
   }
@@ -326,8 +308,8 @@ class TerminalDriver final : public Driver {
       if (kind == KEY_CODE_YES && ch == KEY_RESIZE) {
         shownValid_ = false;
         dirty_ = true;
-        // A terminal may show larger images in a larger window.
-        askLargest_ = sixel_;
+        // A terminal may show larger sixel images in a larger window.
+        askLargest_ = protocol_ == Protocol::Sixel;
         continue;
       }
       std::string keystroke = decodeKey({kind == KEY_CODE_YES, static_cast<std::uint32_t>(ch)});
@@ -358,7 +340,7 @@ class TerminalDriver final : public Driver {
     lastPresent_ = Clock::now();
     if (window_ && machine.mode == Mode::Graphics) window_->present(machine.graphics);
     if (curses::lines() < kShownRows || curses::columns() < kColumns) {
-      forgetSixel();
+      forgetImage();
       showEnlargeRequest();
       return;
     }
@@ -366,11 +348,11 @@ class TerminalDriver final : public Driver {
       tooSmall_ = false;
       curses::erase();
     }
-    if (machine.mode == Mode::Graphics && sixel_ && !window_) {
-      presentSixel(machine);
+    if (machine.mode == Mode::Graphics && protocol_ != Protocol::None && !window_) {
+      presentImage(machine);
       return;
     }
-    forgetSixel();
+    forgetImage();
     showCursor();
     if (machine.mode == Mode::Text) {
       renderText(machine.text, utf8_, frame_);
@@ -413,34 +395,43 @@ class TerminalDriver final : public Driver {
     curses::refresh();
   }
 
-  // The graphics screen as one sixel image, written again whenever it or the
+  // The graphics screen as one image, written again whenever it or the
   // terminal's size changed; the terminal is cleared first after anything
   // else was shown, and curses is left believing in a blank screen with the
-  // cursor at the top left, which is where the image's bytes leave it.
-  void presentSixel(Machine& machine) {
-    if (!sixelOnTerminal_ || !shownValid_) {
+  // cursor at the top left, which is where the image's bytes leave it. A
+  // kitty image replaces the one shown before, which is deleted first.
+  void presentImage(Machine& machine) {
+    if (!imageOnTerminal_ || !shownValid_) {
       curses::clearok(curses::currentScreen(), TRUE);
       curses::erase();
       hideCursor();
       curses::move(0, 0);
       curses::refresh();
-      sixelOnTerminal_ = true;
+      imageOnTerminal_ = true;
       shownValid_ = true;
-      sixelShown_ = {};
+      imageShown_ = {};
       if (askLargest_) askLargestImage(machine);
     }
     const CellPixels window = windowCell();
     const CellPixels cell = window.width > 0 ? window : cell_;
     const SixelLayout layout =
         sixelLayout(curses::columns(), curses::lines(), cell.width, cell.height, largest_);
-    if (layout == sixelShown_ && machine.graphics.generation() == sixelGeneration_) return;
-    sixelShown_ = layout;
-    sixelGeneration_ = machine.graphics.generation();
-    scalePicture(machine.graphics, layout.size, sixelPixels_);
-    sixelBytes_ = "\x1b[1;" + std::to_string(layout.column + 1) + "H";
-    encodeSixel(sixelPixels_.data(), layout.size.width, layout.size.height, sixelBytes_);
-    sixelBytes_ += "\x1b[H";
-    writeAll(STDOUT_FILENO, sixelBytes_);
+    if (layout == imageShown_ && machine.graphics.generation() == imageGeneration_) return;
+    imageShown_ = layout;
+    imageGeneration_ = machine.graphics.generation();
+    scalePicture(machine.graphics, layout.size, imagePixels_);
+    imageBytes_.clear();
+    if (kittyImageSent_) imageBytes_ += kittyDelete(kKittyImageId);
+    imageBytes_ += "\x1b[1;" + std::to_string(layout.column + 1) + "H";
+    if (protocol_ == Protocol::Kitty) {
+      encodeKitty(encodePng(imagePixels_.data(), layout.size.width, layout.size.height),
+                  kKittyImageId, imageBytes_);
+      kittyImageSent_ = true;
+    } else {
+      encodeSixel(imagePixels_.data(), layout.size.width, layout.size.height, imageBytes_);
+    }
+    imageBytes_ += "\x1b[H";
+    writeAll(STDOUT_FILENO, imageBytes_);
   }
 
   void askLargestImage(Machine& machine) {
@@ -453,11 +444,16 @@ class TerminalDriver final : public Driver {
     pushTyped(machine, typed);
   }
 
-  // An image on the terminal goes with the next refresh, which clears it all.
-  void forgetSixel() {
-    if (!sixelOnTerminal_) return;
-    sixelOnTerminal_ = false;
+  // A sixel image on the terminal goes with the next refresh, which clears
+  // it all; a kitty image lies above the text and is deleted.
+  void forgetImage() {
+    if (!imageOnTerminal_) return;
+    imageOnTerminal_ = false;
     shownValid_ = false;
+    if (kittyImageSent_) {
+      writeAll(STDOUT_FILENO, kittyDelete(kKittyImageId));
+      kittyImageSent_ = false;
+    }
     curses::clearok(curses::currentScreen(), TRUE);
   }
 
@@ -534,15 +530,17 @@ class TerminalDriver final : public Driver {
   AnswerFilter answers_;
   int asked_ = 0;
   bool probed_ = false;
-  bool sixel_ = false;
+  enum class Protocol { None, Kitty, Sixel };
+  Protocol protocol_ = Protocol::None;
   bool askLargest_ = false;
   CellPixels cell_;
   PictureSize largest_;
-  bool sixelOnTerminal_ = false;
-  SixelLayout sixelShown_;
-  std::uint64_t sixelGeneration_ = 0;
-  std::vector<std::uint8_t> sixelPixels_;
-  std::string sixelBytes_;
+  bool imageOnTerminal_ = false;
+  bool kittyImageSent_ = false;
+  SixelLayout imageShown_;
+  std::uint64_t imageGeneration_ = 0;
+  std::vector<std::uint8_t> imagePixels_;
+  std::string imageBytes_;
   bool cursorHidden_ = false;
   int cursorBefore_ = ERR;
 };
@@ -567,20 +565,25 @@ std::unique_ptr<Driver> openTerminalDriver(const ChartChoice& chart) {
   installInterruptHandlers();
   std::string why;
   if (!curses::load(why)) {
+    restoreInterruptHandlers();
     std::fprintf(stderr, kNoCurses, program_invocation_short_name, why.c_str());
     return nullptr;
   }
   SCREEN* screen = curses::newterm(nullptr, stdout, stdin);
-  if (screen == nullptr) return nullptr;
+  if (screen == nullptr) {
+    restoreInterruptHandlers();
+    return nullptr;
+  }
   // Without cursor addressing (TERM=dumb) every frame would run together on
   // one line; the plain transcript is what such a terminal can show.
   const char* cursorAddress = curses::tigetstr("cup");
   if (cursorAddress == nullptr || cursorAddress == reinterpret_cast<char*>(-1)) {
     curses::endwin();
     curses::delscreen(screen);
+    restoreInterruptHandlers();
     return nullptr;
   }
-  installFatalSignalHandlers();
+  installFatalHandlers(giveTerminalBackAtFatalSignal);
   cursesActive = 1;
   return std::make_unique<TerminalDriver>(screen, chart);
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/ascii.h"
 #include "common/console.h"
 #include "common/numbers.h"
 #include "platform/printer.h"
