@@ -128,7 +128,7 @@ int runBatchCommand(const BatchRequest& request) {
   const std::optional<BatchPlan> plan = planOf(request, notes);
   if (!plan) return 1;
   const std::vector<BatchResult> results = runBatch(plan->tickers, 0, plan->requiredDays);
-  const std::vector<BatchResult> ranked = rankedResults(results);
+  const std::vector<BatchResult> ranked = rankedResults(results, request.order);
   const bool allRan = noteFailures(results, notes) && !ranked.empty();
   bool written = true;
   if (results.empty()) {
