@@ -19,6 +19,7 @@
 #include "tests/e2e/x_display.h"
 #include "tests/support/child_process.h"
 #include "tests/support/scratch_dir.h"
+#include "tests/support/under_ci.h"
 #include "tests/support/wait_for.h"
 
 namespace {
@@ -135,9 +136,9 @@ bool answer(Xterm& xterm, const e2e::Step* steps, std::size_t count) {
 // the chart ends; Tollan itself has no display to open a window on.
 TEST(Sixel, ChartInXtermAsAVt340) {
   const std::string missing = missingTools();
-  if (!missing.empty()) GTEST_SKIP() << missing;
+  if (!missing.empty()) SKIP_WITHOUT_INSTALLED_TOOL(missing);
   e2e::XvfbServer x;
-  if (x.display().empty()) GTEST_SKIP() << "Xvfb could not start";
+  if (x.display().empty()) SKIP_WITHOUT_INSTALLED_TOOL("Xvfb could not start");
   std::shared_ptr<const platform::GraphicsScreen> chart = e2e::chartInProcess();
   ASSERT_TRUE(chart) << "the run never showed its chart";
 
@@ -203,9 +204,9 @@ TEST(Sixel, ChartInXtermAsAVt340) {
 // braille cells, even when the terminal around it draws sixel images.
 TEST(Sixel, ChartInTmuxInsideXtermStaysBraille) {
   const std::string missing = missingTools();
-  if (!missing.empty()) GTEST_SKIP() << missing;
+  if (!missing.empty()) SKIP_WITHOUT_INSTALLED_TOOL(missing);
   e2e::XvfbServer x;
-  if (x.display().empty()) GTEST_SKIP() << "Xvfb could not start";
+  if (x.display().empty()) SKIP_WITHOUT_INSTALLED_TOOL("Xvfb could not start");
   testing_support::ScratchDir dir;
   e2e::copySampleData(dir.path());
   e2e::TmuxSession tmux;
