@@ -60,6 +60,7 @@ std::string stopText(const common::StopNotice& stop, Stage stage, const RunState
     case Stage::Days:
       break;
   }
+  if (stop.failedWrite) return stopMessage(stop, common::resultFileOf(run.chart.ticker));
   // A notice about a data file names the file and where in it already.
   if (stop.message.starts_with(stockFile) || stop.message.starts_with(marketFile))
     return stop.message;
@@ -198,7 +199,8 @@ void writeDumps(std::vector<TickerRun>& runs) {
     dumpLastSet(last->finalSets->actualPrices, last->finalSets->predictions, files);
     files.closeAll();
   } catch (const common::StopNotice& stop) {
-    last->result.error = stop.message + " when writing " + dumpNames();
+    last->result.error =
+        stop.failedWrite ? stopMessage(stop, "") : stop.message + " when writing " + dumpNames();
   } catch (const platform::ProgramExit&) {
     last->result.interrupted = true;
     last->result.error = "interrupted when writing " + dumpNames();

@@ -228,6 +228,60 @@ TEST(BatchRun, ASignalDuringALargeBatchLeavesEveryResultFileWhole) {
   EXPECT_GT(interrupted, 0) << "every batch ended before its signal";
 }
 
+// Tollan with its files limited to `kilobytes`, as a disk that fills up: the
+// write across the limit is cut short and the next one fails as on a full disk.
+ChildExit tollanOnASmallDisk(int kilobytes, const std::vector<std::string>& arguments,
+                             const std::string& input = "") {
+  std::vector<std::string> words = {
+      "-c", "trap '' XFSZ; ulimit -f " + std::to_string(kilobytes) + "; exec \"$0\" \"$@\"",
+      TOLLAN_BIN};
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  return testing_support::runChild(
+      "bash", {.arguments = words, .input = input, .timeout = std::chrono::seconds(60)});
+}
+
+// The day of the last line of a result file, which ends in a whole line.
+std::string lastDayOf(const std::string& text) {
+  if (!text.ends_with("\r\n")) return "(a torn line)";
+  const std::size_t start = text.rfind('\n', text.size() - 3) + 1;
+  return text.substr(start, text.find(',', start) - start);
+}
+
+TEST(BatchRun, AFullDiskNamesTheFileAndTheDayItsWritingStopped) {
+  ScratchDir dir;
+  copySample(dir);
+  ChildExit run = tollanOnASmallDisk(8, {"--run", "FMC"});
+  EXPECT_EQ(1, run.status());
+  const std::string result = dir.read("FMC.DAT");
+  ASSERT_FALSE(result.empty());
+  EXPECT_LE(result.size(), 8192u);
+  // The file stops at a day long before the last one read, and that is the day named.
+  const std::string day = lastDayOf(result);
+  EXPECT_LT(std::stoi(day), 300);
+  EXPECT_EQ("tollan: FMC: Disk full when writing FMC.DAT: it ends at day " + day + "\n", run.err);
+
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  std::filesystem::create_symlink("/dev/full", "GHV.DAT");
+  std::filesystem::create_symlink("/dev/full", "V2C9.DAT");
+  run = tollan({"--run", "GHV", "HD"});
+  EXPECT_EQ(1, run.status());
+  EXPECT_EQ(
+      "tollan: GHV: Disk full when writing GHV.DAT: it holds no day\n"
+      "tollan: HD: Disk full when writing V2C9.DAT\n",
+      run.err);
+}
+
+TEST(BatchRun, AFullDiskInTheMenusRunNamesTheFileAndTheDay) {
+  ScratchDir dir;
+  copySample(dir);
+  ChildExit run = tollanOnASmallDisk(8, {}, "2\nFMC\n  q\nN4\n");
+  EXPECT_EQ(1, run.status());
+  const std::string day = lastDayOf(dir.read("FMC.DAT"));
+  EXPECT_EQ(0u, run.err.find("Disk full when writing FMC.DAT: it ends at day " + day +
+                             " in module Tollan   at address "))
+      << run.err;
+}
+
 TEST(BatchRun, BadArgumentsAndEmptyDirectories) {
   ScratchDir dir;
   struct Case {
