@@ -132,7 +132,7 @@ int runAndReport(const BatchRequest& request) {
                  results.size());
     return platform::interruptStatus();
   }
-  const std::vector<BatchResult> ranked = rankedResults(results);
+  const std::vector<BatchResult> ranked = rankedResults(results, request.order);
   const bool allRan = noteFailures(results, notes) && !ranked.empty();
   bool written = true;
   if (results.empty()) {
