@@ -76,8 +76,10 @@ TEST(BatchRun, EveryStockFileOfTheDirectoryRunsByDefault) {
   EXPECT_EQ("tollan: CUT: CUT.ARM has 451 days, SPIN.ARM 452: not run\n", run.err);
   const std::vector<std::string> csv = linesOf(run.out);
   ASSERT_EQ(10u, csv.size()) << run.out;
-  EXPECT_EQ("ticker,last_date,last_price,next_price,change_pct,p_last,avg_p,avg_ratio,days",
-            csv[0]);
+  EXPECT_EQ(
+      "ticker,last_date,last_price,next_price,change_pct,p_last,avg_p,avg_ratio,days,hits_pct,"
+      "error_pct,error_vs_no_change",
+      csv[0]);
   for (const char* ticker : {"CC", "CNF", "DGN", "FMC", "GHV", "HD", "LIT", "SFA", "SHN"}) {
     EXPECT_TRUE(dir.exists(std::string(ticker) + ".DAT")) << ticker;
   }
@@ -133,6 +135,30 @@ TEST(BatchRun, StockFilesThatAreNoRegularFilesAreNamed) {
       "tollan: GONE.ARM is a link to nothing, not a regular file: not run\n",
       run.err);
   EXPECT_EQ(9u, linesOf(run.out).size()) << run.out;
+}
+
+// The lines in the order asked for: by the hits, most first, in the table's
+// Hits % column.
+TEST(BatchRun, SortedByTheHits) {
+  ScratchDir dir;
+  copySample(dir);
+  ChildExit run = tollan({"--run", "--sort", "hits"});
+  EXPECT_EQ(0, run.status()) << run.err;
+  const std::vector<std::string> table = linesOf(run.out);
+  ASSERT_EQ(10u, table.size()) << run.out;
+  const std::size_t at = table[0].find("Hits %");
+  ASSERT_NE(std::string::npos, at);
+  double previous = 101;
+  for (std::size_t i = 1; i < table.size(); ++i) {
+    const double hits = std::stod(table[i].substr(at, 6));
+    EXPECT_LE(hits, previous) << table[i];
+    EXPECT_GT(hits, 0) << table[i];
+    previous = hits;
+  }
+  ChildExit byTicker = tollan({"--run", "--sort=ticker", "--csv"});
+  const std::vector<std::string> csv = linesOf(byTicker.out);
+  ASSERT_EQ(10u, csv.size()) << byTicker.out;
+  for (std::size_t i = 2; i < csv.size(); ++i) EXPECT_LT(csv[i - 1], csv[i]);
 }
 
 // Every result file a batch leaves ends in a whole line of six fields, or is empty.
@@ -203,12 +229,13 @@ TEST(BatchRun, ASignalDuringALargeBatchLeavesEveryResultFileWhole) {
 }
 
 // Tollan with its files limited to `kilobytes`, as a disk that fills up: the
-// write across the limit is cut short and the next one fails as on a full disk.
+// write across the limit is cut short and the next one fails as on a full
+// disk. The menu's run needs the limit's signal ignored; the batch ignores it itself.
 ChildExit tollanOnASmallDisk(int kilobytes, const std::vector<std::string>& arguments,
                              const std::string& input = "") {
+  const std::string ignore = arguments.empty() ? "trap '' XFSZ; " : "";
   std::vector<std::string> words = {
-      "-c", "trap '' XFSZ; ulimit -f " + std::to_string(kilobytes) + "; exec \"$0\" \"$@\"",
-      TOLLAN_BIN};
+      "-c", ignore + "ulimit -f " + std::to_string(kilobytes) + "; exec \"$0\" \"$@\"", TOLLAN_BIN};
   words.insert(words.end(), arguments.begin(), arguments.end());
   return testing_support::runChild(
       "bash", {.arguments = words, .input = input, .timeout = std::chrono::seconds(60)});
@@ -267,6 +294,10 @@ TEST(BatchRun, BadArgumentsAndEmptyDirectories) {
       {{"--run", "--jobs"}, 2, "tollan: unknown option '--jobs' (try --help)\n"},
       {{"--csv"}, 2, "tollan: --csv goes with --run (try --help)\n"},
       {{"--run"}, 1, "tollan: SPIN.ARM: File not found\n"},
+      {{"--run", "--sort", "best"},
+       2,
+       "tollan: --sort takes hits, error, ratio or ticker, not 'best' (try --help)\n"},
+      {{"--sort=hits"}, 2, "tollan: --sort goes with --run (try --help)\n"},
   };
   for (const Case& c : cases) {
     ChildExit run = tollan(c.arguments);
@@ -284,7 +315,8 @@ TEST(BatchRun, BadArgumentsAndEmptyDirectories) {
 TEST(BatchRun, HelpNamesTheBatchOptions) {
   ChildExit run = tollan({"--help"});
   EXPECT_EQ(0, run.status());
-  for (const char* option : {"--run", "--csv", "TICKER"}) {
+  for (const char* option : {"--run", "--csv", "--sort", "TICKER", "Hits %", "Error %", "Vs none",
+                             "error_vs_no_change"}) {
     EXPECT_NE(std::string::npos, run.out.find(option)) << option;
   }
 }
