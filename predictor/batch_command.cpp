@@ -10,7 +10,7 @@
 #include "common/console.h"
 #include "common/stock_files.h"
 #include "platform/machine.h"
-#include "platform/stream_driver.h"
+#include "platform/signals.h"
 #include "predictor/batch.h"
 
 namespace predictor {
@@ -94,7 +94,7 @@ std::optional<BatchPlan> planOf(const BatchRequest& request, std::vector<std::st
   plan.requiredDays = recordCountOf(std::string(common::kMarketFileName), common::kMarketFields);
   if (!plan.requiredDays) {
     const bool exists = std::filesystem::exists(common::kMarketFileName);
-    std::fprintf(stderr, "tollan: SPIN.ARM: %s\n",
+    std::fprintf(stderr, "tollan: %s: %s\n", common::kMarketFileName.data(),
                  exists ? "does not hold whole records of three numbers" : "File not found");
     return std::nullopt;
   }
