@@ -29,7 +29,6 @@ inline decltype(&::delscreen) delscreen = nullptr;
 inline decltype(&::endwin) endwin = nullptr;
 inline decltype(&::erase) erase = nullptr;
 inline decltype(&::has_colors) has_colors = nullptr;
-inline decltype(&::init_pair) init_pair = nullptr;
 inline decltype(&::intrflush) intrflush = nullptr;
 inline decltype(&::key_defined) key_defined = nullptr;
 inline decltype(&::keypad) keypad = nullptr;
@@ -43,18 +42,18 @@ inline decltype(&::refresh) refresh = nullptr;
 inline decltype(&::set_escdelay) set_escdelay = nullptr;
 inline decltype(&::set_term) set_term = nullptr;
 inline decltype(&::start_color) start_color = nullptr;
+inline decltype(&::tigetflag) tigetflag = nullptr;
 inline decltype(&::tigetstr) tigetstr = nullptr;
+inline decltype(&::tiparm) tiparm = nullptr;
 inline decltype(&::wget_wch) wget_wch = nullptr;
 
 // Curses' global variables, by address.
 inline decltype(&::COLORS) colorsVariable = nullptr;
-inline decltype(&::COLOR_PAIRS) colorPairsVariable = nullptr;
 inline decltype(&::COLS) colsVariable = nullptr;
 inline decltype(&::LINES) linesVariable = nullptr;
 inline decltype(&::curscr) curscrVariable = nullptr;
 inline decltype(&::stdscr) stdscrVariable = nullptr;
 inline int colours() { return *colorsVariable; }
-inline int colourPairs() { return *colorPairsVariable; }
 inline int columns() { return *colsVariable; }
 inline int lines() { return *linesVariable; }
 inline WINDOW* currentScreen() { return *curscrVariable; }
