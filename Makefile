@@ -1,8 +1,13 @@
 # The two commands of the README, `make run` and `make test`, and the ones a
 # user or packager needs: `make install` and `make deb`.
-PACKAGES := g++ make cmake pkg-config libncurses-dev libgtest-dev libbenchmark-dev \
-            libpng-dev libsdl2-dev tmux xvfb x11-apps x11-utils xdotool \
-            xterm imagemagick fonts-dejavu-core clang libclang-rt-14-dev groff-base dpkg-dev
+# What the two programs need to build: `make run` and `make install` install only these.
+PROGRAM_PACKAGES := g++ make cmake pkg-config libncurses-dev libpng-dev libsdl2-dev
+# The Debian package's dependencies are found by dpkg-shlibdeps.
+DEB_PACKAGES := dpkg-dev
+# The tests, the benchmarks, the fuzz targets and the terminals and displays the tests drive.
+TEST_PACKAGES := libgtest-dev libbenchmark-dev tmux xvfb x11-apps x11-utils xdotool \
+                 xterm imagemagick fonts-dejavu-core clang libclang-rt-14-dev groff-base
+PACKAGES := $(PROGRAM_PACKAGES) $(DEB_PACKAGES) $(TEST_PACKAGES)
 # Only the package check needs these.
 PACKAGE_CHECK_PACKAGES := lintian
 JOBS := $(shell nproc 2>/dev/null || echo 2)
@@ -14,11 +19,18 @@ PREFIX ?= /usr/local
 STRICT := -DWARNINGS_AS_ERRORS=ON
 RELEASE_FLAGS ?=
 
-.PHONY: run test deps deps-package-check build build-asan build-release test-release \
-        programs-release install deb check-package release-checks ci bench clean fuzz
+.PHONY: run test deps deps-programs deps-deb deps-package-check build build-asan build-release \
+        test-release programs-release install deb check-package check-fresh-run release-checks \
+        print-program-packages ci bench clean fuzz
 
 deps:
 	@$(MAKE) --no-print-directory install-missing WANTED="$(PACKAGES)"
+
+deps-programs:
+	@$(MAKE) --no-print-directory install-missing WANTED="$(PROGRAM_PACKAGES)"
+
+deps-deb:
+	@$(MAKE) --no-print-directory install-missing WANTED="$(PROGRAM_PACKAGES) $(DEB_PACKAGES)"
 
 deps-package-check:
 	@$(MAKE) --no-print-directory install-missing WANTED="$(PACKAGE_CHECK_PACKAGES)"
@@ -34,23 +46,32 @@ install-missing:
 	fi
 
 build: deps
-	cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo $(STRICT) >/dev/null
+	cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON $(STRICT) >/dev/null
 	cmake --build build -j $(JOBS)
 
 build-asan: deps
-	cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DSANITIZE=ON $(STRICT) >/dev/null
+	cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DSANITIZE=ON -DBUILD_TESTING=ON \
+	  $(STRICT) >/dev/null
 	cmake --build build-asan -j $(JOBS)
 
 build-release: deps
-	cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release $(RELEASE_FLAGS) >/dev/null
+	cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON \
+	  $(RELEASE_FLAGS) >/dev/null
 	cmake --build build-release -j $(JOBS)
 
-# Only the two programs, for install and deb: a user need not wait for the tests.
-programs-release: deps
-	cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release $(RELEASE_FLAGS) >/dev/null
-	cmake --build build-release -j $(JOBS) --target tollan dorvane
+# Only the two programs, for install and deb, in a build of their own without the tests:
+# a user need not wait for them, and CPack's build of everything builds nothing else.
+programs-release: deps-programs
+	cmake -S . -B build-package -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
+	  $(RELEASE_FLAGS) >/dev/null
+	cmake --build build-package -j $(JOBS)
 
-run: build
+# Only the two programs: a fresh build leaves the tests out, and one that `make test` made
+# keeps them configured but builds only the programs.
+run: deps-programs
+	cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  $(if $(wildcard build/CMakeCache.txt),,-DBUILD_TESTING=OFF) $(STRICT) >/dev/null
+	cmake --build build -j $(JOBS) --target tollan dorvane
 	mkdir -p build/run
 	cp -n data/sample/*.ARM build/run/ 2>/dev/null || true
 	cd build/run && ../bin/tollan
@@ -66,21 +87,29 @@ test-release: build-release
 
 # Installs into $(DESTDIR)$(PREFIX), /usr/local by default.
 install: programs-release
-	DESTDIR="$(DESTDIR)" cmake --install build-release --prefix "$(PREFIX)"
+	DESTDIR="$(DESTDIR)" cmake --install build-package --prefix "$(PREFIX)"
 
 # Builds tollan_VERSION_ARCH.deb in this directory.
-deb: programs-release
-	cd build-release && cpack -G DEB >/dev/null
-	cp build-release/tollan_*.deb .
+deb: deps-deb programs-release
+	cd build-package && cpack -G DEB >/dev/null
+	cp build-package/tollan_*.deb .
 	@ls tollan_*.deb
 
 check-package: deb deps-package-check
-	tools/check_package.sh build-release tollan_*.deb
+	tools/check_package.sh build-package tollan_*.deb
+
+print-program-packages:
+	@echo $(PROGRAM_PACKAGES)
+
+# A fresh clone's `make run`, with its keys piped, builds the programs and nothing else.
+check-fresh-run:
+	tools/check_fresh_run.sh
 
 # What CI runs after `make test`: the Release build of every target with its
-# tests, and the package with its check, all with warnings as errors.
+# tests, the package with its check (the programs built without the tests) and
+# a fresh clone's `make run`, all with warnings as errors.
 release-checks: RELEASE_FLAGS := $(STRICT)
-release-checks: test-release check-package
+release-checks: test-release check-package check-fresh-run
 
 ci: test release-checks
 
@@ -100,4 +129,4 @@ fuzz: deps
 	tools/run_fuzzers.sh build-fuzz $(FUZZ_SECONDS)
 
 clean:
-	rm -rf build build-asan build-fuzz build-release tollan_*.deb
+	rm -rf build build-asan build-fuzz build-package build-release tollan_*.deb

@@ -1,23 +1,33 @@
 #include "appender/check.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
+#include <filesystem>
 #include <string_view>
 
+#include "appender/file_set.h"
+#include "appender/price_csv.h"
+#include "common/ascii.h"
 #include "common/console.h"
 #include "common/numbers.h"
 #include "common/stock_files.h"
+#include "common/textfiles.h"
 
 namespace appender {
 namespace {
 
-constexpr std::string_view kCheckOption = "--check";
 constexpr char kEndOfFileByte = '\x1a';
+constexpr std::string_view kCannotBeRead = "cannot be read";
 
 // A data file taken apart as a run reads it, with what stands out on the way.
 struct DataFile {
   bool readable = false;
+  std::string unreadable;  // why, when it is not readable
   std::size_t fields = 0;
   std::vector<double> dates;  // the first field of each whole record
   int records = 0;
@@ -26,6 +36,14 @@ struct DataFile {
   std::string firstNotNumber;
   int notNumbers = 0;
 };
+
+// What a file that is not a regular one is, for its line.
+std::string_view kindOf(mode_t mode) {
+  if (S_ISDIR(mode)) return "a directory";
+  if (S_ISFIFO(mode)) return "a FIFO";
+  if (S_ISSOCK(mode)) return "a socket";
+  return "a device";
+}
 
 bool isNumberField(std::string_view text) {
   if (text.empty()) return false;
@@ -61,12 +79,37 @@ std::vector<std::string_view> lineFields(std::string_view line) {
   return fields;
 }
 
+// The bytes of a regular file, read without waiting on anything else: empty
+// with the reason in `unreadable` when it cannot be read.
+std::string fileBytes(const std::string& name, DataFile& file) {
+  const int fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    file.unreadable = kCannotBeRead;
+    return {};
+  }
+  struct stat info {};
+  std::string bytes;
+  if (::fstat(fd, &info) != 0) {
+    file.unreadable = kCannotBeRead;
+  } else if (!S_ISREG(info.st_mode)) {
+    file.unreadable = std::string(kindOf(info.st_mode)) + ", not a data file";
+  } else {
+    char block[64 * 1024];
+    ssize_t n = 0;
+    while ((n = ::read(fd, block, sizeof block)) > 0 || (n < 0 && errno == EINTR)) {
+      if (n > 0) bytes.append(block, static_cast<std::size_t>(n));
+    }
+    if (n < 0) file.unreadable = kCannotBeRead;
+  }
+  ::close(fd);
+  file.readable = file.unreadable.empty();
+  return bytes;
+}
+
 DataFile readDataFile(const std::string& name, int fieldsPerRecord, std::string_view layout) {
   DataFile file;
-  std::ifstream in(name, std::ios::binary);
-  if (!in) return file;
-  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  file.readable = !in.bad();
+  const std::string bytes = fileBytes(name, file);
+  if (!file.readable) return file;
   std::string_view text = bytes;
   if (const std::size_t end = text.find(kEndOfFileByte); end != std::string_view::npos) {
     text = text.substr(0, end);
@@ -93,7 +136,7 @@ DataFile readDataFile(const std::string& name, int fieldsPerRecord, std::string_
       if (empty || isNumberField(fields[f])) continue;
       if (file.notNumbers++ == 0) {
         file.firstNotNumber = "line " + std::to_string(lineNumber) + " field " +
-                              std::to_string(f + 1) + " '" + std::string(fields[f]) +
+                              std::to_string(f + 1) + " '" + shownText(fields[f]) +
                               "' is not a number";
       }
     }
@@ -136,7 +179,7 @@ FileCheck checkStockFile(const std::string& name, const DataFile* market) {
   FileCheck check{name, {}};
   const DataFile stock = readDataFile(name, common::kStockFields, "a stock line has 6");
   if (!stock.readable) {
-    check.problems.emplace_back("cannot be read");
+    check.problems.push_back(stock.unreadable);
     return check;
   }
   const std::string ticker = common::tickerOf(name);
@@ -162,6 +205,32 @@ FileCheck checkStockFile(const std::string& name, const DataFile* market) {
   return check;
 }
 
+// The names of stock files that lead to no regular file: a symbolic link
+// that leads nowhere or in a loop, a FIFO, a socket, a device. A directory
+// is no file at all and is passed over.
+std::vector<FileCheck> notStockFiles() {
+  std::vector<FileCheck> checks;
+  std::error_code error;
+  for (std::filesystem::directory_iterator it(".", error), end; !error && it != end;
+       it.increment(error)) {
+    const std::string name = it->path().filename().string();
+    if (name == common::kMarketFileName || !name.ends_with(common::kStockFileExtension) ||
+        name.size() == common::kStockFileExtension.size() || !common::isPlainFileName(name)) {
+      continue;
+    }
+    struct stat info {};
+    std::string problem;
+    if (::stat(name.c_str(), &info) != 0) {
+      problem = errno == ELOOP ? "a symbolic link in a loop, not a stock file"
+                               : "a symbolic link that leads nowhere, not a stock file";
+    } else if (!S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) {
+      problem = std::string(kindOf(info.st_mode)) + ", not a stock file";
+    }
+    if (!problem.empty()) checks.push_back({name, {problem}});
+  }
+  return checks;
+}
+
 }  // namespace
 
 std::string FileCheck::line() const {
@@ -180,24 +249,36 @@ std::vector<FileCheck> checkDirectory() {
   const DataFile market = readDataFile(marketName, common::kMarketFields, "a market line has 3");
   FileCheck& marketCheck = checks.emplace_back(FileCheck{marketName, {}});
   if (!market.readable) {
-    marketCheck.problems.emplace_back("File not found or cannot be read");
+    marketCheck.problems.push_back(market.unreadable == kCannotBeRead
+                                       ? "File not found or cannot be read"
+                                       : market.unreadable);
   } else {
     checkItself(market, common::kMarketFields, marketCheck.problems);
   }
   for (const std::string& name : common::stockFileNames()) {
     checks.push_back(checkStockFile(name, market.readable ? &market : nullptr));
   }
+  std::vector<FileCheck> others = notStockFiles();
+  checks.insert(checks.end(), others.begin(), others.end());
+  std::sort(checks.begin() + 1, checks.end(),
+            [](const FileCheck& a, const FileCheck& b) { return a.file < b.file; });
   return checks;
 }
 
-std::optional<int> checkCommand(int argc, char** argv) {
-  if (argc < 2 || std::string_view(argv[1]) != kCheckOption) return std::nullopt;
-  if (argc > 2) {
-    std::fprintf(stderr, "dorvane: --check takes no other argument, not '%s' (try --help)\n",
-                 argv[2]);
-    return 2;
+int checkCommand() {
+  const DirectoryLock lock;
+  if (!lock.held()) {
+    std::fprintf(stderr, "dorvane: %s\n", std::string(kDirectoryBusy).c_str());
+    return 1;
   }
-  bool allOk = true;
+  // A replacement that a kill interrupted is made whole first, so that the
+  // check sees one set.
+  const Recovery recovery = recoverFileSet();
+  for (const std::string& note : recovery.notes) std::printf("%s\n", note.c_str());
+  for (const std::string& error : recovery.errors) {
+    std::fprintf(stderr, "dorvane: %s\n", shownText(error, error.size()).c_str());
+  }
+  bool allOk = recovery.errors.empty();
   for (const FileCheck& check : checkDirectory()) {
     std::printf("%s\n", check.line().c_str());
     allOk = allOk && check.ok();

@@ -19,11 +19,13 @@ struct FileCheck {
 // Checks the market file SPIN.ARM and every stock file of the current
 // directory against it, as a run would pair them: record counts, the first
 // record whose date differs, fields that are not numbers, lines that do not
-// have the layout, records beyond the days a run reads. SPIN.ARM comes first.
+// have the layout, records beyond the days a run reads; names of stock files
+// that lead to no regular file. SPIN.ARM comes first.
 std::vector<FileCheck> checkDirectory();
 
-// `dorvane --check`: one line per file, status 0 only when all are ok; nullopt
-// when the arguments ask for something else.
-std::optional<int> checkCommand(int argc, char** argv);
+// `dorvane --check`: first completes a replacement of the file set that a
+// kill interrupted (saying so), then one line per file on standard output;
+// status 0 only when all are ok and the lines were written.
+int checkCommand();
 
 }  // namespace appender

@@ -1,7 +1,13 @@
 #include "appender/check.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
+#include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -43,6 +49,9 @@ TEST(Check, EachProblemOfAStockFileOnItsLine) {
   };
   const Case cases[] = {
       {stockLines(0, 4), "T.ARM: ok"},
+      // Today's prices and volumes fill their columns but for one blank.
+      {stockLines(0, 3) + "930104 54321.123 99999.999  1000.000  1435.310 999999999\r\n",
+       "T.ARM: ok"},
       {stockLines(0, 3), "T.ARM: 3 records, SPIN.ARM 4"},
       {stockLines(0, 5), "T.ARM: 5 records, SPIN.ARM 4"},
       {stockLines(0, 2) + stockLines(3, 2), "T.ARM: record 3 is dated 930104, SPIN.ARM 930103"},
@@ -135,6 +144,50 @@ TEST(Check, WithoutTheMarketFileEachStockFileIsCheckedOnItsOwn) {
                 "U.ARM: ok",
             }),
             linesOf(checkDirectory()));
+}
+
+TEST(Check, NamesThatLeadToNoRegularFileAreProblems) {
+  ScratchDir dir;
+  dir.write("SPIN.ARM", marketLines(0, 3));
+  dir.write("T.ARM", stockLines(0, 3));
+  std::filesystem::create_symlink("MISSING.ARM", "GONE.ARM");
+  std::filesystem::create_symlink("LOOP.ARM", "LOOP.ARM");
+  std::filesystem::create_symlink("T.ARM", "LINK.ARM");
+  ASSERT_EQ(0, ::mkfifo("PIPE.ARM", 0600));
+  const int socketFd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(socketFd, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::snprintf(address.sun_path, sizeof address.sun_path, "%s", "SOCK.ARM");
+  ASSERT_EQ(0, ::bind(socketFd, reinterpret_cast<sockaddr*>(&address), sizeof address));
+  EXPECT_EQ((std::vector<std::string>{
+                "SPIN.ARM: ok",
+                "GONE.ARM: a symbolic link that leads nowhere, not a stock file",
+                "LINK.ARM: ok",
+                "LOOP.ARM: a symbolic link in a loop, not a stock file",
+                "PIPE.ARM: a FIFO, not a stock file",
+                "SOCK.ARM: a socket, not a stock file",
+                "T.ARM: ok",
+            }),
+            linesOf(checkDirectory()));
+  ::close(socketFd);
+}
+
+TEST(Check, AMarketFileThatIsNoRegularFileIsNamedAndNotWaitedOn) {
+  ScratchDir dir;
+  ASSERT_EQ(0, ::mkfifo("SPIN.ARM", 0600));
+  dir.write("T.ARM", stockLines(0, 2));
+  const std::vector<std::string> lines = linesOf(checkDirectory());
+  ASSERT_EQ(2u, lines.size());
+  EXPECT_EQ("SPIN.ARM: a FIFO, not a data file", lines[0]);
+}
+
+TEST(Check, ALongFieldIsCutAndItsControlBytesShownAsQuestionMarks) {
+  ScratchDir dir;
+  dir.write("SPIN.ARM", marketLines(0, 2) + "930103,\x1b[2J" + std::string(1000, 'x') + ",.75\r\n");
+  const std::vector<std::string> lines = linesOf(checkDirectory());
+  EXPECT_EQ("SPIN.ARM: line 3 field 2 '?[2J" + std::string(36, 'x') + "...' is not a number",
+            lines[0]);
 }
 
 }  // namespace

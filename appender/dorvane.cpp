@@ -1,5 +1,6 @@
 #include "appender/dorvane.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include <variant>
 
 #include "appender/market_days.h"
+#include "common/ascii.h"
 #include "common/console.h"
 #include "common/numbers.h"
 #include "common/stock_files.h"
@@ -80,14 +82,16 @@ constexpr std::string_view kHighBelowLow = " is below the low ";
 constexpr int kReadChannel = 1;
 
 // The stock line: date, four prices and the volume, 56 columns in all. Each
-// column names its value for the refusal of one that does not fit it.
+// column names its value for the refusal of one that does not fit it. A price
+// or volume takes its whole column but for one blank; below 1000 a price, and
+// below ten million a volume, is written as in the three-blank layout.
 struct Column {
   std::string_view templ;
   std::string_view name;
 };
 constexpr Column kDateColumn{"######", "date"};
-constexpr Column kPriceColumn{"   ###.###", "price"};
-constexpr Column kVolumeColumn{"   #######", "volume"};
+constexpr Column kPriceColumn{common::kStockPriceTemplate, "price"};
+constexpr Column kVolumeColumn{common::kStockVolumeTemplate, "volume"};
 
 void printHelp() {
   for (const HelpLine& line : kHelpLines) common::printLines({&line.text, 1}, line.width);
@@ -135,7 +139,7 @@ std::string openStockFile(common::Files& files) {
 
 // What is left on the terminal at the end: the file, how many days went into
 // it and the last of their dates.
-void noteAppended(const std::string& ticker, int days, float lastDate) {
+void noteAppended(const std::string& ticker, int days, double lastDate) {
   const std::string file = ticker == kMarketTicker
                                ? std::string(common::kMarketFileName)
                                : ticker + std::string(common::kStockFileExtension);
@@ -145,13 +149,15 @@ void noteAppended(const std::string& ticker, int days, float lastDate) {
   common::setClosingLine(line + ".");
 }
 
+// Held in double precision, so that a price up to 99999.999 and a volume up
+// to 999999999 are written as typed.
 struct TradingDay {
-  float date = 0;
-  float open = 0;
-  float high = 0;
-  float low = 0;
-  float close = 0;
-  float volume = 0;
+  double date = 0;
+  double open = 0;
+  double high = 0;
+  double low = 0;
+  double close = 0;
+  double volume = 0;
 };
 
 void readDay(int dayNumber, TradingDay& day) {
@@ -182,14 +188,15 @@ std::string trimmed(std::string text) {
 }
 
 // The value as its column writes it, without the leading blanks; an
-// overflowing one without its "%".
-std::string writtenText(float value, const Column& column) {
+// overflowing one without its "%", its exponent written with an E.
+std::string writtenText(double value, const Column& column) {
   std::string text = trimmed(common::formatTemplate(column.templ, {value}));
   if (!text.empty() && text.front() == '%') text.erase(0, 1);
+  std::replace(text.begin(), text.end(), 'D', 'E');
   return text;
 }
 
-bool fitsColumn(float value, const Column& column) {
+bool fitsColumn(double value, const Column& column) {
   return common::formatTemplate(column.templ, {value}).find('%') == std::string::npos;
 }
 
@@ -198,7 +205,7 @@ double readBack(const std::string& text) {
 }
 
 // The value that Tollan reads back from the column.
-double readBack(float value, const Column& column) { return readBack(writtenText(value, column)); }
+double readBack(double value, const Column& column) { return readBack(writtenText(value, column)); }
 
 // The largest value a column holds: every "#" a 9.
 std::string largestOf(const Column& column) {
@@ -219,7 +226,7 @@ std::optional<std::string> orderRefusal(const std::string& date, std::optional<d
 // value too large for its column would break the line's layout, a date not
 // after the last one the file's order, a high below the low the day itself.
 std::optional<std::string> refusalOf(const TradingDay& day, std::optional<double> lastDate) {
-  const std::pair<float, const Column*> values[] = {
+  const std::pair<double, const Column*> values[] = {
       {day.date, &kDateColumn}, {day.open, &kPriceColumn},  {day.high, &kPriceColumn},
       {day.low, &kPriceColumn}, {day.close, &kPriceColumn}, {day.volume, &kVolumeColumn},
   };

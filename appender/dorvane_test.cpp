@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdio>
 #include <filesystem>
 #include <regex>
 #include <set>
@@ -14,8 +15,10 @@
 
 #include "common/program.h"
 #include "tests/support/crlf_lines.h"
+#include "tests/support/fixture_days.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/scripted_driver.h"
+#include "tests/support/tollan_run.h"
 
 namespace {
 
@@ -72,6 +75,12 @@ TEST(Dorvane, AppendsTheTypedDaysInTheStockLineLayout) {
       {"2\nfMc\n940714,.0625,0,0.0004,999.9994,0.4\n940715,1,.5,2,1e6\n",
        "940714     0.063     0.000     0.000   999.999         0\r\n"
        "940715   999.999     1.000     0.500     2.000   1000000\r\n"},
+      // Today's prices and volumes take their whole columns but for one blank,
+      // each as typed.
+      {"2\nfmc\n070103,1435.31,1440.5,1431.25,1438.24,12345678\n070104,54321.123,1000,99999.999,"
+       "999999999\n",
+       " 70103  1435.310  1440.500  1431.250  1438.240  12345678\r\n"
+       " 70104  1438.240 54321.123  1000.000 99999.999 999999999\r\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.keys);
@@ -236,16 +245,16 @@ TEST(Dorvane, DayThatWouldBreakTheFileIsRefusedAndAskedAgain) {
     std::string refusal;
   };
   const Case cases[] = {
-      {"930514,1000,1001,999,1000,1500",
-       "The price 1000.000 does not fit its column; the largest that fits is 999.999."},
-      {"930514,20,999.9996,19.5,20.5,600",
-       "The price 1000.000 does not fit its column; the largest that fits is 999.999."},
-      {"930514,20,21,-100,20.5,600",
-       "The price -100.000 does not fit its column; the largest that fits is 999.999."},
-      {"930514,20,21,19.5,20.5,12345678",
-       "The volume 12345678 does not fit its column; the largest that fits is 9999999."},
-      {"930514,20,21,19.5,20.5,1e12",
-       "The volume 1E+12 does not fit its column; the largest that fits is 9999999."},
+      {"930514,100000,100001,99999,100000,1500",
+       "The price 100000.000 does not fit its column; the largest that fits is 99999.999."},
+      {"930514,20,99999.9996,19.5,20.5,600",
+       "The price 100000.000 does not fit its column; the largest that fits is 99999.999."},
+      {"930514,20,21,-10000,20.5,600",
+       "The price -10000.000 does not fit its column; the largest that fits is 99999.999."},
+      {"930514,20,21,19.5,20.5,1234567890",
+       "The volume 1234567890 does not fit its column; the largest that fits is 999999999."},
+      {"930514,20,21,19.5,20.5,1e15",
+       "The volume 1E+15 does not fit its column; the largest that fits is 999999999."},
       {"1930514,20,21,19.5,20.5,600",
        "The date 1930514 does not fit its column; the largest that fits is 999999."},
       {"930513,20,21,19.5,20.5,600",
@@ -293,7 +302,7 @@ TEST(Dorvane, RefusedDayWithoutAnotherLineEndsWithStatusOne) {
     std::string expected;
   };
   const Case cases[] = {
-      {"1\nfmc\n930514,1000,1001,999,1000,1500\n", "Appended 0 days to FMC.ARM.\n", ""},
+      {"1\nfmc\n930514,100000,100001,99999,100000,1500\n", "Appended 0 days to FMC.ARM.\n", ""},
       {"2\nfmc\n930514,20,21,19.5,20.5,600\n930517,19,20,19.5,700\n",
        "Appended 1 day to FMC.ARM, last date 930514.\n",
        "930514    20.000    21.000    19.500    20.500       600\r\n"},
@@ -537,6 +546,43 @@ TEST(Dorvane, AppendedDaysReadBackFromTheirColumns) {
       EXPECT_EQ(expected[i][field], std::stod(text)) << "field " << field;
     }
   }
+}
+
+// Thirty days typed for a stock whose prices are `scale` times those of the
+// fixture; from day 2 on the open is the close before, as Dorvane takes it.
+std::string typedDays(double scale) {
+  std::string keys = "30\n" + std::string(scale == 1 ? "lit" : "dgn") + "\n";
+  double close = 0;
+  for (int i = 0; i < 30; ++i) {
+    const double open = i == 0 ? 20 : close;
+    close = 20 + (i * 5 % 11) * 0.125;
+    char day[160];
+    std::snprintf(day, sizeof day, "%.0f,", testing_support::fixtureDate(i));
+    keys += day;
+    if (i == 0) {
+      std::snprintf(day, sizeof day, "%.3f,", open * scale);
+      keys += day;
+    }
+    std::snprintf(day, sizeof day, "%.3f,%.3f,%.3f,%d\n", (std::max(open, close) + 0.25) * scale,
+                  (std::min(open, close) - 0.125) * scale, close * scale, 100 + i);
+    keys += day;
+  }
+  return keys;
+}
+
+TEST(Dorvane, PricesOfThousandsPredictTheChangesOfTheSameStockAtAThousandth) {
+  testing_support::ScratchDir dir;
+  std::string market;
+  for (int i = 0; i < 30; ++i) market += testing_support::fixtureMarketLine(i);
+  dir.write("SPIN.ARM", market);
+  ASSERT_EQ(0, runDorvane(typedDays(1)).status);
+  ASSERT_EQ(0, runDorvane(typedDays(1000)).status);
+  const std::vector<std::string> lines = testing_support::crlfLines(dir.read("DGN.ARM"));
+  ASSERT_EQ(30u, lines.size());
+  EXPECT_EQ("930101 20000.000 20250.000 19875.000 20000.000       100", lines[0]);
+  for (const std::string& line : lines) EXPECT_EQ(56u, line.size()) << line;
+  EXPECT_EQ("", testing_support::differentChanges(testing_support::runResult("LIT"),
+                                                  testing_support::runResult("DGN")));
 }
 
 }  // namespace

@@ -21,6 +21,9 @@ struct ImportOptions {
   // Called once every new file is complete beside its old one, just before
   // the first is renamed over it; a test ends the process here.
   std::function<void()> beforeReplace;
+  // Called as replaceFileSet's step: with 0 once the journal is written and
+  // with k after the k-th rename.
+  std::function<void(std::size_t)> replaceStep;
 };
 
 struct ImportOutcome {
@@ -32,15 +35,13 @@ struct ImportOutcome {
 // Writes SPIN.ARM and one TICKER.ARM per stock file in the current directory,
 // on the trading days common to all files (the latest options.days of them,
 // oldest first). Writes nothing when a file or a row cannot be read (unless
-// rows are skipped); an old file is kept as NAME.ARM.bak.
+// rows are skipped); an old file is kept as NAME.ARM.bak. The files are
+// replaced as one set (see replaceFileSet), after a replacement that a kill
+// interrupted is completed; one import at a time works in a directory.
 ImportOutcome runImport(const ImportOptions& options);
 
 // The ticker of a stock price file: its base name without the extension, in
 // capitals ("data/fmc.csv" is FMC); nullopt when that cannot be a ticker.
 std::optional<std::string> tickerOfPriceFile(const std::string& path);
-
-// `dorvane --import ...`: the exit status of the import, or nullopt when the
-// arguments ask for something else.
-std::optional<int> importCommand(int argc, char** argv);
 
 }  // namespace appender

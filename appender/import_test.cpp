@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,7 @@ struct CsvStyle {
   bool quoted = false;
   bool crlf = false;
   double adjFactor = 0;  // 0: no Adj Close column
+  double priceScale = 1;
 };
 
 std::string lineEnd(const CsvStyle& style) { return style.crlf ? "\r\n" : "\n"; }
@@ -99,7 +101,9 @@ std::string stockCsv(int days, const CsvStyle& style = {}, const std::vector<int
   for (int i : dayOrder(days, missing, style)) {
     const Day d = stockDay(i);
     text += field(isoDate(dateOf(i)), style);
-    for (double price : {d.open, d.high, d.low, d.close}) text += "," + field(number(price), style);
+    for (double price : {d.open, d.high, d.low, d.close}) {
+      text += "," + field(number(price * style.priceScale), style);
+    }
     if (style.adjFactor > 0) text += "," + field(number(d.close * style.adjFactor), style);
     text += "," + field(std::to_string(d.shares), style) + lineEnd(style);
   }
@@ -209,6 +213,20 @@ TEST(Import, ARunOnImportedFilesMatchesARunOnHandWrittenOnes) {
   EXPECT_EQ(handResult, dir.read("FMC.DAT"));
 }
 
+TEST(Import, PricesOfThousandsPredictTheChangesOfTheSameStockAtAThousandth) {
+  ScratchDir dir;
+  writeInputs(dir, 30);
+  dir.write("s.csv", stockCsv(30));
+  dir.write("k.csv", stockCsv(30, {.priceScale = 1000}));
+  ASSERT_EQ(0, runImport(optionsFor({"s.csv", "k.csv"})).status);
+  const std::vector<std::string> lines = testing_support::crlfLines(dir.read("K.ARM"));
+  ASSERT_EQ(30u, lines.size());
+  EXPECT_EQ("930104 20000.000 20250.000 19875.000 20000.000       100", lines[0]);
+  for (const std::string& line : lines) EXPECT_EQ(56u, line.size()) << line;
+  EXPECT_EQ("", testing_support::differentChanges(testing_support::runResult("S"),
+                                                  testing_support::runResult("K")));
+}
+
 TEST(Import, AdjCloseScalesThePricesOfTheDay) {
   ScratchDir dir;
   writeInputs(dir, 12);
@@ -221,18 +239,21 @@ TEST(Import, AdjCloseScalesThePricesOfTheDay) {
 
 TEST(Import, VolumeIsWrittenInHundredsOfSharesRounded) {
   ScratchDir dir;
-  writeInputs(dir, 3);
+  writeInputs(dir, 4);
   dir.write("v.csv",
             "Date,Open,High,Low,Close,Volume\n"
             "1993-01-04,2,3,1,2.5,149\n"
             "1993-01-05,2,3,1,2.5,150\n"
-            "1993-01-06,2,3,1,2.5,999999949\n");
+            "1993-01-06,2,3,1,2.5,999999949\n"
+            "1993-01-07,2,3,1,2.5,99999999949\n");
   ASSERT_EQ(0, runImport(optionsFor({"v.csv"})).status);
   const std::vector<std::string> lines = testing_support::crlfLines(dir.read("V.ARM"));
-  ASSERT_EQ(3u, lines.size());
+  ASSERT_EQ(4u, lines.size());
   EXPECT_EQ("930104     2.000     3.000     1.000     2.500         1", lines[0]);
   EXPECT_EQ("         2", lines[1].substr(46));
   EXPECT_EQ("   9999999", lines[2].substr(46));
+  // Ten billion shares take the column but for one blank.
+  EXPECT_EQ("930107     2.000     3.000     1.000     2.500 999999999", lines[3]);
 }
 
 TEST(Import, ADayMissingInOneFileIsDroppedFromAll) {
@@ -275,12 +296,13 @@ TEST(Import, ARowThatCannotBeReadRefusesTheWholeImport) {
   };
   const Case cases[] = {
       {"1993-01-06,2,3,1,2.5", "missing field Volume"},
-      {"1993-01-06,2,1000,1,2.5,100", "High 1000 does not fit the stock line (999.999 at most)"},
-      {"1993-01-06,2,999.9996,1,2.5,100",
-       "High 999.9996 does not fit the stock line (999.999 at most)"},
+      {"1993-01-06,2,100000,1,2.5,100",
+       "High 100000 does not fit the stock line (99999.999 at most)"},
+      {"1993-01-06,2,99999.9996,1,2.5,100",
+       "High 99999.9996 does not fit the stock line (99999.999 at most)"},
       {"1993-01-06,2,3,0.0004,2.5,100", "Low 0.0004 does not fit the stock line (0.0005 at least)"},
-      {"1993-01-06,2,3,1,2.5,999999950",
-       "Volume 999999950 does not fit the stock line (999999949 shares at most)"},
+      {"1993-01-06,2,3,1,2.5,99999999950",
+       "Volume 99999999950 does not fit the stock line (99999999949 shares at most)"},
       {"1993-01-06,-2,3,1,2.5,100", "Open -2 is not a positive price"},
       {"1993-01-06,2,3,4,2.5,100", "High 3 is below Low 4"},
       {"1993-01-06,2,3,1,n/a,100", "Close 'n/a' is not a number"},
@@ -439,6 +461,94 @@ TEST(Import, KilledBeforeTheRenamesItLeavesTheOldFilesAsTheyWere) {
   EXPECT_EQ(expected, dir.read("FMC.ARM"));
   EXPECT_EQ("old stock\r\n", dir.read("FMC.ARM.bak"));
   EXPECT_FALSE(dir.exists("FMC.ARM.new"));
+}
+
+TEST(Import, MarketClosesThatASingleFigureCannotHoldAreRefused) {
+  struct Case {
+    std::string close;
+    std::string problem;
+  };
+  const Case cases[] = {
+      {"3.5e38", "Close 3.5e+38 does not fit SPIN.ARM (3.4E+38 at most)"},
+      {"1e300", "Close 1e+300 does not fit SPIN.ARM (3.4E+38 at most)"},
+      {"1e-39", "Close 1e-39 does not fit SPIN.ARM (1.2E-38 at least)"},
+  };
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    writeInputs(dir, 3);
+    dir.write("fmc.csv", stockCsv(3));
+    dir.write("arms.csv", "Date,Close\n1993-01-04,1\n1993-01-05," + c.close + "\n1993-01-06,1\n");
+    const ImportOutcome outcome = runImport(optionsFor({"fmc.csv"}));
+    EXPECT_EQ(1, outcome.status) << c.close;
+    EXPECT_EQ("arms.csv line 3: " + c.problem + "\nnothing was written\n", joinedErrors(outcome));
+    EXPECT_FALSE(dir.exists("SPIN.ARM")) << c.close;
+  }
+}
+
+TEST(Import, AKillDuringTheRenamesIsCompletedByTheNextImport) {
+  for (std::size_t killedAt : {0, 1, 2}) {
+    ScratchDir dir;
+    writeInputs(dir, 20);
+    dir.write("fmc.csv", stockCsv(20));
+    dir.write("ghv.csv", stockCsv(20));
+    dir.write("SPIN.ARM", "old market\r\n");
+    dir.write("FMC.ARM", "old stock\r\n");
+    dir.write("GHV.ARM", "old stock\r\n");
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ImportOptions options = optionsFor({"fmc.csv", "ghv.csv"}, 12);
+      options.replaceStep = [killedAt](std::size_t step) {
+        if (step == killedAt) ::kill(::getpid(), SIGKILL);
+      };
+      runImport(options);
+      ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(child, ::waitpid(child, &status, 0));
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the import ended without being killed";
+
+    // The next import first makes the killed one's set whole, then writes its own.
+    const ImportOutcome outcome = runImport(optionsFor({"fmc.csv"}, 10));
+    ASSERT_EQ(0, outcome.status) << joinedErrors(outcome);
+    EXPECT_EQ(0u, outcome.summary.find("An interrupted replacement was completed: SPIN.ARM, "
+                                       "FMC.ARM, GHV.ARM are new\nDays written: 10"))
+        << outcome.summary;
+    EXPECT_EQ(12u, testing_support::crlfLines(dir.read("GHV.ARM")).size()) << killedAt;
+    EXPECT_EQ(10u, testing_support::crlfLines(dir.read("FMC.ARM")).size()) << killedAt;
+    EXPECT_EQ(12u, testing_support::crlfLines(dir.read("FMC.ARM.bak")).size()) << killedAt;
+    EXPECT_EQ("old stock\r\n", dir.read("GHV.ARM.bak")) << killedAt;
+    EXPECT_FALSE(dir.exists("DORVANE.JNL"));
+    EXPECT_FALSE(dir.exists("GHV.ARM.new"));
+  }
+}
+
+TEST(Import, ARenameThatFailsLeavesTheWholeOldSet) {
+  ScratchDir dir;
+  writeInputs(dir, 12);
+  dir.write("fmc.csv", stockCsv(12));
+  dir.write("ghv.csv", stockCsv(12));
+  dir.write("SPIN.ARM", "old market\r\n");
+  dir.write("FMC.ARM", "old stock\r\n");
+  dir.write("GHV.ARM", "old stock\r\n");
+  ImportOptions options = optionsFor({"fmc.csv", "ghv.csv"});
+  // Once SPIN.ARM and FMC.ARM are new, GHV.ARM turns into a directory.
+  options.replaceStep = [&dir](std::size_t step) {
+    if (step != 2) return;
+    std::filesystem::remove(dir.path() / "GHV.ARM");
+    std::filesystem::create_directories(dir.path() / "GHV.ARM" / "inside");
+  };
+  const ImportOutcome outcome = runImport(options);
+  EXPECT_EQ(1, outcome.status);
+  EXPECT_EQ("", outcome.summary);
+  ASSERT_EQ(1u, outcome.errors.size()) << joinedErrors(outcome);
+  EXPECT_TRUE(outcome.errors[0].ends_with("; every file of the set is as it was"));
+  EXPECT_EQ("old market\r\n", dir.read("SPIN.ARM"));
+  EXPECT_EQ("old stock\r\n", dir.read("FMC.ARM"));
+  EXPECT_FALSE(dir.exists("DORVANE.JNL"));
+  EXPECT_FALSE(dir.exists("FMC.ARM.new"));
+  EXPECT_FALSE(dir.exists("GHV.ARM.new"));
 }
 
 TEST(Import, AFileThatCannotBeWrittenReplacesNothing) {

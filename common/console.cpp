@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/ascii.h"
 #include "platform/machine.h"
 
 namespace common {
@@ -331,14 +332,6 @@ std::string readKey() {
   return m.keyboard.take();
 }
 
-std::string upperCase(std::string_view text) {
-  std::string result(text);
-  for (char& ch : result) {
-    if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
-  }
-  return result;
-}
-
 void setGraphicsMode(bool on) {
   platform::Machine& m = machine();
   platform::TextScreen& from = m.screen();
@@ -358,6 +351,12 @@ void setGraphicsTitle(std::string_view title) { machine().graphicsTitle = title;
 
 void drawLine(float x1, float y1, float x2, float y2, int colour) {
   machine().graphics.line(x1, y1, x2, y2, static_cast<std::uint8_t>(colour));
+  notifyChanged();
+}
+
+void drawLine(float x1, float y1, float x2, float y2, int colour,
+              const platform::PixelBox& inside) {
+  machine().graphics.line(x1, y1, x2, y2, static_cast<std::uint8_t>(colour), inside);
   notifyChanged();
 }
 

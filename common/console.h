@@ -12,7 +12,8 @@
 
 namespace platform {
 class Printer;
-}
+struct PixelBox;
+}  // namespace platform
 
 namespace common {
 
@@ -75,7 +76,6 @@ std::string inputAnyLine(std::string_view prompt, PromptForm form, AfterEnter af
 void waitKey();
 // The next keystroke, or the empty text when none is waiting.
 std::string readKey();
-std::string upperCase(std::string_view text);
 
 // Switches the screen between text and graphics mode; each switch clears it.
 void setGraphicsMode(bool on);
@@ -84,6 +84,8 @@ void setGraphicsMode(bool on);
 void setGraphicsTitle(std::string_view title);
 // Graphics mode: a solid line in one of the 16 colours, clipped to the screen.
 void drawLine(float x1, float y1, float x2, float y2, int colour);
+// The same line with only its part inside `inside` drawn.
+void drawLine(float x1, float y1, float x2, float y2, int colour, const platform::PixelBox& inside);
 // The line printer of the program, or null when it has none.
 platform::Printer* printer();
 // True when console input or output is not an interactive terminal (a pipe, a file).

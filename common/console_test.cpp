@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/ascii.h"
 #include "common/program.h"
 #include "common/stop.h"
 #include "common/textfiles.h"
@@ -506,7 +507,7 @@ TEST(Console, SpecialKeysAndNonAsciiBytesInALineDoNotBreakIt) {
   EXPECT_EQ(5, answer);
 }
 
-TEST(Console, UpperCaseChangesOnlyAToZ) {
+TEST(Console, CaseChangesOnlyAToZ) {
   EXPECT_EQ("FMC", upperCase("fmc"));
   EXPECT_EQ("ABCXYZ", upperCase("aBcXyZ"));
   EXPECT_EQ("Y", upperCase("y"));
@@ -514,6 +515,13 @@ TEST(Console, UpperCaseChangesOnlyAToZ) {
   EXPECT_EQ("09 ,.@[`{~", upperCase("09 ,.@[`{~"));
   EXPECT_EQ("\xe4\xf6\xfc\xc3\xa9", upperCase("\xe4\xf6\xfc\xc3\xa9"));
   EXPECT_EQ(std::string("A\0B", 3), upperCase(std::string("a\0b", 3)));
+  for (int byte = 0; byte < 256; ++byte) {
+    const char ch = static_cast<char>(byte);
+    const bool upper = byte >= 'A' && byte <= 'Z';
+    const bool lower = byte >= 'a' && byte <= 'z';
+    EXPECT_EQ(lower ? static_cast<char>(byte - 32) : ch, upperAscii(ch)) << byte;
+    EXPECT_EQ(upper ? static_cast<char>(byte + 32) : ch, lowerAscii(ch)) << byte;
+  }
 }
 
 const std::regex kNotice("(.*) in module Tollan   at address [0-9A-Fa-f]{4}:[0-9A-Fa-f]{4}");

@@ -11,6 +11,8 @@
 #include <system_error>
 #include <variant>
 
+#include "common/ascii.h"
+
 namespace common {
 namespace {
 
@@ -303,14 +305,12 @@ std::size_t skipBlanks(std::string_view text, std::size_t i) {
   return i;
 }
 
-char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
 int digitValue(char c, int base) {
   int v = -1;
   if (c >= '0' && c <= '9') {
     v = c - '0';
-  } else if (upper(c) >= 'A' && upper(c) <= 'F') {
-    v = upper(c) - 'A' + 10;
+  } else if (upperAscii(c) >= 'A' && upperAscii(c) <= 'F') {
+    v = upperAscii(c) - 'A' + 10;
   }
   return v < base ? v : -1;
 }
@@ -398,7 +398,7 @@ NumberScan roundToFloat(const DecimalText& t, NumberType type, NumberScan scan) 
 bool scanRadix(std::string_view text, std::size_t i, bool negative, NumberType type,
                NumberScan& scan) {
   if (i + 1 >= text.size() || text[i] != '&') return false;
-  char marker = upper(text[i + 1]);
+  char marker = upperAscii(text[i + 1]);
   int base = marker == 'H' ? 16 : marker == 'O' ? 8 : 0;
   if (base == 0) return false;
   std::size_t j = skipBlanks(text, i + 2);
@@ -592,7 +592,7 @@ NumberScan scanNumber(std::string_view text, NumberType type) {
     scan.end = 0;
     return scan;
   }
-  if (j < text.size() && (upper(text[j]) == 'E' || upper(text[j]) == 'D')) {
+  if (j < text.size() && (upperAscii(text[j]) == 'E' || upperAscii(text[j]) == 'D')) {
     j = skipBlanks(text, j + 1);
     bool exponentNegative = false;
     if (j < text.size() && (text[j] == '+' || text[j] == '-')) {

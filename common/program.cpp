@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "common/ascii.h"
 #include "common/console.h"
 #include "common/stop.h"
 #include "common/textfiles.h"
@@ -73,7 +74,7 @@ std::string programName(std::string_view moduleName) {
   std::string name;
   for (char ch : moduleName) {
     if (ch == ' ') break;
-    name += (ch >= 'A' && ch <= 'Z') ? static_cast<char>(ch - 'A' + 'a') : ch;
+    name += lowerAscii(ch);
   }
   return name;
 }
@@ -124,21 +125,5 @@ int runProgram(platform::Driver& driver, platform::Printer* printer, std::string
 }
 
 std::unique_ptr<platform::Driver> makeConsoleDriver() { return platform::chooseConsoleDriver(); }
-
-int handleArguments(int argc, char** argv, std::string_view program, std::string_view usage) {
-  if (argc <= 1) return -1;
-  std::string arg = argv[1];
-  if (argc == 2 && (arg == "-h" || arg == "--help")) {
-    std::printf("%.*s", static_cast<int>(usage.size()), usage.data());
-    return 0;
-  }
-  if (argc == 2 && arg == "--version") {
-    std::printf("%.*s 1.0.0\n", static_cast<int>(program.size()), program.data());
-    return 0;
-  }
-  std::fprintf(stderr, "%.*s: unknown argument '%s' (try --help)\n",
-               static_cast<int>(program.size()), program.data(), arg.c_str());
-  return 2;
-}
 
 }  // namespace common

@@ -28,8 +28,4 @@ int runProgram(platform::Driver& driver, platform::Printer* printer, std::string
 // The driver for standard input and output; platform/driver_choice.h says which and why.
 std::unique_ptr<platform::Driver> makeConsoleDriver();
 
-// Handles -h (or --help) and --version; returns -1 when the program should
-// run, or the exit status to end with.
-int handleArguments(int argc, char** argv, std::string_view program, std::string_view usage);
-
 }  // namespace common

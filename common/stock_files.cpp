@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "common/ascii.h"
 #include "common/console.h"
 #include "common/textfiles.h"
 
@@ -49,11 +50,31 @@ bool fileExists(const std::string& name) {
   return ::stat(name.c_str(), &info) == 0 || errno != ENOENT;
 }
 
-bool sameFile(const std::string& a, const std::string& b) {
-  struct stat first {};
-  struct stat second {};
-  return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 &&
-         first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+InputFiles::InputFiles() {
+  auto add = [this](const std::string& name) {
+    struct stat info {};
+    if (::stat(name.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
+      files_.try_emplace({info.st_dev, info.st_ino}, name);
+    }
+  };
+  add(std::string(kMarketFileName));
+  // Every name ending in ".ARM", plain or not: a file the user keeps is an input to protect.
+  std::vector<std::string> names;
+  std::error_code error;
+  for (std::filesystem::directory_iterator it(".", error), end; !error && it != end;
+       it.increment(error)) {
+    std::string name = it->path().filename().string();
+    if (name.ends_with(kStockFileExtension)) names.push_back(std::move(name));
+  }
+  std::sort(names.begin(), names.end());
+  for (const std::string& name : names) add(name);
+}
+
+std::string InputFiles::sameFileAs(const std::string& name) const {
+  struct stat info {};
+  if (::stat(name.c_str(), &info) != 0) return {};
+  auto found = files_.find({info.st_dev, info.st_ino});
+  return found == files_.end() ? std::string() : found->second;
 }
 
 std::vector<std::string> stockTickersHere() {

@@ -57,16 +57,25 @@ TEST(StockFiles, MissingFileMessageNamesAsManyTickersAsFit) {
   }
 }
 
-TEST(StockFiles, SameFileFollowsSymbolicAndHardLinks) {
+TEST(StockFiles, InputFilesAreFoundThroughSymbolicAndHardLinks) {
   testing_support::ScratchDir dir;
-  dir.write("SPIN.ARM", "1");
-  dir.write("FMC.ARM", "1");
+  for (const char* name : {"SPIN.ARM", "FMC.ARM", "BAD NAME.ARM", "FMC.DAT"}) dir.write(name, "1");
   std::filesystem::create_symlink("SPIN.ARM", dir.path() / "LINK.DAT");
   std::filesystem::create_hard_link(dir.path() / "FMC.ARM", dir.path() / "HARD.DAT");
-  EXPECT_TRUE(sameFile("LINK.DAT", "SPIN.ARM"));
-  EXPECT_TRUE(sameFile("HARD.DAT", "FMC.ARM"));
-  EXPECT_FALSE(sameFile("FMC.ARM", "SPIN.ARM"));
-  EXPECT_FALSE(sameFile("NONE.DAT", "SPIN.ARM"));
+  std::filesystem::create_hard_link(dir.path() / "BAD NAME.ARM", dir.path() / "ODD.DAT");
+  // A link to the market file under a stock file's name still names the market file.
+  std::filesystem::create_symlink("SPIN.ARM", dir.path() / "ALSO.ARM");
+  const InputFiles inputs;
+  std::filesystem::create_hard_link(dir.path() / "FMC.ARM", dir.path() / "NEW.ARM");
+  struct Case {
+    const char* name;
+    const char* input;
+  };
+  const Case cases[] = {
+      {"LINK.DAT", "SPIN.ARM"}, {"HARD.DAT", "FMC.ARM"}, {"ODD.DAT", "BAD NAME.ARM"},
+      {"ALSO.ARM", "SPIN.ARM"}, {"FMC.ARM", "FMC.ARM"},  {"FMC.DAT", ""},
+      {"NONE.DAT", ""},         {"NEW.ARM", "FMC.ARM"}};
+  for (const Case& c : cases) EXPECT_EQ(c.input, inputs.sameFileAs(c.name)) << c.name;
   EXPECT_TRUE(fileExists("LINK.DAT"));
   EXPECT_FALSE(fileExists("NONE.DAT"));
   std::filesystem::create_symlink("NONE.DAT", dir.path() / "DANGLING.ARM");

@@ -15,6 +15,7 @@
 
 #include "common/stop.h"
 #include "platform/machine.h"
+#include "platform/write_all.h"
 
 namespace common {
 namespace {
@@ -60,23 +61,10 @@ int cutOldContent(Channel& c) {
 // error number. What a failed write left of an unfinished line is cut off
 // again, so the file ends in its last complete line.
 int flushChannel(Channel& c, std::size_t bytes) {
-  std::size_t done = 0;
-  int error = 0;
-  while (done < bytes) {
-    ssize_t n = ::write(c.fd, c.buffer.data() + done, bytes - done);
-    if (n < 0 && errno == EINTR) {
-      if (platform::interruptSignal) {
-        error = EINTR;
-        break;
-      }
-      continue;
-    }
-    if (n <= 0) {
-      error = n < 0 ? errno : EIO;
-      break;
-    }
-    done += static_cast<std::size_t>(n);
-  }
+  const platform::Written written =
+      platform::writeAll(c.fd, std::string_view(c.buffer).substr(0, bytes), true);
+  const std::size_t done = written.bytes;
+  int error = written.error;
   if (error != 0) {
     std::size_t kept = 0;
     if (done > 0) {

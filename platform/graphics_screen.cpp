@@ -50,7 +50,8 @@ void GraphicsScreen::clear(std::uint8_t colour) {
   ++generation_;
 }
 
-void GraphicsScreen::line(float x1, float y1, float x2, float y2, std::uint8_t colour) {
+void GraphicsScreen::line(float x1, float y1, float x2, float y2, std::uint8_t colour,
+                          PixelBox inside) {
   if (!std::isfinite(x1) || !std::isfinite(y1) || !std::isfinite(x2) || !std::isfinite(y2)) return;
   double ax = x1, ay = y1, bx = x2, by = y2;
   // Pull far end points in along the line (Liang-Barsky on a wide box).
@@ -83,7 +84,8 @@ void GraphicsScreen::line(float x1, float y1, float x2, float y2, std::uint8_t c
   int ddx = std::abs(xb - xa), ddy = -std::abs(yb - ya);
   int err = ddx + ddy;
   for (;;) {
-    setPixel(xa, ya, colour);
+    if (xa >= inside.left && xa <= inside.right && ya >= inside.top && ya <= inside.bottom)
+      setPixel(xa, ya, colour);
     if (xa == xb && ya == yb) break;
     int e2 = 2 * err;
     if (e2 >= ddy) {

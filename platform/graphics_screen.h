@@ -12,6 +12,14 @@ inline constexpr int kGraphicsHeight = 350;
 inline constexpr int kCellWidth = 8;
 inline constexpr int kCellHeight = 14;
 
+// A rectangle of pixels, both corners included.
+struct PixelBox {
+  int left = 0;
+  int top = 0;
+  int right = kGraphicsWidth - 1;
+  int bottom = kGraphicsHeight - 1;
+};
+
 // The 640 x 350 sixteen-colour graphics screen: one colour index per pixel,
 // origin at the top left, y growing downwards.
 class GraphicsScreen {
@@ -27,8 +35,10 @@ class GraphicsScreen {
   void setPixel(int x, int y, std::uint8_t colour);
   void clear(std::uint8_t colour);
   // A solid line; the end points are rounded to the nearest pixel, a half
-  // going to the even neighbour, and the parts off the screen are clipped.
-  void line(float x1, float y1, float x2, float y2, std::uint8_t colour);
+  // going to the even neighbour, and the parts outside `inside` (by default
+  // the screen) are clipped. The pixels drawn inside the box are those of the
+  // whole line, so that a clipped line is the same line with its ends cut off.
+  void line(float x1, float y1, float x2, float y2, std::uint8_t colour, PixelBox inside = {});
   // Draws one character of the bundled 8 x 14 font into text cell (row, column),
   // both numbered from 1, foreground pixels in fg and the rest in bg.
   void drawGlyph(int row, int column, unsigned char ch, std::uint8_t fg, std::uint8_t bg);

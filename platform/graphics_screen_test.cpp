@@ -111,6 +111,30 @@ TEST(GraphicsScreen, SteepLineLeavingTheBottomKeepsItsSlope) {
   EXPECT_EQ(349, lowest);
 }
 
+TEST(GraphicsScreen, LineInABoxKeepsThePixelsOfTheWholeLine) {
+  const PixelBox plot{40, 0, 560, 300};
+  struct Case {
+    float x1, y1, x2, y2;
+  };
+  const Case cases[] = {
+      {40, 150, 560, 450},  {40, 150, 60, 343.8f}, {300, -60, 310, 20}, {30, 10, 600, 20},
+      {100, 100, 200, 200}, {40, 0, 560, 300},     {50, 301, 60, 349},  {100, 350, 120, 500},
+  };
+  for (const Case& c : cases) {
+    Points expected;
+    for (const auto& p : drawn(c.x1, c.y1, c.x2, c.y2))
+      if (p.first >= plot.left && p.first <= plot.right && p.second >= plot.top &&
+          p.second <= plot.bottom)
+        expected.insert(p);
+    auto screen = std::make_unique<GraphicsScreen>();
+    screen->line(c.x1, c.y1, c.x2, c.y2, 12, plot);
+    EXPECT_EQ(expected, pixelsOf(*screen, 12)) << c.x1 << "," << c.y1 << " " << c.x2 << "," << c.y2;
+  }
+  auto screen = std::make_unique<GraphicsScreen>();
+  screen->line(40, 150, 60, 343.8f, 12, plot);
+  EXPECT_EQ(300, pixelsOf(*screen, 12).rbegin()->second);
+}
+
 TEST(GraphicsScreen, GlyphFillsItsCell) {
   struct Case {
     int row, column;

@@ -9,22 +9,14 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/write_all.h"
+
 namespace platform {
 namespace {
 
 extern "C" void onInterruptSignal(int number) {
   interruptNumber = number;
   interruptSignal = 1;
-}
-
-// Writes all bytes, resuming after signals; stops quietly at an error.
-void writeAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
 }
 
 }  // namespace

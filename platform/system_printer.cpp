@@ -11,22 +11,13 @@
 #include <string>
 #include <utility>
 
+#include "platform/write_all.h"
+
 namespace platform {
 namespace {
 
 // Ends each job in the printer file, as a printer ends a page.
 constexpr std::string_view kFormFeed = "\f";
-
-// Writes all bytes, resuming after signals and partial writes.
-bool writeAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
 
 // Runs a program directly (no shell) with input on its standard input and
 // its standard output collected; its errors are discarded. Returns the exit
@@ -64,7 +55,7 @@ int runCommand(const std::vector<std::string>& args, std::string_view input, std
   sigemptyset(&pipeSignal);
   sigaddset(&pipeSignal, SIGPIPE);
   pthread_sigmask(SIG_BLOCK, &pipeSignal, &previous);
-  bool sent = writeAll(in[1], input);
+  bool sent = writeAll(in[1], input).ok();
   ::close(in[1]);
   if (!sent) {
     timespec none{0, 0};
@@ -150,7 +141,7 @@ class SystemPrinter : public Printer {
     whole += "\r\n";
     // One write per line, so that a line is in the file whole or not at all
     // unless the disk fills in its middle.
-    fileOk_ = fd_ >= 0 && writeAll(fd_, whole);
+    fileOk_ = fd_ >= 0 && writeAll(fd_, whole).ok();
     return fileOk_;
   }
 

@@ -28,6 +28,7 @@
 #include "platform/terminal_output.h"
 #include "platform/terminal_probe.h"
 #include "platform/window_presenter.h"
+#include "platform/write_all.h"
 
 namespace platform {
 namespace {
@@ -80,21 +81,6 @@ void installFatalSignalHandlers() {
 bool localeIsUtf8() {
   const char* codeset = nl_langinfo(CODESET);
   return codeset != nullptr && std::string_view(codeset) == "UTF-8";
-}
-
-// Writes all of `bytes`, waiting while the terminal is slow to take them.
-void writeAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-    if (written > 0) {
-      bytes.remove_prefix(static_cast<std::size_t>(written));
-    } else if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      pollfd output{fd, POLLOUT, 0};
-      ::poll(&output, 1, kWaitSliceMs);
-    } else if (written == 0 || errno != EINTR) {
-      return;
-    }
-  }
 }
 
 // A string capability of the terminal, empty when it has none.
@@ -235,12 +221,7 @@ class TerminalDriver final : public Driver {
     whole += '\n';
     // Straight to the descriptor: curses may have given standard output a
     // buffer of its own, which is gone with its screen.
-    for (std::string_view rest = whole; !rest.empty();) {
-      const ssize_t n = ::write(STDOUT_FILENO, rest.data(), rest.size());
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      rest.remove_prefix(static_cast<std::size_t>(n));
-    }
+    writeAll(STDOUT_FILENO, whole);
   }
 
  private:

@@ -1,5 +1,6 @@
 #include "platform/window_presenter.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "platform/key_decoder.h"
@@ -56,6 +57,10 @@ bool pressKey(const SDL_KeyboardEvent& event, Keyboard& keyboard) {
 
 }  // namespace
 
+int windowFactor(int usableWidth, int usableHeight) {
+  return std::max(1, std::min(usableWidth / kWindowWidth, usableHeight / kWindowHeight));
+}
+
 std::unique_ptr<WindowPresenter> WindowPresenter::open(std::string_view title,
                                                        std::string* whyNot) {
   std::string why;
@@ -88,10 +93,7 @@ std::unique_ptr<WindowPresenter> WindowPresenter::openWindow(std::string_view ti
   std::unique_ptr<WindowPresenter> presenter(new WindowPresenter());
   int scale = 1;
   SDL_Rect usable;
-  if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w >= 2 * kWindowWidth + 64 &&
-      usable.h >= 2 * kWindowHeight + 64) {
-    scale = 2;
-  }
+  if (SDL_GetDisplayUsableBounds(0, &usable) == 0) scale = windowFactor(usable.w, usable.h);
   const std::string name(title.empty() ? kTitle : title);
   presenter->window_ =
       SDL_CreateWindow(name.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,

@@ -19,6 +19,11 @@ inline constexpr int kWindowWidth = 640;
 // 350 rows shown 480 high: the 4:3 shape of the monitor the screen was made for.
 inline constexpr int kWindowHeight = kShownHeight;
 
+// The whole factor at which the window opens on a display whose usable area
+// (the screen less its panels) is usableWidth x usableHeight: the largest at
+// which kWindowWidth x kWindowHeight fits, and 1 where not even that fits.
+int windowFactor(int usableWidth, int usableHeight);
+
 // A desktop window that shows the graphics screen and passes the keys typed
 // in it to the keyboard.
 class WindowPresenter {

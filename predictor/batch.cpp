@@ -27,18 +27,14 @@ using common::kStockFields;
 constexpr int kCountChannel = 1;
 static_assert(kMaxDays == common::kMaxRunDays);
 
-constexpr std::string_view kRunOption = "--run";
-constexpr std::string_view kCsvOption = "--csv";
-constexpr std::string_view kEndOfOptions = "--";
-
 constexpr std::string_view kCsvHeader =
     "ticker,last_date,last_price,next_price,change_pct,p_last,avg_p,avg_ratio,days\n";
 
 // The last sets of a run that reached the end of its data, kept for the dumps.
 struct FinalSets {
-  RegressionWindows windows;
-  History actualPrices{};
-  Window predictions{};
+  model::RegressionWindows windows;
+  model::History actualPrices{};
+  model::Window predictions{};
 };
 
 struct TickerRun {
@@ -47,15 +43,17 @@ struct TickerRun {
 };
 
 // Where a run was when it stopped, for its error line.
-enum class Stage { StockFiles, MarketFile, Days };
+enum class Stage { StockFile, MarketFile, ResultFile, Days };
 
 std::string stopText(const common::StopNotice& stop, Stage stage, const RunState& run) {
   const std::string& ticker = run.chart.ticker;
   switch (stage) {
-    case Stage::StockFiles:
-      return stop.message + " when opening " + ticker + ".ARM and " + ticker + ".DAT";
+    case Stage::StockFile:
+      return stop.message + " when opening " + ticker + std::string(common::kStockFileExtension);
     case Stage::MarketFile:
       return stop.message + " when opening SPIN.ARM";
+    case Stage::ResultFile:
+      return stop.message + " when opening " + ticker + ".DAT";
     case Stage::Days:
       break;
   }
@@ -77,8 +75,21 @@ void takeFigures(const RunState& run, BatchResult& result) {
   result.days = run.n;
 }
 
+// A record count as a message gives it: past what a run reads, only that it is more.
+std::string daysText(int days) {
+  return days > kMaxDays ? "more than " + std::to_string(kMaxDays) : std::to_string(days);
+}
+
+// The reason a file the batch writes must not be written, or empty: it is
+// the market file or a stock file under another name.
+std::string linkRefusal(const common::InputFiles& inputs, const std::string& output) {
+  const std::string input = inputs.sameFileAs(output);
+  return input.empty() ? input : output + " is the same file as " + input + ": not run";
+}
+
 // The day loop of runPrediction without its screen; a stop ends only this run.
-void runTicker(const std::string& ticker, std::optional<int> requiredDays, TickerRun& out) {
+void runTicker(const std::string& ticker, const common::InputFiles& inputs,
+               std::optional<int> requiredDays, TickerRun& out) {
   BatchResult& result = out.result;
   result.ticker = ticker;
   if (requiredDays) {
@@ -86,8 +97,8 @@ void runTicker(const std::string& ticker, std::optional<int> requiredDays, Ticke
     const std::optional<int> days = recordCountOf(name, kStockFields);
     if (days != requiredDays) {
       result.skipped = true;
-      result.error = days ? name + " has " + std::to_string(*days) + " days, SPIN.ARM " +
-                                std::to_string(*requiredDays) + ": not run"
+      result.error = days ? name + " has " + daysText(*days) + " days, SPIN.ARM " +
+                                daysText(*requiredDays) + ": not run"
                           : name + " does not hold whole records of six numbers: not run";
       return;
     }
@@ -98,13 +109,22 @@ void runTicker(const std::string& ticker, std::optional<int> requiredDays, Ticke
     result.error = resultFile + " is the name of a dump file: not run";
     return;
   }
+  if (common::isPlainFileName(resultFile)) {
+    result.error = linkRefusal(inputs, resultFile);
+    if (!result.error.empty()) return;
+  }
   auto run = std::make_unique<RunState>();
+  run->chart.ticker = ticker;
   common::Files files;
-  Stage stage = Stage::StockFiles;
+  Stage stage = Stage::StockFile;
   try {
-    openStockFiles(files, *run, ticker);
+    // Both inputs first, so that the result file is written over only when the run can start.
+    files.openFile(ticker + std::string(common::kStockFileExtension), common::FileMode::Input,
+                   kStockChannel);
     stage = Stage::MarketFile;
     openMarketFile(files);
+    stage = Stage::ResultFile;
+    files.openFile(resultFile, common::FileMode::Output, kResultChannel);
     stage = Stage::Days;
     DayEnd end = DayEnd::Next;
     for (run->n = 1; run->n <= kMaxDays; ++run->n) {
@@ -170,38 +190,16 @@ std::string padRight(const std::string& text, std::size_t width) {
   return text.size() >= width ? text : text + std::string(width - text.size(), ' ');
 }
 
-int usageError(const std::string& message) {
-  std::fprintf(stderr, "tollan: %s (try --help)\n", message.c_str());
-  return 2;
-}
-
-// The tickers of the stock files that have the market file's day count.
-std::vector<std::string> directoryTickers(std::vector<std::string>& notes) {
-  std::vector<std::string> tickers;
-  for (const std::string& name : common::stockFileNames()) {
-    std::string ticker = common::tickerOf(name);
-    // A run types its ticker in capitals, so it could never open this file.
-    if (common::upperCase(ticker) != ticker) {
-      notes.push_back(name + ": the ticker of a stock file is in capitals: not run");
-      continue;
-    }
-    tickers.push_back(std::move(ticker));
-  }
-  return tickers;
-}
-
-bool writeOut(const std::string& text) {
-  return std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
-}
-
 }  // namespace
 
-std::optional<int> recordCountOf(const std::string& fileName, int fieldsPerRecord) {
+std::optional<int> recordCountOf(const std::string& fileName, int fieldsPerRecord, int atMost) {
   try {
     common::Files files;
     files.openFile(fileName, common::FileMode::Input, kCountChannel);
     long fields = 0;
+    const long enough = static_cast<long>(atMost) * fieldsPerRecord;
     while (!files.atEnd(kCountChannel)) {
+      if (fields == enough) return atMost;
       files.readNumber(kCountChannel);
       ++fields;
     }
@@ -210,6 +208,16 @@ std::optional<int> recordCountOf(const std::string& fileName, int fieldsPerRecor
   } catch (const common::StopNotice&) {
     return std::nullopt;
   }
+}
+
+std::string dumpRefusal() {
+  const common::InputFiles inputs;
+  for (std::string_view dump : {kRegressionDumpFile, kLastSetDumpFile}) {
+    if (std::string refusal = linkRefusal(inputs, std::string(dump)); !refusal.empty()) {
+      return refusal;
+    }
+  }
+  return {};
 }
 
 std::vector<BatchResult> runBatch(const std::vector<std::string>& tickers, unsigned threads,
@@ -221,9 +229,18 @@ std::vector<BatchResult> runBatch(const std::vector<std::string>& tickers, unsig
     if (seen.insert(ticker).second) unique.push_back(ticker);
   }
   std::vector<TickerRun> runs(unique.size());
-  common::forEachInParallel(runs.size(), threads,
-                            [&](std::size_t i) { runTicker(unique[i], requiredDays, runs[i]); });
-  writeDumps(runs);
+  if (const std::string refusal = dumpRefusal(); !refusal.empty()) {
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+      runs[i].result.ticker = unique[i];
+      runs[i].result.error = refusal;
+    }
+  } else {
+    const common::InputFiles inputs;
+    common::forEachInParallel(runs.size(), threads, [&](std::size_t i) {
+      runTicker(unique[i], inputs, requiredDays, runs[i]);
+    });
+    writeDumps(runs);
+  }
   std::vector<BatchResult> results;
   results.reserve(runs.size());
   for (TickerRun& run : runs) results.push_back(std::move(run.result));
@@ -303,64 +320,6 @@ std::string batchCsv(const std::vector<BatchResult>& ranked) {
     csv += '\n';
   }
   return csv;
-}
-
-std::optional<int> batchCommand(int argc, char** argv) {
-  bool run = false;
-  bool csv = false;
-  int first = 1;
-  for (; first < argc; ++first) {
-    const std::string_view arg = argv[first];
-    if (arg == kRunOption) {
-      run = true;
-    } else if (arg == kCsvOption) {
-      csv = true;
-    } else if (arg == kEndOfOptions && (run || csv)) {
-      ++first;
-      break;
-    } else if (arg.starts_with('-') && (run || csv)) {
-      return usageError("unknown option '" + std::string(arg) + "'");
-    } else {
-      break;
-    }
-  }
-  if (!run && !csv) return std::nullopt;
-  if (!run) return usageError("--csv goes with --run");
-
-  std::vector<std::string> notes;
-  std::vector<std::string> tickers;
-  std::optional<int> requiredDays;
-  if (first < argc) {
-    for (int i = first; i < argc; ++i) tickers.push_back(common::upperCase(argv[i]));
-  } else {
-    requiredDays = recordCountOf(std::string(common::kMarketFileName), kMarketFields);
-    if (!requiredDays) {
-      const bool exists = std::filesystem::exists(common::kMarketFileName);
-      std::fprintf(stderr, "tollan: SPIN.ARM: %s\n",
-                   exists ? "does not hold whole records of three numbers" : "File not found");
-      return 1;
-    }
-    tickers = directoryTickers(notes);
-  }
-
-  const std::vector<BatchResult> results = runBatch(tickers, 0, requiredDays);
-  const std::vector<BatchResult> ranked = rankedResults(results);
-  bool allRan = !ranked.empty();
-  for (const BatchResult& result : results) {
-    if (result.ran()) continue;
-    notes.push_back(result.ticker + ": " + result.error);
-    if (!result.skipped) allRan = false;
-  }
-  bool written = true;
-  if (results.empty()) {
-    notes.emplace_back("no stock file TICKER.ARM in this directory");
-  } else {
-    written = writeOut(csv ? batchCsv(ranked) : batchTable(ranked));
-    written = std::fflush(stdout) == 0 && written;
-    if (!written) notes.emplace_back("the table could not be written");
-  }
-  for (const std::string& note : notes) std::fprintf(stderr, "tollan: %s\n", note.c_str());
-  return allRan && written ? 0 : 1;
 }
 
 }  // namespace predictor

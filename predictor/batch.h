@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "common/stock_files.h"
 #include "predictor/run.h"
 
 namespace predictor {
@@ -34,7 +35,9 @@ struct BatchResult {
 // ticker that reached the end of its data. With more than one ticker the runs
 // share out `threads` threads (0: one per core); no run touches the machine.
 // With requiredDays set, a ticker whose stock file does not have that many
-// records is skipped, and its result says so in `error`.
+// records is skipped, and its result says so in `error`. No file that is the
+// market file or a stock file of the directory under another name is written:
+// such a result file refuses its ticker, such a dump file every ticker.
 std::vector<BatchResult> runBatch(const std::vector<std::string>& tickers, unsigned threads = 0,
                                   std::optional<int> requiredDays = std::nullopt);
 
@@ -47,12 +50,14 @@ std::string batchTable(const std::vector<BatchResult>& ranked);
 std::string batchCsv(const std::vector<BatchResult>& ranked);
 
 // The records of a data file of the current directory as the run reads them
-// (fieldsPerRecord numbers each); nullopt when the file cannot be read whole
-// or ends inside a record.
-std::optional<int> recordCountOf(const std::string& fileName, int fieldsPerRecord);
+// (fieldsPerRecord numbers each), counted up to atMost: a file with more gives
+// atMost, one more than a run reads, without being read further. nullopt
+// when the file cannot be read as far or ends inside a record.
+std::optional<int> recordCountOf(const std::string& fileName, int fieldsPerRecord,
+                                 int atMost = common::kMaxRunDays + 1);
 
-// `tollan --run [--csv] [TICKER...]`: the exit status of the batch run, or
-// nullopt when the arguments ask for something else.
-std::optional<int> batchCommand(int argc, char** argv);
+// Why no run of a batch may start, or empty: a dump file is the market file
+// or a stock file of the directory, through a symbolic or a hard link.
+std::string dumpRefusal();
 
 }  // namespace predictor

@@ -158,11 +158,11 @@ TEST(Batch, FailingTickersGetTheirErrorAndTheOthersStillRun) {
   };
   const Case cases[] = {
       {"GOOD", ""},
-      {"MISSING", "File not found when opening MISSING.ARM and MISSING.DAT"},
+      {"MISSING", "File not found when opening MISSING.ARM"},
       {"LATE", "DATE SEQUENCE ERROR at day 25: LATE.ARM has 930126, SPIN.ARM 930125"},
       {"SHORT", "SHORT.ARM ends at day 29, SPIN.ARM has more records"},
       {"TINY", "TINY.ARM has 5 records: a run needs at least 10 days"},
-      {"BAD/NAME", "Bad file name when opening BAD/NAME.ARM and BAD/NAME.DAT"},
+      {"BAD/NAME", "Bad file name when opening BAD/NAME.ARM"},
       {"V2C9", "V2C9.DAT is the name of a dump file: not run"},
       {"LONG", "SPIN.ARM ends at day 30, LONG.ARM has more records"},
   };
@@ -186,6 +186,67 @@ TEST(Batch, FailingTickersGetTheirErrorAndTheOthersStillRun) {
   const std::vector<BatchResult> ranked = rankedResults(results);
   ASSERT_EQ(1u, ranked.size());
   EXPECT_EQ("GOOD", ranked[0].ticker);
+}
+
+TEST(Batch, NoFileIsWrittenBeforeEveryInputIsThere) {
+  ScratchDir dir;
+  writeStock(dir, "FMC", 20);
+  dir.write("FMC.DAT", "keep\r\n");
+  const std::vector<BatchResult> results = runBatch({"FMC", "NONE"});
+  ASSERT_EQ(2u, results.size());
+  EXPECT_EQ("File not found when opening SPIN.ARM", results[0].error);
+  EXPECT_EQ("File not found when opening NONE.ARM", results[1].error);
+  EXPECT_EQ("keep\r\n", dir.read("FMC.DAT"));
+  EXPECT_FALSE(dir.exists("NONE.DAT"));
+}
+
+// A file a batch writes that is an input under another name: what it is
+// linked to, how, and what the batch then says.
+struct LinkCase {
+  const char* output;
+  const char* input;
+  bool hard;
+  const char* error;
+};
+
+const LinkCase kLinkCases[] = {
+    {"FMC.DAT", "SPIN.ARM", false, "FMC.DAT is the same file as SPIN.ARM: not run"},
+    {"FMC.DAT", "SPIN.ARM", true, "FMC.DAT is the same file as SPIN.ARM: not run"},
+    {"FMC.DAT", "FMC.ARM", true, "FMC.DAT is the same file as FMC.ARM: not run"},
+    {"FMC.DAT", "GHV.ARM", false, "FMC.DAT is the same file as GHV.ARM: not run"},
+    {"FMC.DAT", "GHV.ARM", true, "FMC.DAT is the same file as GHV.ARM: not run"},
+    {"V6C9.DAT", "SPIN.ARM", false, "V6C9.DAT is the same file as SPIN.ARM: not run"},
+    {"V6C9.DAT", "GHV.ARM", true, "V6C9.DAT is the same file as GHV.ARM: not run"},
+    {"V2C9.DAT", "SPIN.ARM", true, "V2C9.DAT is the same file as SPIN.ARM: not run"},
+    {"V2C9.DAT", "FMC.ARM", false, "V2C9.DAT is the same file as FMC.ARM: not run"},
+};
+
+TEST(Batch, FilesThatAreInputsUnderAnotherNameAreNotWritten) {
+  for (const LinkCase& c : kLinkCases) {
+    SCOPED_TRACE(std::string(c.output) + (c.hard ? " hard" : " symbolic") + " link to " + c.input);
+    ScratchDir dir;
+    writeMarket(dir, 20);
+    writeStock(dir, "FMC", 20);
+    writeStock(dir, "CC", 20);
+    // GHV is no ticker of this batch, and its file is no stock file of the market's length.
+    dir.write("GHV.ARM", "old stock\r\n");
+    if (c.hard) {
+      std::filesystem::create_hard_link(c.input, c.output);
+    } else {
+      std::filesystem::create_symlink(c.input, c.output);
+    }
+    const std::string inputs[] = {dir.read("SPIN.ARM"), dir.read("FMC.ARM"), dir.read("GHV.ARM")};
+    const bool dump = std::string(c.output) != "FMC.DAT";
+    EXPECT_EQ(dump ? c.error : "", dumpRefusal());
+    const std::vector<BatchResult> results = runBatch({"CC", "FMC"}, 2);
+    ASSERT_EQ(2u, results.size());
+    EXPECT_EQ(dump ? c.error : "", results[0].error);
+    EXPECT_EQ(c.error, results[1].error);
+    EXPECT_EQ(inputs[0], dir.read("SPIN.ARM"));
+    EXPECT_EQ(inputs[1], dir.read("FMC.ARM"));
+    EXPECT_EQ(inputs[2], dir.read("GHV.ARM"));
+    EXPECT_EQ(!dump, dir.exists("CC.DAT"));
+  }
 }
 
 TEST(Batch, MoreThanTheDaysARunReadsIsAnError) {
@@ -304,6 +365,21 @@ TEST(Batch, TableAndCsvShowEveryColumnAndNoFiguresWithoutARatedSet) {
       batchCsv({full, none}));
 }
 
+TEST(Batch, PricesOfTensOfThousandsStandWholeInTheirColumns) {
+  BatchResult big = rated("BIG", 1.25f);
+  big.lastDate = 70103;
+  big.lastPrice = 54321.5f;
+  big.nextPrice = 99999.75f;
+  big.days = 500;
+  BatchResult small = rated("SMALL", 1);
+  small.lastPrice = 20.5f;
+  small.nextPrice = 20.25f;
+  small.days = 500;
+  const std::string table = batchTable({big, small});
+  EXPECT_NE(std::string::npos, table.find("\nBIG         70103   54321.500   99999.750")) << table;
+  EXPECT_NE(std::string::npos, table.find("\nSMALL           0      20.500      20.250")) << table;
+}
+
 TEST(Batch, RecordCountsAreWholeRecordsOrNone) {
   ScratchDir dir;
   writeMarket(dir, 12);
@@ -316,29 +392,22 @@ TEST(Batch, RecordCountsAreWholeRecordsOrNone) {
   EXPECT_EQ(std::nullopt, recordCountOf("NONE.ARM", 6));
 }
 
-TEST(Batch, CommandLineThatIsNotABatchRunOrIsWrong) {
-  struct Case {
-    std::vector<std::string> arguments;
-    std::optional<int> status;
-  };
-  const Case cases[] = {
-      {{}, std::nullopt},
-      {{"--help"}, std::nullopt},
-      {{"--version"}, std::nullopt},
-      {{"FMC"}, std::nullopt},
-      {{"--csv"}, 2},
-      {{"--csv", "FMC"}, 2},
-      {{"--run", "--bogus"}, 2},
-      {{"--run", "--csv", "-x"}, 2},
-  };
-  for (const Case& c : cases) {
-    std::vector<std::string> words = {"tollan"};
-    words.insert(words.end(), c.arguments.begin(), c.arguments.end());
-    std::vector<char*> argv;
-    for (std::string& word : words) argv.push_back(word.data());
-    EXPECT_EQ(c.status, batchCommand(static_cast<int>(argv.size()), argv.data()))
-        << testing::PrintToString(c.arguments);
-  }
+TEST(Batch, RecordCountsStopOneRecordPastWhatARunReads) {
+  ScratchDir dir;
+  // Nothing after the 561st record is read: a broken tail cannot change the count.
+  std::string text;
+  for (int i = 0; i < kMaxDays + 1; ++i) text += stockLine(i, dateOf(i));
+  dir.write("LONG.ARM", text + "x,y\r\n");
+  dir.write("FULL.ARM", text.substr(0, text.rfind("\r\n", text.size() - 3) + 2));
+  EXPECT_EQ(kMaxDays + 1, recordCountOf("LONG.ARM", 6));
+  EXPECT_EQ(kMaxDays, recordCountOf("FULL.ARM", 6));
+  EXPECT_EQ(3, recordCountOf("LONG.ARM", 6, 3));
+  writeMarket(dir, kMaxDays + 40);
+  writeStock(dir, "SHORT", 30);
+  const std::vector<BatchResult> results =
+      runBatch({"SHORT"}, 1, recordCountOf("SPIN.ARM", common::kMarketFields));
+  ASSERT_EQ(1u, results.size());
+  EXPECT_EQ("SHORT.ARM has 30 days, SPIN.ARM more than 560: not run", results[0].error);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <variant>
 
+#include "common/ascii.h"
 #include "common/console.h"
 #include "common/numbers.h"
 #include "platform/text_screen.h"

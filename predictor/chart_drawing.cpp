@@ -7,6 +7,7 @@
 
 #include "common/console.h"
 #include "common/numbers.h"
+#include "platform/graphics_screen.h"
 
 namespace predictor {
 namespace {
@@ -21,6 +22,10 @@ constexpr int kFrameColour = 7;
 constexpr int kPriceColour = 12;
 constexpr int kChangeColour = 10;
 constexpr int kOscillatorColour = 14;
+
+// The series are clipped to the plot: from its left to its right edge, and from
+// y 0, where the highest price lies, to the bottom edge.
+constexpr platform::PixelBox kPlotBox{kPlotLeft, 0, kPlotLeft + kPlotWidth, kPlotBottom};
 
 struct FrameLine {
   int x1, y1, x2, y2;
@@ -108,7 +113,8 @@ void printDayLabels(const ChartData& chart, const ChartRequest& request) {
 }
 
 // A day whose price or change is 0 starts no segment of that line; the
-// oscillator follows the change line.
+// oscillator follows the change line. A value beyond its scale draws its
+// segments up to the plot's edge, never over the labels and the footer.
 void drawSeries(const ChartData& chart, const ChartRequest& request, const PriceScale& scale) {
   const int firstDay = firstDayOf(request);
   // There is a segment only when nPlot is at least 2, so dayX has a step.
@@ -119,13 +125,13 @@ void drawSeries(const ChartData& chart, const ChartRequest& request, const Price
     const float fromPrice = plottedPrice(chart, i - 1);
     if (fromPrice != 0)
       common::drawLine(x1, priceY(scale, fromPrice), x2, priceY(scale, plottedPrice(chart, i)),
-                       kPriceColour);
+                       kPriceColour, kPlotBox);
     const float fromChange = plottedChange(chart, i - 1);
     if (fromChange != 0) {
-      common::drawLine(x1, changeY(fromChange), x2, changeY(plottedChange(chart, i)),
-                       kChangeColour);
+      common::drawLine(x1, changeY(fromChange), x2, changeY(plottedChange(chart, i)), kChangeColour,
+                       kPlotBox);
       if (request.oscillator)
-        common::drawLine(x1, chart.osc[i - 1], x2, chart.osc[i], kOscillatorColour);
+        common::drawLine(x1, chart.osc[i - 1], x2, chart.osc[i], kOscillatorColour, kPlotBox);
     }
   }
 }

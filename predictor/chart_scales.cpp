@@ -9,6 +9,7 @@ namespace predictor {
 namespace {
 
 constexpr float kPriceMinStart = 3000;
+constexpr float kWholeLabelFrom = 10000;
 constexpr float kChangeLimit = 10;
 constexpr double kPixelsPerPercent = 30;
 constexpr double kZeroChangeY = 150;
@@ -60,6 +61,9 @@ float dayX(int k, int nPlot) {
 }
 
 std::string priceLabel(float value) {
+  // From 10000 on the first four characters would cut the price; its whole
+  // units fill the five cells left of the plot.
+  if (value >= kWholeLabelFrom) return std::to_string(static_cast<long>(value));
   std::string text = common::numberText(value).substr(0, 5);
   return text.size() > 4 ? text.substr(text.size() - 4) : text;
 }

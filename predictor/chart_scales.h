@@ -49,7 +49,8 @@ float changeY(float change);
 // The pixel column of the k-th day from the chart's first day; nPlot is at least 2.
 float dayX(int k, int nPlot);
 
-// The first five characters of the free form, and of those the last four.
+// The first five characters of the free form, and of those the last four;
+// from 10000 on the whole units.
 std::string priceLabel(float value);
 
 }  // namespace predictor

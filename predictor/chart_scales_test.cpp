@@ -130,7 +130,7 @@ TEST(ChartScales, PriceRowsRunFromTheMaximumDown) {
   for (const Case& c : cases) EXPECT_EQ(c.y, priceY(s, c.price)) << c.price;
 }
 
-TEST(ChartScales, PriceLabelsAreTheLastFourOfFiveCharacters) {
+TEST(ChartScales, PriceLabelsAreTheLastFourOfFiveCharactersOrTheWholeUnits) {
   struct Case {
     float value;
     const char* label;
@@ -144,7 +144,10 @@ TEST(ChartScales, PriceLabelsAreTheLastFourOfFiveCharacters) {
       {3000, "3000"},
       {3001, "3001"},
       {0.0372f, ".037"},
-      {123456, "1234"},
+      // From 10000 on the label is the whole units, five cells wide.
+      {9999.9f, "9999"},
+      {12345.6f, "12345"},
+      {99999.99f, "99999"},
       // The sign of a long negative value is the character that is cut.
       {-1.5f, "-1.5"},
       {-12.5f, "12.5"},

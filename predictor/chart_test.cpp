@@ -232,6 +232,16 @@ TEST(Chart, PriceLabelsAreFourCharactersOfTheFreeForm) {
   }
 }
 
+TEST(Chart, PriceLabelsOfTensOfThousandsAreWholeUnits) {
+  ChartData in = hundredRecords();
+  for (int i = 51; i <= 100; ++i) in.price[i] = i % 2 == 0 ? 12345.6f : 1435.31f;
+  ChartRun run = runChart(in, "50\n100\nN\n\nQ\n");
+  ASSERT_NE(nullptr, run.frame());
+  EXPECT_EQ("12345", run.text(1, 1, 5));
+  EXPECT_EQ("6890 ", run.text(11, 1, 5));
+  EXPECT_EQ("1435 ", run.text(22, 1, 5));
+}
+
 TEST(Chart, LongTickerStartsARowOfItsOwnInTheFooter) {
   // The ticker is a second item: when it does not fit beside "STOCK SYMBOL "
   // it goes to row 24, and its line break scrolls the text up one row.
@@ -317,6 +327,15 @@ TEST(Chart, FrameLinesWithoutData) {
   EXPECT_EQ(0, g.pixel(100, 0));
 }
 
+// The pixels of a line that lie in the plot, from its left to its right edge
+// and from y 0 to the bottom edge.
+Points insidePlot(const Points& line) {
+  Points inside;
+  for (const auto& p : line)
+    if (p.first >= 40 && p.first <= 560 && p.second >= 0 && p.second <= 300) inside.insert(p);
+  return inside;
+}
+
 TEST(Chart, PercentBeyondTenIsLimitedAndClipped) {
   ChartData in = hundredRecords();
   for (int i = 1; i <= 100; ++i) in.pctDiff[i] = 0.5f;
@@ -332,14 +351,53 @@ TEST(Chart, PercentBeyondTenIsLimitedAndClipped) {
     Points seg = linePixels(xOf(i - 1, 51, 50), y(i - 1), xOf(i, 51, 50), y(i));
     expected.insert(seg.begin(), seg.end());
   }
-  EXPECT_EQ(expected, plotPixels(run.pixels(), kGreen));
+  EXPECT_EQ(insidePlot(expected), plotPixels(run.pixels(), kGreen));
   // -12 counts as -10 (y 450) and +7 lies at y -60: the line from one to the
-  // other crosses the whole screen.
+  // other crosses the whole plot, and stops at its edges.
   std::set<int> rows;
   for (const auto& p : plotPixels(run.pixels(), kGreen)) rows.insert(p.second);
   EXPECT_EQ(0, *rows.begin());
-  EXPECT_EQ(platform::kGraphicsHeight - 1, *rows.rbegin());
-  EXPECT_EQ(static_cast<std::size_t>(platform::kGraphicsHeight), rows.size());
+  EXPECT_EQ(300, *rows.rbegin());
+  EXPECT_EQ(301u, rows.size());
+}
+
+TEST(Chart, ValueBeyondTheScaleStopsAtThePlotsEdge) {
+  ChartData in = workedExample();
+  in.pctDiff[75] = -6.46f;
+  ChartRun clipped = runChart(in, "50\n100\nY\n\nQ\n");
+  ChartRun today = runChart(workedExample(), "50\n100\nY\n\nQ\n");
+  ASSERT_NE(nullptr, clipped.frame());
+  ASSERT_NE(nullptr, today.frame());
+  const GraphicsScreen& g = clipped.pixels();
+
+  // The two segments of day 75 meet at y 343.8, below the plot; of them only
+  // the part down to the bottom edge is drawn, in green where no later line
+  // of the same days covers it.
+  const float x74 = xOf(74, 51, 50), x75 = xOf(75, 51, 50), x76 = xOf(76, 51, 50);
+  Points segments = linePixels(x74, changeY(in.pctDiff[74]), x75, changeY(-6.46f));
+  Points second = linePixels(x75, changeY(-6.46f), x76, changeY(in.pctDiff[76]));
+  segments.insert(second.begin(), second.end());
+  std::unique_ptr<GraphicsScreen> whole = std::make_unique<GraphicsScreen>();
+  whole->line(x74, changeY(in.pctDiff[74]), x75, changeY(-6.46f), 1);
+  EXPECT_EQ(1, whole->pixel(static_cast<int>(std::nearbyint(x75)), 344));
+  Points shown = insidePlot(segments);
+  for (const auto& [x, y] : shown) {
+    std::uint8_t colour = g.pixel(x, y);
+    EXPECT_TRUE(colour == kGreen || colour == kRed || colour == kYellow) << x << "," << y;
+  }
+  int lowestGreen = 0;
+  for (const auto& [x, y] : plotPixels(g, kGreen)) lowestGreen = std::max(lowestGreen, y);
+  EXPECT_EQ(300, lowestGreen);
+
+  // Away from the two segments every pixel is drawn as without the off-scale
+  // value, and below the plot, in the footer's rows, nothing differs at all.
+  const int from = static_cast<int>(std::floor(x74)), to = static_cast<int>(std::ceil(x76));
+  for (int y = 0; y < platform::kGraphicsHeight; ++y)
+    for (int x = 0; x < platform::kGraphicsWidth; ++x) {
+      if (y <= 300 && x >= from && x <= to) continue;
+      ASSERT_EQ(today.pixels().pixel(x, y), g.pixel(x, y)) << x << "," << y;
+    }
+  EXPECT_EQ("AV. ERROR LEVEL 0.037", clipped.text(23, 20, 21));
 }
 
 TEST(Chart, FlatPricesLieOnTheBottomEdge) {

@@ -3,7 +3,7 @@
 #include <string_view>
 
 #include "common/textfiles.h"
-#include "predictor/lag_windows.h"
+#include "model/lag_windows.h"
 
 namespace predictor {
 
@@ -14,8 +14,9 @@ inline constexpr std::string_view kLastSetDumpFile = "V2C9.DAT";
 
 // Writes the nine cases of the last fit to V6C9.DAT; the file stays open
 // until the run closes all files.
-void dumpRegressionSet(const RegressionWindows& windows, common::Files& files);
+void dumpRegressionSet(const model::RegressionWindows& windows, common::Files& files);
 // Writes the nine (actual, predicted) pairs E(k), H(k+1) to V2C9.DAT, left open.
-void dumpLastSet(const History& actualPrices, const Window& predictions, common::Files& files);
+void dumpLastSet(const model::History& actualPrices, const model::Window& predictions,
+                 common::Files& files);
 
 }  // namespace predictor

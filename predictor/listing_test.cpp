@@ -175,6 +175,29 @@ TEST(Listing, PrinterTakesOneLinePerDay) {
   EXPECT_EQ("  LISTING SENT TO the test", rowOf(driver.snapshots.back().text, 3));
 }
 
+TEST(Listing, PricesOfThousandsStandWholeInTheirColumn) {
+  ChartData in = listingOf(20);
+  in.price[15] = 1435.31f;
+  in.price[16] = 99999.99f;
+  ScriptedDriver screen;
+  screen.type("s!!");
+  EXPECT_EQ(0, runListing(in, screen, nullptr));
+  std::vector<std::string> lines = linesOf(screen.transcript);
+  ASSERT_LT(21u, lines.size());
+  EXPECT_EQ("        14  940714     21.75        -5.25", lines[17]);
+  EXPECT_EQ("        15  940715   1435.31        -0.25", lines[18]);
+  EXPECT_EQ("        16  940716  99999.99         0.50", lines[20]);
+
+  ScriptedDriver driver;
+  driver.type("p\n ");
+  platform::RecordingPrinter printer;
+  EXPECT_EQ(0, runListing(in, driver, &printer));
+  ASSERT_EQ(20u, printer.lines.size());
+  EXPECT_EQ("  14  940714     21.75        -5.25", printer.lines[13]);
+  EXPECT_EQ("  15  940715   1435.31        -0.25", printer.lines[14]);
+  EXPECT_EQ("  16  940716  99999.99         0.50", printer.lines[15]);
+}
+
 TEST(Listing, PrintedHeadingNamesTheTickerTimeAndDays) {
   EXPECT_EQ("FMC GRAPH DATA, LISTED 1994-09-16 17:05:12, RECORDS 1 TO 20, DATES 940710 TO 940720",
             printedHeading(listingOf(20), 20, "1994-09-16 17:05:12"));

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/ascii.h"
 #include "common/console.h"
 #include "common/stock_files.h"
 #include "common/textfiles.h"
@@ -98,8 +99,8 @@ struct Refusal {
 };
 
 // Every input is looked at before anything is opened, and every file the run
-// would empty is compared with the inputs, so that a run that cannot start
-// changes no file.
+// would empty is compared with the market file and every stock file here, so
+// that a run that cannot start changes no file.
 std::optional<Refusal> refusalOf(const std::string& ticker) {
   const std::string stockFile = ticker + std::string(common::kStockFileExtension);
   // A name that is not a plain file name is refused by openFile ("Bad file name").
@@ -114,11 +115,11 @@ std::optional<Refusal> refusalOf(const std::string& ticker) {
   if (!common::fileExists(marketFile)) return Refusal{std::string(kNoMarketFile) + stockFile + "."};
   std::vector<std::string> emptied = {ticker + std::string(kResultEnd)};
   for (std::string_view dump : kDumpFiles) emptied.emplace_back(dump);
+  // Any stock file, not only this run's: a later run would read what this one wrote.
+  const common::InputFiles inputs;
   for (const std::string& output : emptied) {
-    for (const std::string& input : {marketFile, stockFile}) {
-      if (common::sameFile(output, input)) {
-        return Refusal{output + std::string(kSameFile) + input + std::string(kWouldEmpty)};
-      }
+    if (const std::string input = inputs.sameFileAs(output); !input.empty()) {
+      return Refusal{output + std::string(kSameFile) + input + std::string(kWouldEmpty)};
     }
   }
   return std::nullopt;

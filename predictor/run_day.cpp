@@ -7,19 +7,21 @@
 #include "common/console.h"
 #include "common/stock_files.h"
 #include "common/stop.h"
+#include "model/adjustments.h"
+#include "model/lag_windows.h"
+#include "model/oscillator.h"
+#include "model/regression.h"
+#include "model/reliability.h"
 #include "platform/machine.h"
-#include "predictor/adjustments.h"
 #include "predictor/datafiles.h"
-#include "predictor/lag_windows.h"
-#include "predictor/oscillator.h"
-#include "predictor/regression.h"
-#include "predictor/reliability.h"
 #include "predictor/run.h"
 
 namespace predictor {
 namespace {
 
 using common::Ending;
+using model::kHistoryLength;
+using model::kWindowLength;
 
 constexpr std::string_view kDaysLabel = "DAYS (starting with N=1)=";
 constexpr int kDayNumberColumn = 26;
@@ -77,42 +79,42 @@ void stopAtAnEndNotTested(common::Files& files, const RunState& run) {
 // The day enters entry 0 of the windows, corrected for dividends and splits,
 // and the actual prices, from which the oscillator is formed.
 std::string_view updateWindows(RunState& run) {
-  RegressionWindows& w = run.windows;
+  model::RegressionWindows& w = run.windows;
   const StockRecord& stock = run.stock;
-  shiftWindows(w);
+  model::shiftWindows(w);
   w.priceWin[0] = (stock.stkOpen + stock.stkHigh + stock.stkLow + stock.stkClose) / 4;
   run.price = static_cast<float>(w.priceWin[0]);
-  w.timeWin = timeFactors();
+  w.timeWin = model::timeFactors();
   w.armsIndexWin[0] = run.market.armsIndex;
   w.indexCloseWin[0] = run.market.indexClose / 100;
   w.closeWin[0] = stock.stkClose;
   std::string_view split =
-      applyAdjustments(run.chart.ticker, stock.stkDate, w.priceWin, w.closeWin);
+      model::applyAdjustments(run.chart.ticker, stock.stkDate, w.priceWin, w.closeWin);
   w.lagPriceWin[0] = w.priceWin[0];
-  shiftE(run.actualPrices);
+  model::shiftE(run.actualPrices);
   run.actualPrices[0] = w.priceWin[0];
-  if (run.actualPrices[kHistoryLength - 1] != 0) run.oscY = oscillator(run.actualPrices);
+  if (run.actualPrices[kHistoryLength - 1] != 0) run.oscY = model::oscillator(run.actualPrices);
   return split;
 }
 
 // The estimate for the next day and its predicted change; once nine
 // predictions stand beside their prices, the day's rating and result line.
 void predictAndRate(common::Files& files, RunState& run) {
-  RegressionWindows& w = run.windows;
-  run.nextDayEstimate = estimateNextDay(w);
-  shiftH(run.predictions);
+  model::RegressionWindows& w = run.windows;
+  run.nextDayEstimate = model::estimateNextDay(w);
+  model::shiftH(run.predictions);
   run.predictions[0] = run.nextDayEstimate;
   // priceWin(0) as the fit may have limited it.
   run.perDiff = finiteSingle((run.predictions[0] - w.priceWin[0]) * 100 / w.priceWin[0]);
   if (run.predictions[kWindowLength - 1] == 0) return;
   ++run.ratedCount;
-  SetRating rating = rateSet(run.actualPrices, run.predictions);
+  model::SetRating rating = model::rateSet(run.actualPrices, run.predictions);
   run.tStat = rating.tStat;
   run.psee = rating.psee;
   run.sumT = run.sumT + run.tStat;
   run.ratio = finiteSingle(static_cast<double>(run.perDiff) / run.psee);
   run.sumAbsRatio = boundedSum(run.sumAbsRatio, std::fabs(run.ratio));
-  run.los = tToP(run.tStat);
+  run.los = model::tToP(run.tStat);
   writeResultLine(files, run.n, run.market.mktDate, run.price, run.perDiff, run.los, run.ratio);
 }
 

@@ -4,8 +4,8 @@
 
 #include "common/console.h"
 #include "common/numbers.h"
+#include "model/reliability.h"
 #include "predictor/dumps.h"
-#include "predictor/reliability.h"
 #include "predictor/run.h"
 
 namespace predictor {
@@ -148,7 +148,7 @@ RunAverages averagesOf(const RunState& run) {
   RunAverages averages;
   averages.avgT = run.sumT / sets;
   // The p of the average t, not the average of the daily p.
-  averages.avgP = tToP(averages.avgT);
+  averages.avgP = model::tToP(averages.avgT);
   averages.avgAbsRatio = run.sumAbsRatio / sets;
   return averages;
 }

@@ -2,9 +2,9 @@
 
 #include <cstdint>
 
+#include "model/lag_windows.h"
 #include "predictor/chart_data.h"
 #include "predictor/datafiles.h"
-#include "predictor/lag_windows.h"
 
 namespace predictor {
 
@@ -15,10 +15,10 @@ struct RunState {
   std::int16_t n = 0;  // N: the day, from 1 for the first record of the input files
   MarketRecord market;
   StockRecord stock;
-  RegressionWindows windows;
-  History actualPrices{};  // E: the corrected average prices, latest first
-  Window predictions{};    // H: the next-day estimates, latest first
-  float price = 0;         // the day's average price before any correction
+  model::RegressionWindows windows;
+  model::History actualPrices{};  // E: the corrected average prices, latest first
+  model::Window predictions{};    // H: the next-day estimates, latest first
+  float price = 0;                // the day's average price before any correction
   double nextDayEstimate = 0;
   float perDiff = 0;  // Per.diff: the predicted percent change
   float tStat = 0;

@@ -230,6 +230,7 @@ TEST(Run, NextDayLineHasTwoDecimalsAndASign) {
       {20, 1.5f, "Next day: average price 20.30, +1.50 %"},
       {0.5f, 0, "Next day: average price 0.50, 0.00 %"},
       {1234.5f, -12.345f, "Next day: average price 1082.10, -12.35 %"},
+      {54321.12f, 1.25f, "Next day: average price 55000.14, +1.25 %"},
   };
   for (const Case& c : cases) {
     RunState run;
@@ -573,6 +574,19 @@ const NoStartCase kNoStartCases[] = {
     {"dump file a hard link to the stock file",
      [](const ScratchDir&) { std::filesystem::create_hard_link("FMC.ARM", "V2C9.DAT"); },
      "V2C9.DAT is the same file as FMC.ARM; a run would empty it."},
+    {"result file a hard link to another stock file",
+     [](const ScratchDir& dir) {
+       std::remove("FMC.DAT");
+       dir.write("GHV.ARM", "old stock\r\n");
+       std::filesystem::create_hard_link("GHV.ARM", "FMC.DAT");
+     },
+     "FMC.DAT is the same file as GHV.ARM; a run would empty it."},
+    {"dump file a symbolic link to another stock file",
+     [](const ScratchDir& dir) {
+       dir.write("GHV.ARM", "old stock\r\n");
+       std::filesystem::create_symlink("GHV.ARM", "V6C9.DAT");
+     },
+     "V6C9.DAT is the same file as GHV.ARM; a run would empty it."},
 };
 
 TEST(RunStart, RunThatCannotStartChangesNoFileAndSaysWhy) {

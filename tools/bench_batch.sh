@@ -4,10 +4,8 @@
 # Each figure is the best wall time of three runs.
 set -euo pipefail
 bin=$(realpath "${1:-build/bin}")
-source_dir=$(cd "$(dirname "$0")/.." && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-g++ -std=c++20 -O2 -ffp-contract=off -o "$work/make_sample_data" "$source_dir/tools/make_sample_data.cpp"
 
 best_of_three() {
   local best=
@@ -24,14 +22,14 @@ best_of_three() {
 
 for tickers in 250 500 1000; do
   mkdir "$work/run$tickers"
-  "$work/make_sample_data" --stocks "$tickers" --days 560 "$work/run$tickers" > /dev/null
+  "$bin/make_sample_data" --stocks "$tickers" --days 560 "$work/run$tickers" > /dev/null
   ms=$(cd "$work/run$tickers" && best_of_three "$bin/tollan" --run)
   printf 'tollan --run, %4d tickers of 560 days: %5d ms wall (%.2f ms per ticker)\n' \
     "$tickers" "$ms" "$(echo "$ms / $tickers" | bc -l)"
 done
 
 mkdir "$work/csv"
-"$work/make_sample_data" --stocks 1000 --days 560 --csv "$work/csv" > /dev/null
+"$bin/make_sample_data" --stocks 1000 --days 560 --csv "$work/csv" > /dev/null
 ms=$(cd "$work/csv" && best_of_three "$bin/dorvane" --import --index INDEX.csv --arms ARMS.csv \
   --days 560 S*.csv)
 printf 'dorvane --import, 1000 CSV files of 560 rows: %5d ms wall\n' "$ms"

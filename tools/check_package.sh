@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Checks what an installation and the Debian package hold: the exact list of
+# Checks what an installation and the Debian package hold and how they were built: the exact list of
 # files that `cmake --install` and `make install` put under a prefix, the files,
 # dependencies and compressed manual pages of the .deb, that its programs start,
 # and lintian's verdict (errors fail the check).
@@ -13,6 +13,15 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+# The package is built without the tests: CPack's build of every target makes the two
+# programs only, and GoogleTest and Google Benchmark are not even looked for.
+built=$(cd "$build/bin" && ls | tr '\n' ' ')
+[ "$built" = "dorvane tollan " ] || fail "the package's build made $built"
+grep -qx 'BUILD_TESTING:BOOL=OFF' "$build/CMakeCache.txt" || fail "the package's build has the tests"
+if grep -v '^//' "$build/CMakeCache.txt" | grep -E 'GTest|GTEST|benchmark'; then
+  fail "the package's build looked for GoogleTest or Google Benchmark"
+fi
 
 samples=$(cd "$source/data/sample" && ls)
 {
@@ -38,6 +47,18 @@ files_under "$work/destdir/opt/tollan" > "$work/make-install"
 diff -u "$work/expected-install" "$work/make-install" || fail "make install put other files"
 [ "$(cd "$work/destdir" && ls)" = opt ] || fail "make install wrote outside DESTDIR/PREFIX"
 
+# The manual pages carry the version and name the sample directory under the prefix installed to.
+version=$(sed -n 's/^project([A-Za-z]* VERSION \([0-9.]*\).*/\1/p' "$source/CMakeLists.txt")
+for page in tollan dorvane; do
+  sed -n 1p "$work/destdir/opt/tollan/share/man/man1/$page.1" | grep -q "\"$page $version\"" \
+    || fail "$page.1 does not carry version $version"
+done
+grep -q '^\.I /opt/tollan/share/tollan/sample/$' "$work/destdir/opt/tollan/share/man/man1/tollan.1" \
+  || fail "tollan.1 of make install PREFIX=/opt/tollan does not name /opt/tollan/share/tollan/sample/"
+if grep -r -l '@[A-Z_]\+@' "$work/destdir/opt/tollan/share/man" "$work/cmake-prefix/share/man"; then
+  fail "a page was left unconfigured"
+fi
+
 sed -e 's|^share/man/man1/\(.*\)\.1$|share/man/man1/\1.1.gz|' "$work/expected-install" \
   | { cat; echo share/doc/tollan/changelog.gz; } | sed 's|^|usr/|' | sort > "$work/expected-deb"
 dpkg-deb --fsys-tarfile "$deb" | tar -t | grep -v '/$' | sed 's|^\./||' | sort > "$work/deb"
@@ -55,8 +76,12 @@ mkdir "$work/root"
 dpkg-deb -x "$deb" "$work/root"
 for page in tollan dorvane; do
   gzip -t "$work/root/usr/share/man/man1/$page.1.gz" || fail "$page.1.gz is not gzip"
-  "$work/root/usr/bin/$page" --version | grep -qx "$page [0-9.]*" || fail "$page --version"
+  zcat "$work/root/usr/share/man/man1/$page.1.gz" | sed -n 1p | grep -q "\"$page $version\"" \
+    || fail "the package's $page.1 does not carry version $version"
+  "$work/root/usr/bin/$page" --version | grep -qx "$page $version" || fail "$page --version"
 done
+zcat "$work/root/usr/share/man/man1/tollan.1.gz" | grep -q '^\.I /usr/share/tollan/sample/$' \
+  || fail "the package's tollan.1 does not name /usr/share/tollan/sample/"
 
 if command -v lintian > /dev/null; then
   lintian --fail-on error "$deb" || fail "lintian found errors"

@@ -1,9 +1,8 @@
 // Writes the synthetic sample data that Tollan runs on out of the box: the market file SPIN.ARM
 // and nine stock files, all on the same 452 trading days from 920803 to 940516.
 //
-// Build and run from the repository root:
-//   g++ -std=c++20 -O2 -ffp-contract=off -o /tmp/make_sample_data tools/make_sample_data.cpp &&
-//   /tmp/make_sample_data data/sample
+// Built with the tests (the target make_sample_data); run from the repository root:
+//   build/bin/make_sample_data data/sample
 //
 // With --stocks N --days D it writes N made-up stocks S0001, S0002, ... on D trading days from
 // 920803 instead, for benchmarks; with --csv as well, the same data as the daily CSV files that

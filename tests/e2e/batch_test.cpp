@@ -1,5 +1,6 @@
 // `tollan --run` as a user starts it: the real binary in a directory of data.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <filesystem>
@@ -86,10 +87,49 @@ TEST(BatchRun, AFailingTickerGivesItsErrorLineAndStatusOne) {
   copySample(dir);
   ChildExit run = tollan({"--run", "fmc", "nope", "HD"});
   EXPECT_EQ(1, run.status());
-  EXPECT_EQ("tollan: NOPE: File not found when opening NOPE.ARM and NOPE.DAT\n", run.err);
+  EXPECT_EQ("tollan: NOPE: File not found when opening NOPE.ARM\n", run.err);
   EXPECT_EQ(3u, linesOf(run.out).size()) << run.out;
   EXPECT_TRUE(dir.exists("FMC.DAT"));
   EXPECT_TRUE(dir.exists("HD.DAT"));
+}
+
+TEST(BatchRun, InputsAreCheckedBeforeAnyFileIsWritten) {
+  ScratchDir dir;
+  copySample(dir);
+  std::filesystem::remove("SPIN.ARM");
+  dir.write("FMC.DAT", "keep\r\n");
+  ChildExit run = tollan({"--run", "FMC"});
+  EXPECT_EQ(1, run.status());
+  EXPECT_EQ("tollan: FMC: File not found when opening SPIN.ARM\n", run.err);
+  EXPECT_EQ("keep\r\n", dir.read("FMC.DAT"));
+}
+
+TEST(BatchRun, ADumpFileLinkedToAnInputStopsTheWholeBatch) {
+  ScratchDir dir;
+  copySample(dir);
+  const std::string market = dir.read("SPIN.ARM");
+  std::filesystem::create_symlink("SPIN.ARM", "V6C9.DAT");
+  ChildExit run = tollan({"--run"});
+  EXPECT_EQ(1, run.status());
+  EXPECT_EQ("tollan: V6C9.DAT is the same file as SPIN.ARM: not run\n", run.err);
+  EXPECT_EQ("", run.out);
+  EXPECT_EQ(market, dir.read("SPIN.ARM"));
+  EXPECT_FALSE(dir.exists("FMC.DAT"));
+}
+
+TEST(BatchRun, StockFilesThatAreNoRegularFilesAreNamed) {
+  ScratchDir dir;
+  copySample(dir);
+  std::filesystem::remove("GHV.ARM");
+  ASSERT_EQ(0, ::mkfifo("GHV.ARM", 0600));
+  std::filesystem::create_symlink("MISSING", "GONE.ARM");
+  ChildExit run = tollan({"--run"});
+  EXPECT_EQ(0, run.status()) << run.err;
+  EXPECT_EQ(
+      "tollan: GHV.ARM is a FIFO, not a regular file: not run\n"
+      "tollan: GONE.ARM is a link to nothing, not a regular file: not run\n",
+      run.err);
+  EXPECT_EQ(9u, linesOf(run.out).size()) << run.out;
 }
 
 TEST(BatchRun, BadArgumentsAndEmptyDirectories) {

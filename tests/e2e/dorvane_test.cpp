@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/version.h"
 #include "tests/support/child_process.h"
 #include "tests/support/crlf_lines.h"
 #include "tests/support/scratch_dir.h"
@@ -102,8 +103,8 @@ TEST(DorvanePipe, InputWhoseDaysWereRefusedEndsWithStatusOne) {
     std::string refusal;
   };
   const Case cases[] = {
-      {"1\nfmc\n930514,1000,1001,999,1000,1500\n",
-       "The price 1000.000 does not fit its column; the largest that fits is 999.999.\n"},
+      {"1\nfmc\n930514,100000,100001,99999,100000,1500\n",
+       "The price 100000.000 does not fit its column; the largest that fits is 99999.999.\n"},
       {"1\nfmc\n930514,20,19,21,20,1500\n", "The high 19.000 is below the low 21.000.\n"},
       {"1\nfmc\n930514,abc,21,19,20,1500\n", "Redo from start\n"},
   };
@@ -173,7 +174,8 @@ TEST(DorvaneArguments, HelpVersionAndUnknownArguments) {
   const Case cases[] = {
       {{"--help"}, 0, "Usage: dorvane", false},
       {{"-h"}, 0, "Usage: dorvane", false},  // the short form of --help
-      {{"--version"}, 0, "dorvane 1.0.0\n", false},
+      {{"--version"}, 0, std::string("dorvane ") + common::kVersion + "\n", false},
+      {{"-V"}, 0, std::string("dorvane ") + common::kVersion + "\n", false},  // the short form
       {{"--bogus"}, 2, "", true},
       {{"--help", "extra"}, 2, "", true},
   };

@@ -18,8 +18,8 @@ struct Page {
   const char* path;
   const char* name;
 };
-const Page kPages[] = {{TOLLAN_BIN, SOURCE_DIR "/man/tollan.1", "tollan(1)"},
-                       {DORVANE_BIN, SOURCE_DIR "/man/dorvane.1", "dorvane(1)"}};
+const Page kPages[] = {{TOLLAN_BIN, MAN_DIR "/tollan.1", "tollan(1)"},
+                       {DORVANE_BIN, MAN_DIR "/dorvane.1", "dorvane(1)"}};
 
 std::string fileText(const std::string& path) {
   std::ifstream in(path);

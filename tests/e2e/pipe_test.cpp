@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <string>
 #include <vector>
 
+#include "common/version.h"
 #include "tests/support/child_process.h"
 #include "tests/support/scratch_dir.h"
 
@@ -70,11 +72,9 @@ struct ArgumentCase {
 };
 
 const ArgumentCase kArgumentCases[] = {
-    {{"--help"}, 0, true, false},
-    {{"--version"}, 0, true, false},
-    {{"--bogus"}, 2, false, true},
-    {{"extra"}, 2, false, true},
-    {{"--help", "--version"}, 2, false, true},
+    {{"--help"}, 0, true, false}, {{"--version"}, 0, true, false},
+    {{"-V"}, 0, true, false},     {{"--bogus"}, 2, false, true},
+    {{"extra"}, 2, false, true},  {{"--help", "--version"}, 2, false, true},
 };
 
 TEST(Pipe, CommandLineArguments) {
@@ -94,12 +94,26 @@ TEST(Pipe, CommandLineArguments) {
       EXPECT_EQ("", run.err);
     }
   }
-  EXPECT_NE(std::string::npos, runTollan({"--version"}, nullptr).out.find("1.0.0"));
+  EXPECT_NE(std::string::npos, runTollan({"--version"}, nullptr).out.find(common::kVersion));
   EXPECT_EQ(0u, runTollan({"--help"}, nullptr).out.find("Usage: tollan"));
   // -h is the short form of --help.
   testing_support::ChildExit shortHelp = runTollan({"-h"}, nullptr);
   EXPECT_EQ(0, shortHelp.status());
   EXPECT_EQ(runTollan({"--help"}, nullptr).out, shortHelp.out);
+}
+
+TEST(Pipe, HelpAndVersionToAFullDiskFail) {
+  if (::access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+  for (const char* program : {TOLLAN_BIN, DORVANE_BIN}) {
+    for (const char* option : {"--help", "--version"}) {
+      SCOPED_TRACE(std::string(program) + " " + option);
+      const testing_support::ChildExit run = testing_support::runChild(
+          "sh", {.arguments = {"-c", "exec \"$0\" \"$1\" >/dev/full", program, option}});
+      EXPECT_EQ(1, run.status());
+      EXPECT_EQ(1u, countOf(run.err, "\n")) << run.err;
+      EXPECT_NE(std::string::npos, run.err.find("standard output")) << run.err;
+    }
+  }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/version.h"
 #include "tests/e2e/tmux_session.h"
 #include "tests/support/child_process.h"
 #include "tests/support/scratch_dir.h"
@@ -47,9 +48,9 @@ std::vector<std::string> neededLibraries(const std::string& path) {
 
 struct Program {
   const char* path;
-  const char* version;
+  const char* name;
 };
-constexpr Program kPrograms[] = {{TOLLAN_BIN, "tollan 1.0.0\n"}, {DORVANE_BIN, "dorvane 1.0.0\n"}};
+constexpr Program kPrograms[] = {{TOLLAN_BIN, "tollan"}, {DORVANE_BIN, "dorvane"}};
 
 TEST(Startup, NeitherProgramNamesSdlOrCursesAmongItsLibraries) {
   for (const Program& program : kPrograms) {
@@ -104,7 +105,7 @@ TEST(Startup, BothProgramsStartWhereSdlCannotBeLoaded) {
         "env",
         {.arguments = {"LD_LIBRARY_PATH=" + dir.path().string(), program.path, "--version"}});
     EXPECT_EQ(0, run.status()) << program.path << ": " << run.err;
-    EXPECT_EQ(program.version, run.out);
+    EXPECT_EQ(std::string(program.name) + " " + common::kVersion + "\n", run.out);
   }
 }
 

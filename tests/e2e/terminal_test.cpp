@@ -41,7 +41,8 @@ class TollanPane {
   }
 
   pid_t tollanPid() {
-    tmux.waitFor([&] { return !dir.read("pid").empty(); });
+    // The shell creates the file before echo writes into it.
+    tmux.waitFor([&] { return dir.read("pid").ends_with('\n'); });
     return static_cast<pid_t>(std::atoi(dir.read("pid").c_str()));
   }
 
@@ -193,7 +194,8 @@ TEST(Terminal, SuspendRestoresTheTerminalAndContinueRedraws) {
   tmux.sendKeys("echo \"status=$?\"; stty -g >after");
   tmux.sendKey("Enter");
   ASSERT_TRUE(tmux.waitForText("status=0")) << tmux.capture();
-  ASSERT_TRUE(tmux.waitFor([&] { return dir.exists("after"); }));
+  // The shell creates the file before stty writes its one line into it.
+  ASSERT_TRUE(tmux.waitFor([&] { return dir.read("after").ends_with('\n'); })) << dir.read("after");
   EXPECT_EQ(dir.read("before"), dir.read("after"));
 }
 

@@ -202,6 +202,47 @@ TEST(Window, ShowsTheGraphicsScreenAndPassesItsKeys) {
   ::unsetenv("DISPLAY");
 }
 
+TEST(Window, FactorIsTheLargestThatFitsTheUsableArea) {
+  struct Case {
+    int width, height, factor;
+  } cases[] = {{1600, 1000, 2}, {1280, 960, 2},  {1279, 1024, 1}, {1920, 959, 1},
+               {2560, 1440, 3}, {3840, 2160, 4}, {640, 480, 1},   {300, 200, 1}};
+  for (const Case& c : cases)
+    EXPECT_EQ(c.factor, platform::windowFactor(c.width, c.height)) << c.width << " x " << c.height;
+}
+
+// On the display of the user the window opens twice the size, without
+// a resize.
+TEST(Window, OpensAtTheLargestFactorThatFits) {
+  struct Case {
+    const char* screen;
+    int width, height;
+  } cases[] = {{"1600x1000x24", 1280, 960}, {"1200x1000x24", 640, 480}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.screen);
+    e2e::XvfbServer x(c.screen);
+    if (x.display().empty()) GTEST_SKIP() << "Xvfb could not start";
+    ::setenv("DISPLAY", x.display().c_str(), 1);
+    std::unique_ptr<platform::GraphicsScreen> screen = chartLikeScreen();
+    std::unique_ptr<platform::WindowPresenter> window = platform::WindowPresenter::open();
+    ASSERT_TRUE(window);
+    platform::Keyboard keyboard;
+    window->present(*screen);
+    std::string why = "no screenshot";
+    EXPECT_TRUE(waitFor([&] {
+      window->pumpEvents(keyboard);
+      std::optional<Image> shot = screenshot(x.display());
+      if (!shot) return false;
+      why = shot->width == c.width && shot->height == c.height
+                ? differences(*shot, *screen)
+                : "window of " + std::to_string(shot->width) + " x " + std::to_string(shot->height);
+      return why.empty();
+    })) << why;
+    window.reset();
+    ::unsetenv("DISPLAY");
+  }
+}
+
 // Types each answer once its prompt is on the terminal; false when a prompt
 // did not come.
 bool answer(e2e::TmuxSession& tmux, const e2e::Step* steps, std::size_t count) {

@@ -32,10 +32,13 @@ inline testing_support::ChildExit runShell(const std::string& command) {
 // An X server of its own on a free display number, which it picks itself and
 // writes to its standard output. A server can pick the number of one that is
 // just ending and then fail to take it over, so the display counts only once
-// a client has reached it, and another server is tried when none could.
+// a client has reached it, and another server is tried when none could. The
+// server does not reset when its last client leaves: during a reset it refuses
+// new clients, and the client that checked it was reached is the first to leave.
 class XvfbServer {
  public:
-  XvfbServer() {
+  // `screen` is the size and depth of its one screen.
+  explicit XvfbServer(std::string screen = "1280x1024x24") : screen_(std::move(screen)) {
     for (int attempt = 0; attempt < 3 && display_.empty(); ++attempt) start();
   }
   ~XvfbServer() { stop(); }
@@ -48,8 +51,9 @@ class XvfbServer {
  private:
   void start() {
     server_ = std::make_unique<testing_support::ChildProcess>(
-        "Xvfb", testing_support::ChildOptions{.arguments = {"-displayfd", "1", "-screen", "0",
-                                                            "1280x1024x24", "-nolisten", "tcp"}});
+        "Xvfb",
+        testing_support::ChildOptions{.arguments = {"-displayfd", "1", "-noreset", "-screen", "0",
+                                                    screen_, "-nolisten", "tcp"}});
     std::string written;
     if (server_->started()) {
       testing_support::waitFor(
@@ -85,6 +89,7 @@ class XvfbServer {
     server_.reset();
   }
 
+  std::string screen_;
   std::unique_ptr<testing_support::ChildProcess> server_;
   std::string display_;
 };

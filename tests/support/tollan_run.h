@@ -1,6 +1,11 @@
 #pragma once
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -37,5 +42,46 @@ struct InProcessRun {
     return nullptr;
   }
 };
+
+// The result file of an in-process run of the ticker in the current directory.
+inline std::string runResult(const std::string& ticker) {
+  InProcessRun run(ticker);
+  if (run.status != 0)
+    return "(the run of " + ticker + " ended with " + std::to_string(run.status) + ")";
+  std::ifstream in(ticker + ".DAT", std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Where two result files differ in what does not depend on the prices'
+// scale (N, the date, Per.diff, Los and Ratio), or nothing. The run computes
+// in binary, so figures of scaled prices may differ in their seventh digit.
+inline std::string differentChanges(const std::string& a, const std::string& b) {
+  const std::vector<std::string> linesA = crlfLines(a), linesB = crlfLines(b);
+  if (linesA.empty()) return "no result line";
+  if (linesA.size() != linesB.size()) {
+    return std::to_string(linesA.size()) + " result lines, then " + std::to_string(linesB.size());
+  }
+  auto fieldsOf = [](const std::string& line) {
+    std::vector<double> fields;
+    std::size_t start = 0;
+    for (;;) {
+      const std::size_t comma = line.find(',', start);
+      fields.push_back(std::atof(line.substr(start, comma - start).c_str()));
+      if (comma == std::string::npos) return fields;
+      start = comma + 1;
+    }
+  };
+  for (std::size_t i = 0; i < linesA.size(); ++i) {
+    const std::vector<double> x = fieldsOf(linesA[i]), y = fieldsOf(linesB[i]);
+    if (x.size() != 6 || y.size() != 6)
+      return "not a result line: " + linesA[i] + " / " + linesB[i];
+    for (std::size_t f : {0u, 1u, 3u, 4u, 5u}) {
+      if (std::fabs(x[f] - y[f]) > 1e-5 * std::max(1.0, std::fabs(x[f]))) {
+        return "line " + std::to_string(i + 1) + ": " + linesA[i] + " / " + linesB[i];
+      }
+    }
+  }
+  return "";
+}
 
 }  // namespace testing_support

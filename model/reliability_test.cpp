@@ -1,4 +1,4 @@
-#include "predictor/reliability.h"
+#include "model/reliability.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <limits>
 #include <string>
 
-namespace predictor {
+namespace model {
 namespace {
 
 const float kTFloor = std::sqrt(0.002f);
@@ -260,4 +260,4 @@ TEST(Reliability, TToPFallsMonotonically) {
 }
 
 }  // namespace
-}  // namespace predictor
+}  // namespace model

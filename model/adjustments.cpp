@@ -1,8 +1,8 @@
-#include "predictor/adjustments.h"
+#include "model/adjustments.h"
 
 #include <span>
 
-namespace predictor {
+namespace model {
 namespace {
 
 // A dividend row adds its amount from its date on; a message row (amount 0, text set) only names
@@ -108,4 +108,4 @@ std::string_view applyAdjustments(std::string_view ticker, double stkDate, Windo
   return {};
 }
 
-}  // namespace predictor
+}  // namespace model

@@ -1,8 +1,8 @@
-#include "predictor/lag_windows.h"
+#include "model/lag_windows.h"
 
 #include <cstddef>
 
-namespace predictor {
+namespace model {
 namespace {
 
 // Copies from the top down so that every value is read before it is overwritten.
@@ -39,4 +39,4 @@ const Window& timeFactors() {
   return kTimeFactors;
 }
 
-}  // namespace predictor
+}  // namespace model

@@ -2,7 +2,7 @@
 
 #include <array>
 
-namespace predictor {
+namespace model {
 
 inline constexpr int kWindowLength = 10;
 inline constexpr int kHistoryLength = 15;
@@ -33,4 +33,4 @@ void shiftH(Window& predictions);
 // timeWin(k) = 1.05f to the power 9 - k, the double nearest to the exact power; the same every day.
 const Window& timeFactors();
 
-}  // namespace predictor
+}  // namespace model

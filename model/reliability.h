@@ -2,9 +2,9 @@
 
 #include <span>
 
-#include "predictor/lag_windows.h"
+#include "model/lag_windows.h"
 
-namespace predictor {
+namespace model {
 
 struct SetRating {
   float tStat;  // t of the correlation, always within sqrt(0.002f)..5.405f
@@ -33,4 +33,4 @@ std::span<const TInterval> tIntervals();
 // 5.405, and 0.001 above it.
 float tToP(float x);
 
-}  // namespace predictor
+}  // namespace model

@@ -1,11 +1,11 @@
-#include "predictor/regression.h"
+#include "model/regression.h"
 
 #include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 
-namespace predictor {
+namespace model {
 namespace {
 
 constexpr int kCases = 9;
@@ -368,4 +368,4 @@ double estimateNextDay(RegressionWindows& windows) {
   return estimate;
 }
 
-}  // namespace predictor
+}  // namespace model

@@ -1,8 +1,8 @@
-#include "predictor/oscillator.h"
+#include "model/oscillator.h"
 
 #include <cmath>
 
-namespace predictor {
+namespace model {
 namespace {
 
 constexpr double kScale = 300;
@@ -26,4 +26,4 @@ std::int16_t oscillator(const History& e) {
   return static_cast<std::int16_t>(std::nearbyint(y));
 }
 
-}  // namespace predictor
+}  // namespace model

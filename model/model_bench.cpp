@@ -10,11 +10,11 @@
 #include <string_view>
 #include <vector>
 
-#include "predictor/adjustments.h"
-#include "predictor/lag_windows.h"
-#include "predictor/oscillator.h"
-#include "predictor/regression.h"
-#include "predictor/reliability.h"
+#include "model/adjustments.h"
+#include "model/lag_windows.h"
+#include "model/oscillator.h"
+#include "model/regression.h"
+#include "model/reliability.h"
 
 namespace {
 
@@ -38,7 +38,7 @@ void operator delete[](void* memory) noexcept { release(memory); }
 void operator delete(void* memory, std::size_t) noexcept { release(memory); }
 void operator delete[](void* memory, std::size_t) noexcept { release(memory); }
 
-namespace predictor {
+namespace model {
 namespace {
 
 struct DayRecord {
@@ -156,4 +156,4 @@ void BM_EstimateNextDayQuiet(benchmark::State& state) {
 BENCHMARK(BM_EstimateNextDayQuiet);
 
 }  // namespace
-}  // namespace predictor
+}  // namespace model

@@ -1,4 +1,4 @@
-#include "predictor/lag_windows.h"
+#include "model/lag_windows.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <limits>
 #include <vector>
 
-namespace predictor {
+namespace model {
 namespace {
 
 template <std::size_t n>
@@ -119,4 +119,4 @@ TEST(Windows, TimeFactorsGrowBy105TowardsTheLatestDay) {
 }
 
 }  // namespace
-}  // namespace predictor
+}  // namespace model

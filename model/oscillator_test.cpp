@@ -1,10 +1,10 @@
-#include "predictor/oscillator.h"
+#include "model/oscillator.h"
 
 #include <gtest/gtest.h>
 
 #include <limits>
 
-namespace predictor {
+namespace model {
 namespace {
 
 struct OscillatorCase {
@@ -46,4 +46,4 @@ TEST(Oscillator, PlacesTheLatestPriceInTheFifteenDayRange) {
 }
 
 }  // namespace
-}  // namespace predictor
+}  // namespace model

@@ -1,11 +1,11 @@
-#include "predictor/adjustments.h"
+#include "model/adjustments.h"
 
 #include <gtest/gtest.h>
 
 #include <initializer_list>
 #include <string_view>
 
-namespace predictor {
+namespace model {
 namespace {
 
 struct AdjustmentCase {
@@ -160,4 +160,4 @@ TEST(Adjustments, CorrectionIsNotCarriedFromCallToCall) {
 }
 
 }  // namespace
-}  // namespace predictor
+}  // namespace model

@@ -1,4 +1,4 @@
-#include "predictor/regression.h"
+#include "model/regression.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-namespace predictor {
+namespace model {
 namespace {
 
 // The regression windows with the fixed time factors, as every day of a run has them.
@@ -468,4 +468,4 @@ TEST(Regression, NineEqualCaseValuesComeOutOfTheTrimmingUnchanged) {
 }
 
 }  // namespace
-}  // namespace predictor
+}  // namespace model

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "predictor/lag_windows.h"
+#include "model/lag_windows.h"
 
-namespace predictor {
+namespace model {
 
 // Fits the average price of each of the nine days 0..8 on five figures of the day before it
 // (time, average price, index B, index A, close: entries 1..9), after clamping the case values of
@@ -17,4 +17,4 @@ namespace predictor {
 // (0 if that is not finite either).
 double estimateNextDay(RegressionWindows& windows);
 
-}  // namespace predictor
+}  // namespace model

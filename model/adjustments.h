@@ -2,9 +2,9 @@
 
 #include <string_view>
 
-#include "predictor/lag_windows.h"
+#include "model/lag_windows.h"
 
-namespace predictor {
+namespace model {
 
 // Corrects entry 0 of both windows for every dividend of the ticker whose ex-dividend date is on or
 // before stkDate. Returns the split message of exactly that date (the caller prints it at row 24,
@@ -12,4 +12,4 @@ namespace predictor {
 std::string_view applyAdjustments(std::string_view ticker, double stkDate, Window& priceWin,
                                   Window& closeWin);
 
-}  // namespace predictor
+}  // namespace model

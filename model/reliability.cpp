@@ -1,9 +1,9 @@
-#include "predictor/reliability.h"
+#include "model/reliability.h"
 
 #include <array>
 #include <cmath>
 
-namespace predictor {
+namespace model {
 namespace {
 
 constexpr int kPairs = 9;
@@ -104,4 +104,4 @@ float tToP(float x) {
   return kPLowest;
 }
 
-}  // namespace predictor
+}  // namespace model

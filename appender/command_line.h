@@ -1,0 +1,22 @@
+#pragma once
+
+#include <string>
+
+#include "appender/import.h"
+
+namespace appender {
+
+// What dorvane's command line asks for.
+struct DorvaneCommand {
+  enum class Mode { Interactive, Help, Version, Import, Check, BadArgument };
+  Mode mode = Mode::Interactive;
+  ImportOptions import;  // for Import
+  std::string error;     // for BadArgument: the line for standard error
+};
+
+DorvaneCommand readCommandLine(int argc, char** argv);
+
+// Carries out every mode but Interactive; returns the exit status.
+int runCommand(const DorvaneCommand& command);
+
+}  // namespace appender

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <string>
+
+#include "predictor/batch_command.h"
+
+namespace predictor {
+
+// What tollan's command line asks for.
+struct TollanCommand {
+  enum class Mode { Interactive, Help, Version, Run, BadArgument };
+  Mode mode = Mode::Interactive;
+  BatchRequest batch;  // for Run
+  std::string error;   // for BadArgument: the line for standard error
+};
+
+TollanCommand readCommandLine(int argc, char** argv);
+
+// Carries out every mode but Interactive; returns the exit status.
+int runCommand(const TollanCommand& command);
+
+}  // namespace predictor

@@ -1,0 +1,64 @@
+#include "predictor/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace predictor {
+namespace {
+
+using Mode = TollanCommand::Mode;
+
+TollanCommand commandOf(std::vector<std::string> words) {
+  words.insert(words.begin(), "tollan");
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  return readCommandLine(static_cast<int>(words.size()), argv.data());
+}
+
+TEST(TollanCommandLine, EachModeAndEachBadArgument) {
+  struct Case {
+    std::vector<std::string> arguments;
+    Mode mode;
+    std::string error;
+  };
+  const Case cases[] = {
+      {{}, Mode::Interactive, ""},
+      {{"--help"}, Mode::Help, ""},
+      {{"-h"}, Mode::Help, ""},
+      {{"--version"}, Mode::Version, ""},
+      {{"-V"}, Mode::Version, ""},
+      {{"--run"}, Mode::Run, ""},
+      {{"FMC"}, Mode::BadArgument, "unknown argument 'FMC'"},
+      {{"--bogus"}, Mode::BadArgument, "unknown option '--bogus'"},
+      {{"--help", "--version"},
+       Mode::BadArgument,
+       "--help takes no other argument, not '--version'"},
+      {{"--run", "--help"}, Mode::BadArgument, "--help takes no other argument, not '--run'"},
+      {{"--csv"}, Mode::BadArgument, "--csv goes with --run"},
+      {{"--csv", "FMC"}, Mode::BadArgument, "--csv goes with --run"},
+      {{"--run", "--bogus"}, Mode::BadArgument, "unknown option '--bogus'"},
+      {{"--run", "--csv", "-x"}, Mode::BadArgument, "unknown option '-x'"},
+      {{"FMC", "--run"}, Mode::BadArgument, "unknown argument 'FMC'"},
+  };
+  for (const Case& c : cases) {
+    const TollanCommand command = commandOf(c.arguments);
+    EXPECT_EQ(c.mode, command.mode) << testing::PrintToString(c.arguments);
+    EXPECT_EQ(c.error, command.error) << testing::PrintToString(c.arguments);
+  }
+}
+
+TEST(TollanCommandLine, RunTakesTheTickersAfterItsOptions) {
+  const TollanCommand both = commandOf({"--csv", "--run", "fmc", "--", "HD"});
+  EXPECT_EQ(Mode::Run, both.mode);
+  EXPECT_TRUE(both.batch.csv);
+  EXPECT_EQ((std::vector<std::string>{"fmc", "--", "HD"}), both.batch.tickers);
+  const TollanCommand afterEnd = commandOf({"--run", "--", "-X"});
+  EXPECT_FALSE(afterEnd.batch.csv);
+  EXPECT_EQ((std::vector<std::string>{"-X"}), afterEnd.batch.tickers);
+}
+
+}  // namespace
+}  // namespace predictor
