@@ -70,12 +70,24 @@ extern "C" void onFatalSignal(int number) {
   std::raise(number);
 }
 
+// Set when the program continues after a stop (Ctrl-Z, fg): curses has then
+// cleared the terminal to what it believes, blank cells, and the frame must
+// be drawn whole again.
+volatile std::sig_atomic_t continued = 0;
+
+extern "C" void onContinue(int) { continued = 1; }
+
 void installFatalSignalHandlers() {
   struct sigaction action {};
   action.sa_handler = onFatalSignal;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESETHAND | SA_NODEFER;
   for (int number : {SIGSEGV, SIGBUS, SIGABRT, SIGFPE}) sigaction(number, &action, nullptr);
+  struct sigaction onward {};
+  onward.sa_handler = onContinue;
+  sigemptyset(&onward.sa_mask);
+  onward.sa_flags = SA_RESTART;
+  sigaction(SIGCONT, &onward, nullptr);
 }
 
 bool localeIsUtf8() {
@@ -332,6 +344,13 @@ class TerminalDriver final : public Driver {
   bool readKeys(Machine& machine, bool& gotInput) {
     gotInput = false;
     if (ended_) return false;
+    if (continued) {
+      continued = 0;
+      writer_->forget();
+      terminalBlank_ = false;
+      shownValid_ = false;
+      dirty_ = true;
+    }
     bool added = false;
     // Keys typed while only the request to enlarge showed go to the program
     // once its screen has been seen.

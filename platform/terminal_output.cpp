@@ -119,6 +119,12 @@ void TerminalWriter::draw(const CellGrid& frame, int top, CellGrid& shown, bool 
     }
   }
   moveTo(cursor.row, cursor.column, out, false);
+  // Curses, when it ends its screen as the program is stopped, resets the
+  // colours but not bold or reverse, which it does not know to be on.
+  if (attributes_.bold || attributes_.reverse) {
+    out += strings_.reset;
+    attributes_ = Attributes{};
+  }
 }
 
 void TerminalWriter::clear(std::string& out) {

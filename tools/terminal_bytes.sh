@@ -8,7 +8,8 @@
 #   tools/terminal_bytes.sh [TOLLAN] [SCREENS_DIR]
 #
 # Prints the bytes of the whole run and of the chart alone; with SCREENS_DIR,
-# writes there one file per prompt (NN.screen, as tmux's capture-pane -e gives it).
+# writes there one file per prompt (NN.screen, as tmux's capture-pane -e gives
+# it), and with BYTES_FILE set, keeps there every byte the terminal got.
 set -euo pipefail
 bin=$(realpath "${1:-build/bin/tollan}")
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
@@ -58,7 +59,6 @@ for i in "${!prompts[@]}"; do
   # The menu of the end is the one without the question before it.
   if [ "$i" -eq 10 ]; then wait_for "${prompts[$i]}" "${prompts[9]}"; else wait_for "${prompts[$i]}"; fi
   [ -n "$screens" ] && capture > "$screens/$(printf %02d "$step").screen"
-  [ -n "${STEP_SIZES:-}" ] && echo "$step $(stat -c %s "$work/bytes")" >> "$STEP_SIZES"
   step=$((step + 1))
   [ "$i" -eq 6 ] && chartStart=$(stat -c %s "$work/bytes")
   [ "$i" -eq 7 ] && chartEnd=$(stat -c %s "$work/bytes")
