@@ -5,8 +5,8 @@ PROGRAM_PACKAGES := g++ make cmake pkg-config libncurses-dev libpng-dev libsdl2-
 # The Debian package's dependencies are found by dpkg-shlibdeps.
 DEB_PACKAGES := dpkg-dev
 # The tests, the benchmarks, the fuzz targets and the terminals and displays the tests drive.
-TEST_PACKAGES := libgtest-dev libbenchmark-dev tmux xvfb x11-apps x11-utils xdotool \
-                 xterm imagemagick fonts-dejavu-core clang libclang-rt-14-dev groff-base
+TEST_PACKAGES := libgtest-dev libbenchmark-dev tmux xvfb x11-apps x11-utils xdotool kitty \
+                 xterm imagemagick fonts-dejavu-core clang libclang-rt-14-dev groff-base python3
 PACKAGES := $(PROGRAM_PACKAGES) $(DEB_PACKAGES) $(TEST_PACKAGES)
 # Only the package check needs these.
 PACKAGE_CHECK_PACKAGES := lintian

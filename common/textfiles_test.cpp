@@ -696,6 +696,7 @@ TEST(TextFiles, InterruptEndsAnEndlessRead) {
     platform::interruptSignal = 1;
     files.readNumber(1);
   });
+  platform::interruptSignal = 0;
   EXPECT_EQ(128 + SIGTERM, outcome.status);
   EXPECT_EQ("", outcome.notice);
 }

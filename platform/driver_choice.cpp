@@ -26,11 +26,13 @@ bool displayReachable(const char* x11Display, const char* waylandDisplay) {
 
 ChartChoice chooseChart(const char* tollanChart, bool displayReachable) {
   const std::string_view forced = tollanChart != nullptr ? tollanChart : "";
-  if (forced == "window") return {true, SixelUse::Never, false};
-  if (forced == "sixel") return {false, SixelUse::Always, false};
-  if (forced == "cells") return {false, SixelUse::Never, false};
-  if (forced == "plain") return {false, SixelUse::Never, true};
-  return {displayReachable, SixelUse::WhenSpoken, false};
+  using enum ImageUse;
+  if (forced == "window") return {true, Never, false, Never};
+  if (forced == "kitty") return {false, Never, false, Always};
+  if (forced == "sixel") return {false, Always, false, Never};
+  if (forced == "cells") return {false, Never, false, Never};
+  if (forced == "plain") return {false, Never, true, Never};
+  return {displayReachable, WhenSpoken, false, WhenSpoken};
 }
 
 }  // namespace platform

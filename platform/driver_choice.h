@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "platform/chart_choice.h"
 #include "platform/machine.h"
 
 namespace platform {
@@ -17,31 +18,22 @@ namespace platform {
 //   3. The terminal driver shows the graphics screen (chooseChart) in a window
 //      of its own when a display is reachable (DISPLAY or WAYLAND_DISPLAY set)
 //      and the window opens, with the terminal's cells drawing it too; else as
-//      a sixel image when the terminal says it draws them; else in braille
+//      an image in kitty's graphics protocol when the terminal answers its
+//      query; else as a sixel image when it says it draws them; else in braille
 //      cells; else, where the locale has no UTF-8, in plain characters. The
 //      window is opened and the terminal asked only when the graphics screen
 //      is first shown, since most runs never draw a chart; a window that fails
-//      to open is not tried again. TOLLAN_CHART=window|sixel|cells|plain
+//      to open is not tried again. TOLLAN_CHART=window|kitty|sixel|cells|plain
 //      forces one of them, for a terminal that does not say what it can do,
 //      or to keep a chart out of a window.
 std::unique_ptr<Driver> chooseConsoleDriver();
 
-// Whether the terminal is asked for sixel images: never, as DA1 answers, or
-// taken as granted (forced).
-enum class SixelUse { Never, WhenSpoken, Always };
-
-struct ChartChoice {
-  bool window = false;  // try a window first
-  SixelUse sixel = SixelUse::WhenSpoken;
-  bool plain = false;  // plain characters even where braille dots would show
-  bool operator==(const ChartChoice&) const = default;
-};
-
 // The choice for the value of TOLLAN_CHART (null when unset) and whether a
 // display is reachable. Unset, empty or any other value: the order above.
-// "window": a window even without DISPLAY (when it fails, cells); "sixel":
-// sixel images whatever the terminal answers; "cells": braille dots (plain
-// characters without UTF-8); "plain": plain characters.
+// "window": a window even without DISPLAY (when it fails, cells); "kitty":
+// images in kitty's protocol whatever the terminal answers; "sixel": sixel
+// images likewise; "cells": braille dots (plain characters without UTF-8);
+// "plain": plain characters.
 ChartChoice chooseChart(const char* tollanChart, bool displayReachable);
 
 // Whether a window can be opened, from the values of DISPLAY and

@@ -34,22 +34,25 @@ TEST(DriverChoice, DisplayReachable) {
 }
 
 TEST(DriverChoice, Chart) {
+  using enum ImageUse;
   struct Case {
     const char* forced;
     bool display;
     ChartChoice chart;
   } cases[] = {
-      {nullptr, true, {true, SixelUse::WhenSpoken, false}},
-      {nullptr, false, {false, SixelUse::WhenSpoken, false}},
-      {"", true, {true, SixelUse::WhenSpoken, false}},
-      {"window", false, {true, SixelUse::Never, false}},
-      {"window", true, {true, SixelUse::Never, false}},
-      {"sixel", true, {false, SixelUse::Always, false}},
-      {"cells", true, {false, SixelUse::Never, false}},
-      {"plain", false, {false, SixelUse::Never, true}},
+      {nullptr, true, {true, WhenSpoken, false, WhenSpoken}},
+      {nullptr, false, {false, WhenSpoken, false, WhenSpoken}},
+      {"", true, {true, WhenSpoken, false, WhenSpoken}},
+      {"window", false, {true, Never, false, Never}},
+      {"window", true, {true, Never, false, Never}},
+      {"kitty", true, {false, Never, false, Always}},
+      {"sixel", true, {false, Always, false, Never}},
+      {"cells", true, {false, Never, false, Never}},
+      {"plain", false, {false, Never, true, Never}},
       // Names are exact; anything else leaves the choice to the program.
-      {"SIXEL", false, {false, SixelUse::WhenSpoken, false}},
-      {"braille", true, {true, SixelUse::WhenSpoken, false}},
+      {"SIXEL", false, {false, WhenSpoken, false, WhenSpoken}},
+      {"Kitty", false, {false, WhenSpoken, false, WhenSpoken}},
+      {"braille", true, {true, WhenSpoken, false, WhenSpoken}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(c.chart, chooseChart(c.forced, c.display))

@@ -22,7 +22,9 @@
 #include "platform/cells_renderer.h"
 #include "platform/curses.h"
 #include "platform/key_decoder.h"
+#include "platform/kitty.h"
 #include "platform/picture.h"
+#include "platform/png_writer.h"
 #include "platform/sixel.h"
 #include "platform/stream_driver.h"
 #include "platform/terminal_output.h"
@@ -49,7 +51,7 @@ constexpr char kNoCurses[] = "%s: no terminal screen: %s\n";
 constexpr int kEmptyReadsAtEnd = 3;
 // How long the terminal has to answer a query before the chart goes on without.
 constexpr std::chrono::milliseconds kAnswerWait{200};
-// A VT340's cell, for a terminal forced to sixel that does not tell its own.
+// A VT340's cell, for a terminal forced to images that does not tell its own.
 constexpr CellPixels kVt340Cell{10, 20};
 // The programs never write row 25, so a terminal of 24 rows shows every screen.
 constexpr int kShownRows = kRows - 1;
@@ -175,7 +177,8 @@ class TerminalDriver final : public Driver {
         window_ = WindowPresenter::open(machine.graphicsTitle, &windowFailure_);
         windowFailed_ = !window_;
       }
-      if (!window_ && !probed_ && chart_.sixel != SixelUse::Never) probeSixel(machine);
+      const bool images = chart_.kitty != ImageUse::Never || chart_.sixel != ImageUse::Never;
+      if (!window_ && !probed_ && images) probeImages(machine);
     } else {
       window_.reset();
     }
@@ -243,7 +246,8 @@ class TerminalDriver final : public Driver {
     cursesActive = 0;
     handOverToCurses();
     // A terminal without a screen of its own for programs would keep the image.
-    if (sixelOnTerminal_) {
+    if (imageOnTerminal_) {
+      if (kittyImageSent_) writeAll(STDOUT_FILENO, kittyDelete(kKittyImageId));
       curses::clearok(curses::currentScreen(), TRUE);
       curses::erase();
       curses::refresh();
@@ -257,32 +261,39 @@ class TerminalDriver final : public Driver {
     }
   }
 
-  // Asks the terminal, once, whether it draws sixel images, and if so how
-  // large its cells are and how large an image it shows. Keys typed meanwhile
-  // reach the keyboard in order; answers that come too late are still taken
-  // out of the input (readKeys).
-  void probeSixel(Machine& machine) {
+  // Asks the terminal, once, whether it takes images in kitty's protocol or
+  // draws sixel images, and then how large its cells are and, for sixel, how
+  // large an image it shows. Both protocols are asked in one round, kitty's
+  // query before the device attributes that every terminal answers. Keys typed
+  // meanwhile reach the keyboard in order; answers that come too late are
+  // still taken out of the input (readKeys).
+  void probeImages(Machine& machine) {
     probed_ = true;
     bool gotInput = false;
     readKeys(machine, gotInput);
     std::string typed;
-    bool speaks = chart_.sixel == SixelUse::Always;
-    if (!speaks) {
-      ask(kAskAttributes);
+    const bool askKitty = chart_.kitty == ImageUse::WhenSpoken;
+    const bool askSixel = chart_.sixel == ImageUse::WhenSpoken;
+    bool kitty = chart_.kitty == ImageUse::Always;
+    bool sixel = chart_.sixel == ImageUse::Always;
+    if (!kitty && !sixel) {
+      ask(askKitty ? kittyQuery() + std::string(kAskAttributes) : std::string(kAskAttributes));
       awaitAnswers(STDIN_FILENO, answers_, asked_, kAnswerWait, typed);
-      speaks = answers_.answers().sixel;
+      kitty = askKitty && answers_.answers().kitty;
+      sixel = !kitty && askSixel && answers_.answers().sixel;
     }
-    if (speaks) {
+    if (kitty || sixel) {
       cell_ = windowCell();
-      ask(sixelQueries(cell_.width == 0));
-      awaitAnswers(STDIN_FILENO, answers_, asked_, kAnswerWait, typed);
+      if (cell_.width == 0 || sixel) {
+        ask(sixel ? sixelQueries(cell_.width == 0) : std::string(kAskCellSize));
+        awaitAnswers(STDIN_FILENO, answers_, asked_, kAnswerWait, typed);
+      }
       const TerminalAnswers& said = answers_.answers();
       if (cell_.width == 0) cell_ = {said.cellWidth, said.cellHeight};
-      if (cell_.width <= 0 || cell_.height <= 0) {
-        cell_ = chart_.sixel == SixelUse::Always ? kVt340Cell : CellPixels{};
-      }
-      largest_ = {said.graphicsWidth, said.graphicsHeight};
-      sixel_ = cell_.width > 0;
+      const bool forced = chart_.kitty == ImageUse::Always || chart_.sixel == ImageUse::Always;
+      if (cell_.width <= 0 || cell_.height <= 0) cell_ = forced ? kVt340Cell : CellPixels{};
+      if (sixel) largest_ = {said.graphicsWidth, said.graphicsHeight};
+      if (cell_.width > 0) protocol_ = kitty ? Protocol::Kitty : Protocol::Sixel;
     }
     pushTyped(machine, typed);
   }
@@ -374,8 +385,8 @@ class TerminalDriver final : public Driver {
         terminalBlank_ = false;
         shownValid_ = false;
         dirty_ = true;
-        // A terminal may show larger images in a larger window.
-        askLargest_ = sixel_;
+        // A terminal may show larger sixel images in a larger window.
+        askLargest_ = protocol_ == Protocol::Sixel;
         continue;
       }
       std::string keystroke = decodeKey({kind == KEY_CODE_YES, static_cast<std::uint32_t>(ch)});
@@ -406,17 +417,17 @@ class TerminalDriver final : public Driver {
     lastPresent_ = Clock::now();
     if (window_ && machine.mode == Mode::Graphics) window_->present(machine.graphics);
     if (curses::lines() < kShownRows || curses::columns() < kColumns) {
-      forgetSixel();
+      forgetImage();
       showEnlargeRequest();
       return;
     }
     // The request goes with the frame, drawn whole over it.
     tooSmall_ = false;
-    if (machine.mode == Mode::Graphics && sixel_ && !window_) {
-      presentSixel(machine);
+    if (machine.mode == Mode::Graphics && protocol_ != Protocol::None && !window_) {
+      presentImage(machine);
       return;
     }
-    forgetSixel();
+    forgetImage();
     showCursor();
     if (machine.mode == Mode::Text) {
       renderText(machine.text, utf8_, frame_);
@@ -467,12 +478,13 @@ class TerminalDriver final : public Driver {
     writer_->forget();
   }
 
-  // The graphics screen as one sixel image, written again whenever it or the
+  // The graphics screen as one image, written again whenever it or the
   // terminal's size changed; the terminal is cleared first after anything
   // else was shown, and curses is left believing in a blank screen with the
-  // cursor at the top left, which is where the image's bytes leave it.
-  void presentSixel(Machine& machine) {
-    if (!sixelOnTerminal_ || !shownValid_) {
+  // cursor at the top left, which is where the image's bytes leave it. A
+  // kitty image replaces the one shown before, which is deleted first.
+  void presentImage(Machine& machine) {
+    if (!imageOnTerminal_ || !shownValid_) {
       handOverToCurses();
       cursesCursor_ = {0, 0};
       curses::clearok(curses::currentScreen(), TRUE);
@@ -480,23 +492,31 @@ class TerminalDriver final : public Driver {
       hideCursor();
       curses::move(0, 0);
       curses::refresh();
-      sixelOnTerminal_ = true;
+      imageOnTerminal_ = true;
       shownValid_ = true;
-      sixelShown_ = {};
+      imageShown_ = {};
       if (askLargest_) askLargestImage(machine);
     }
     const CellPixels window = windowCell();
     const CellPixels cell = window.width > 0 ? window : cell_;
     const SixelLayout layout =
         sixelLayout(curses::columns(), curses::lines(), cell.width, cell.height, largest_);
-    if (layout == sixelShown_ && machine.graphics.generation() == sixelGeneration_) return;
-    sixelShown_ = layout;
-    sixelGeneration_ = machine.graphics.generation();
-    scalePicture(machine.graphics, layout.size, sixelPixels_);
-    sixelBytes_ = "\x1b[1;" + std::to_string(layout.column + 1) + "H";
-    encodeSixel(sixelPixels_.data(), layout.size.width, layout.size.height, sixelBytes_);
-    sixelBytes_ += "\x1b[H";
-    writeAll(STDOUT_FILENO, sixelBytes_);
+    if (layout == imageShown_ && machine.graphics.generation() == imageGeneration_) return;
+    imageShown_ = layout;
+    imageGeneration_ = machine.graphics.generation();
+    scalePicture(machine.graphics, layout.size, imagePixels_);
+    imageBytes_.clear();
+    if (kittyImageSent_) imageBytes_ += kittyDelete(kKittyImageId);
+    imageBytes_ += "\x1b[1;" + std::to_string(layout.column + 1) + "H";
+    if (protocol_ == Protocol::Kitty) {
+      encodeKitty(encodePng(imagePixels_.data(), layout.size.width, layout.size.height),
+                  kKittyImageId, imageBytes_);
+      kittyImageSent_ = true;
+    } else {
+      encodeSixel(imagePixels_.data(), layout.size.width, layout.size.height, imageBytes_);
+    }
+    imageBytes_ += "\x1b[H";
+    writeAll(STDOUT_FILENO, imageBytes_);
   }
 
   void askLargestImage(Machine& machine) {
@@ -509,11 +529,16 @@ class TerminalDriver final : public Driver {
     pushTyped(machine, typed);
   }
 
-  // An image on the terminal goes with a clear; the cells are drawn again after it.
-  void forgetSixel() {
-    if (!sixelOnTerminal_) return;
-    sixelOnTerminal_ = false;
+  // A sixel image on the terminal goes with a clear, after which the cells
+  // are drawn again; a kitty image lies above the text and is deleted.
+  void forgetImage() {
+    if (!imageOnTerminal_) return;
+    imageOnTerminal_ = false;
     shownValid_ = false;
+    if (kittyImageSent_) {
+      writeAll(STDOUT_FILENO, kittyDelete(kKittyImageId));
+      kittyImageSent_ = false;
+    }
     writer_->forget();
     std::string bytes;
     writer_->clear(bytes);
@@ -579,15 +604,17 @@ class TerminalDriver final : public Driver {
   AnswerFilter answers_;
   int asked_ = 0;
   bool probed_ = false;
-  bool sixel_ = false;
+  enum class Protocol { None, Kitty, Sixel };
+  Protocol protocol_ = Protocol::None;
   bool askLargest_ = false;
   CellPixels cell_;
   PictureSize largest_;
-  bool sixelOnTerminal_ = false;
-  SixelLayout sixelShown_;
-  std::uint64_t sixelGeneration_ = 0;
-  std::vector<std::uint8_t> sixelPixels_;
-  std::string sixelBytes_;
+  bool imageOnTerminal_ = false;
+  bool kittyImageSent_ = false;
+  SixelLayout imageShown_;
+  std::uint64_t imageGeneration_ = 0;
+  std::vector<std::uint8_t> imagePixels_;
+  std::string imageBytes_;
   bool cursorHidden_ = false;
   int cursorBefore_ = ERR;
 };

@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <string>
+
+#include "platform/kitty.h"
 
 namespace platform {
 namespace {
@@ -12,6 +15,8 @@ namespace {
 constexpr char kEscape = '\x1b';
 // No answer is longer; a longer sequence is no answer.
 constexpr std::size_t kLongestAnswer = 64;
+// An answer of the graphics protocol may carry an error message.
+constexpr std::size_t kLongestGraphicsAnswer = 512;
 // Parameters beyond this are no size any terminal reports.
 constexpr int kLargestParameter = 1 << 20;
 // The longest escape sequence of a key that typedKeys looks up.
@@ -56,8 +61,23 @@ std::string AnswerFilter::feed(std::string_view bytes) {
       }
       continue;
     }
+    if (held_.size() >= 2 && held_[1] == '_') {
+      // An APC string runs to ESC \; the graphics protocol's begin with G.
+      const bool graphics = held_.size() == 2 ? c == 'G' : true;
+      if (graphics && held_.size() < kLongestGraphicsAnswer) {
+        held_ += c;
+        if (held_.size() >= 5 && held_[held_.size() - 2] == kEscape && c == '\\') {
+          if (!takeGraphics(std::string_view(held_).substr(3, held_.size() - 5))) typed += held_;
+          held_.clear();
+        }
+        continue;
+      }
+      typed += flush();
+      --i;
+      continue;
+    }
     const bool fits = held_.size() < kLongestAnswer;
-    if (held_.size() == 1 && c == '[') {
+    if (held_.size() == 1 && (c == '[' || c == '_')) {
       held_ += c;
     } else if (held_.size() >= 2 && isParameterByte(c) && fits) {
       held_ += c;
@@ -107,6 +127,23 @@ bool AnswerFilter::take(const std::string& sequence) {
     return true;
   }
   return false;
+}
+
+bool AnswerFilter::takeGraphics(std::string_view body) {
+  // "i=31;OK", or "i=31;ENOTSUPPORTED:..." from a terminal that knows the
+  // protocol but cannot take the image: the keys name the query's image.
+  const std::size_t semicolon = body.find(';');
+  if (semicolon == std::string_view::npos) return false;
+  const std::string ours = "i=" + std::to_string(kKittyImageId);
+  bool named = false;
+  for (std::string_view keys = body.substr(0, semicolon); !keys.empty();) {
+    const std::size_t comma = std::min(keys.find(','), keys.size());
+    named = named || keys.substr(0, comma) == ours;
+    keys.remove_prefix(std::min(comma + 1, keys.size()));
+  }
+  if (!named) return false;
+  if (body.substr(semicolon + 1) == "OK") answers_.kitty = true;
+  return true;
 }
 
 bool awaitAnswers(int in, AnswerFilter& filter, int attributeAnswers,

@@ -19,6 +19,7 @@ struct TerminalAnswers {
   int cellHeight = 0;
   int graphicsWidth = 0;  // the largest sixel image it shows, 0 when it did not say
   int graphicsHeight = 0;
+  bool kitty = false;  // "OK" to the query of kittyQuery: it takes images in kitty's protocol
 };
 
 // Asks for the primary device attributes (DA1), which every terminal answers.
@@ -27,8 +28,12 @@ inline constexpr std::string_view kAskAttributes = "\x1b[c";
 // asked for, the size of its cells, ended by DA1, which it answers after them.
 std::string sixelQueries(bool askCellSize);
 
+// The cell size, ended by DA1.
+inline constexpr std::string_view kAskCellSize = "\x1b[16t\x1b[c";
+
 // Separates the answers of the terminal from the keys typed at it, which
-// arrive on the same input: the answers are taken apart into TerminalAnswers
+// arrive on the same input: the answers (control sequences, and the APC
+// strings of kitty's graphics protocol) are taken apart into TerminalAnswers
 // and every other byte is given back in order. A sequence that may still
 // become an answer is held until it is complete.
 class AnswerFilter {
@@ -43,6 +48,8 @@ class AnswerFilter {
  private:
   // Records an answer; false when the sequence is none.
   bool take(const std::string& sequence);
+  // Records an answer of the graphics protocol (ESC _ G ... ESC \); false when it is none.
+  bool takeGraphics(std::string_view body);
   std::string held_;
   TerminalAnswers answers_;
 };

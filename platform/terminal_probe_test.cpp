@@ -39,6 +39,20 @@ TEST(TerminalProbe, AnswersAreTakenOutOfTheTypedBytes) {
       {"window size is not asked", "\x1b[4;500;800t", "\x1b[4;500;800t", {}},
       {"too long", "\x1b[" + std::string(70, '1') + "c", "\x1b[" + std::string(70, '1') + "c", {}},
       {"a control byte inside", "\x1b[?6\r", "\x1b[?6\r", {}},
+      {"kitty's answers", "\x1b_Gi=31;OK\x1b\\\x1b[?62;c", "", {1, false, 0, 0, 0, 0, true}},
+      {"keys around kitty's answer", "a\x1b_Gi=31;OK\x1b\\b", "ab", {0, false, 0, 0, 0, 0, true}},
+      {"the protocol known, the image refused", "\x1b_Gi=31;ENOTSUPPORTED:no\x1b\\", "", {}},
+      {"another image's answer", "\x1b_Gi=7;OK\x1b\\", "\x1b_Gi=7;OK\x1b\\", {}},
+      {"image 310 is not 31", "\x1b_Gi=310;OK\x1b\\", "\x1b_Gi=310;OK\x1b\\", {}},
+      {"keys of its own after an answer",
+       "\x1b_Gq=1,i=31;OK\x1b\\x",
+       "x",
+       {0, false, 0, 0, 0, 0, true}},
+      {"alt and underscore", "\x1b_x", "\x1b_x", {}},
+      {"too long for the protocol",
+       "\x1b_G" + std::string(600, 'i') + "\x1b\\",
+       "\x1b_G" + std::string(600, 'i') + "\x1b\\",
+       {}},
   };
   for (const Case& c : cases) {
     AnswerFilter filter;
@@ -51,7 +65,20 @@ TEST(TerminalProbe, AnswersAreTakenOutOfTheTypedBytes) {
     EXPECT_EQ(c.answers.cellHeight, a.cellHeight) << c.what;
     EXPECT_EQ(c.answers.graphicsWidth, a.graphicsWidth) << c.what;
     EXPECT_EQ(c.answers.graphicsHeight, a.graphicsHeight) << c.what;
+    EXPECT_EQ(c.answers.kitty, a.kitty) << c.what;
   }
+}
+
+TEST(TerminalProbe, KittysAnswerSplitAcrossReadsIsHeld) {
+  AnswerFilter filter;
+  EXPECT_EQ("", filter.feed("\x1b_Gi=3"));
+  EXPECT_TRUE(filter.holding());
+  EXPECT_EQ("", filter.feed("1;OK\x1b"));
+  EXPECT_TRUE(filter.holding());
+  EXPECT_EQ("", filter.feed("\\\x1b[?62;c"));
+  EXPECT_FALSE(filter.holding());
+  EXPECT_TRUE(filter.answers().kitty);
+  EXPECT_EQ(1, filter.answers().attributeAnswers);
 }
 
 TEST(TerminalProbe, AnAnswerSplitAcrossReadsIsHeld) {

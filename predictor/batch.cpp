@@ -14,6 +14,7 @@
 #include "common/stock_files.h"
 #include "common/stop.h"
 #include "common/textfiles.h"
+#include "platform/machine.h"
 #include "predictor/chart_series.h"
 #include "predictor/datafiles.h"
 #include "predictor/dumps.h"
@@ -22,7 +23,6 @@
 namespace predictor {
 namespace {
 
-using common::kMarketFields;
 using common::kStockFields;
 constexpr int kCountChannel = 1;
 static_assert(kMaxDays == common::kMaxRunDays);
@@ -46,19 +46,20 @@ struct TickerRun {
 enum class Stage { StockFile, MarketFile, ResultFile, Days };
 
 std::string stopText(const common::StopNotice& stop, Stage stage, const RunState& run) {
-  const std::string& ticker = run.chart.ticker;
+  const std::string stockFile = common::stockFileOf(run.chart.ticker);
+  const std::string marketFile(common::kMarketFileName);
   switch (stage) {
     case Stage::StockFile:
-      return stop.message + " when opening " + ticker + std::string(common::kStockFileExtension);
+      return stop.message + " when opening " + stockFile;
     case Stage::MarketFile:
-      return stop.message + " when opening SPIN.ARM";
+      return stop.message + " when opening " + marketFile;
     case Stage::ResultFile:
-      return stop.message + " when opening " + ticker + ".DAT";
+      return stop.message + " when opening " + common::resultFileOf(run.chart.ticker);
     case Stage::Days:
       break;
   }
   // A notice about a data file names the file and where in it already.
-  if (stop.message.starts_with(ticker + ".ARM") || stop.message.starts_with("SPIN.ARM"))
+  if (stop.message.starts_with(stockFile) || stop.message.starts_with(marketFile))
     return stop.message;
   return stop.message + " at day " + std::to_string(run.n);
 }
@@ -92,20 +93,33 @@ void runTicker(const std::string& ticker, const common::InputFiles& inputs,
                std::optional<int> requiredDays, TickerRun& out) {
   BatchResult& result = out.result;
   result.ticker = ticker;
+  if (platform::interruptSignal) {
+    result.interrupted = true;
+    result.error = "not run: the batch was interrupted";
+    return;
+  }
   if (requiredDays) {
-    const std::string name = ticker + std::string(common::kStockFileExtension);
-    const std::optional<int> days = recordCountOf(name, kStockFields);
+    const std::string name = common::stockFileOf(ticker);
+    std::optional<int> days;
+    try {
+      days = recordCountOf(name, kStockFields);
+    } catch (const platform::ProgramExit&) {
+      result.interrupted = true;
+      result.error = "not run: the batch was interrupted";
+      return;
+    }
     if (days != requiredDays) {
       result.skipped = true;
-      result.error = days ? name + " has " + daysText(*days) + " days, SPIN.ARM " +
+      result.error = days ? name + " has " + daysText(*days) + " days, " +
+                                std::string(common::kMarketFileName) + " " +
                                 daysText(*requiredDays) + ": not run"
                           : name + " does not hold whole records of six numbers: not run";
       return;
     }
   }
   // The dumps are written after all runs, so such a result file would be overwritten by them.
-  const std::string resultFile = ticker + ".DAT";
-  if (resultFile == kRegressionDumpFile || resultFile == kLastSetDumpFile) {
+  const std::string resultFile = common::resultFileOf(ticker);
+  if (std::find(kDumpFiles.begin(), kDumpFiles.end(), resultFile) != kDumpFiles.end()) {
     result.error = resultFile + " is the name of a dump file: not run";
     return;
   }
@@ -119,8 +133,7 @@ void runTicker(const std::string& ticker, const common::InputFiles& inputs,
   Stage stage = Stage::StockFile;
   try {
     // Both inputs first, so that the result file is written over only when the run can start.
-    files.openFile(ticker + std::string(common::kStockFileExtension), common::FileMode::Input,
-                   kStockChannel);
+    files.openFile(common::stockFileOf(ticker), common::FileMode::Input, kStockChannel);
     stage = Stage::MarketFile;
     openMarketFile(files);
     stage = Stage::ResultFile;
@@ -129,9 +142,10 @@ void runTicker(const std::string& ticker, const common::InputFiles& inputs,
     DayEnd end = DayEnd::Next;
     for (run->n = 1; run->n <= kMaxDays; ++run->n) {
       if (enterDay(files, *run).datesDiffer) {
-        result.error = "DATE SEQUENCE ERROR at day " + std::to_string(run->n) + ": " + ticker +
-                       ".ARM has " + common::listForm(run->stock.stkDate) + ", SPIN.ARM " +
-                       common::listForm(run->market.mktDate);
+        result.error =
+            "DATE SEQUENCE ERROR at day " + std::to_string(run->n) + ": " +
+            common::stockFileOf(ticker) + " has " + common::listForm(run->stock.stkDate) + ", " +
+            std::string(common::kMarketFileName) + " " + common::listForm(run->market.mktDate);
         return;
       }
       end = rateDay(files, *run);
@@ -141,11 +155,12 @@ void runTicker(const std::string& ticker, const common::InputFiles& inputs,
     files.closeAll();
     takeFigures(*run, result);
     if (end == DayEnd::EarlyEnd) {
-      result.error =
-          ticker + ".ARM ends at day " + std::to_string(run->n) + ", SPIN.ARM has more records";
+      result.error = common::stockFileOf(ticker) + " ends at day " + std::to_string(run->n) + ", " +
+                     std::string(common::kMarketFileName) + " has more records";
     } else if (end == DayEnd::MarketEarlyEnd) {
-      result.error = "SPIN.ARM ends at day " + std::to_string(run->n) + ", " + ticker +
-                     ".ARM has more records";
+      result.error = std::string(common::kMarketFileName) + " ends at day " +
+                     std::to_string(run->n) + ", " + common::stockFileOf(ticker) +
+                     " has more records";
     } else if (end == DayEnd::Next) {
       result.error = "the files have more than " + std::to_string(kMaxDays) +
                      " days; a run reads the first " + std::to_string(kMaxDays) + ", up to " +
@@ -155,9 +170,17 @@ void runTicker(const std::string& ticker, const common::InputFiles& inputs,
     }
   } catch (const common::StopNotice& stop) {
     result.error = stopText(stop, stage, *run);
+  } catch (const platform::ProgramExit&) {
+    // The files close on their finished lines as this run's Files goes.
+    result.interrupted = true;
+    result.error = "interrupted at day " + std::to_string(run->n);
   } catch (const std::exception& failure) {
     result.error = failure.what();
   }
+}
+
+std::string dumpNames() {
+  return std::string(kRegressionDumpFile) + " and " + std::string(kLastSetDumpFile);
 }
 
 // The dumps of the last run that reached the end of its data, as that run
@@ -172,7 +195,10 @@ void writeDumps(std::vector<TickerRun>& runs) {
     dumpLastSet(last->finalSets->actualPrices, last->finalSets->predictions, files);
     files.closeAll();
   } catch (const common::StopNotice& stop) {
-    last->result.error = stop.message + " when writing V6C9.DAT and V2C9.DAT";
+    last->result.error = stop.message + " when writing " + dumpNames();
+  } catch (const platform::ProgramExit&) {
+    last->result.interrupted = true;
+    last->result.error = "interrupted when writing " + dumpNames();
   }
 }
 
@@ -212,7 +238,7 @@ std::optional<int> recordCountOf(const std::string& fileName, int fieldsPerRecor
 
 std::string dumpRefusal() {
   const common::InputFiles inputs;
-  for (std::string_view dump : {kRegressionDumpFile, kLastSetDumpFile}) {
+  for (std::string_view dump : kDumpFiles) {
     if (std::string refusal = linkRefusal(inputs, std::string(dump)); !refusal.empty()) {
       return refusal;
     }
@@ -239,7 +265,8 @@ std::vector<BatchResult> runBatch(const std::vector<std::string>& tickers, unsig
     common::forEachInParallel(runs.size(), threads, [&](std::size_t i) {
       runTicker(unique[i], inputs, requiredDays, runs[i]);
     });
-    writeDumps(runs);
+    // The dumps belong to a batch that reached its end.
+    if (!platform::interruptSignal) writeDumps(runs);
   }
   std::vector<BatchResult> results;
   results.reserve(runs.size());

@@ -25,6 +25,8 @@ struct BatchResult {
   std::int16_t days = 0;  // the days read
   // Not run, because its day count is not the market file's (see runBatch).
   bool skipped = false;
+  // Not run, or ended early, because a signal asked the batch to end.
+  bool interrupted = false;
 
   bool ran() const { return error.empty(); }
 };
@@ -38,6 +40,9 @@ struct BatchResult {
 // records is skipped, and its result says so in `error`. No file that is the
 // market file or a stock file of the directory under another name is written:
 // such a result file refuses its ticker, such a dump file every ticker.
+// Once an interrupt (platform::interruptSignal) has arrived no further run
+// starts, those in progress end with their result files closed on whole
+// lines, and no dump is written.
 std::vector<BatchResult> runBatch(const std::vector<std::string>& tickers, unsigned threads = 0,
                                   std::optional<int> requiredDays = std::nullopt);
 

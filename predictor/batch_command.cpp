@@ -1,6 +1,7 @@
 #include "predictor/batch_command.h"
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -8,6 +9,8 @@
 #include "common/ascii.h"
 #include "common/console.h"
 #include "common/stock_files.h"
+#include "platform/machine.h"
+#include "platform/stream_driver.h"
 #include "predictor/batch.h"
 
 namespace predictor {
@@ -91,7 +94,7 @@ std::optional<BatchPlan> planOf(const BatchRequest& request, std::vector<std::st
   plan.requiredDays = recordCountOf(std::string(common::kMarketFileName), common::kMarketFields);
   if (!plan.requiredDays) {
     const bool exists = std::filesystem::exists(common::kMarketFileName);
-    std::fprintf(stderr, "tollan: SPIN.ARM: %s\n",
+    std::fprintf(stderr, "tollan: %s: %s\n", common::kMarketFileName.data(),
                  exists ? "does not hold whole records of three numbers" : "File not found");
     return std::nullopt;
   }
@@ -116,18 +119,19 @@ bool noteFailures(const std::vector<BatchResult>& results, std::vector<std::stri
   return allRan;
 }
 
-}  // namespace
-
-int runBatchCommand(const BatchRequest& request) {
-  // A dump file that is an input would be written over by every ticker's run: none starts.
-  if (const std::string refusal = dumpRefusal(); !refusal.empty()) {
-    std::fprintf(stderr, "tollan: %s\n", refusal.c_str());
-    return 1;
-  }
+// The batch after its checks: the tickers' runs, the table and the notes.
+int runAndReport(const BatchRequest& request) {
   std::vector<std::string> notes;
   const std::optional<BatchPlan> plan = planOf(request, notes);
   if (!plan) return 1;
   const std::vector<BatchResult> results = runBatch(plan->tickers, 0, plan->requiredDays);
+  if (platform::interruptSignal) {
+    const auto done = std::count_if(results.begin(), results.end(),
+                                    [](const BatchResult& r) { return !r.interrupted; });
+    std::fprintf(stderr, "tollan: interrupted: %ld of %zu tickers done\n", static_cast<long>(done),
+                 results.size());
+    return platform::interruptStatus();
+  }
   const std::vector<BatchResult> ranked = rankedResults(results);
   const bool allRan = noteFailures(results, notes) && !ranked.empty();
   bool written = true;
@@ -139,6 +143,28 @@ int runBatchCommand(const BatchRequest& request) {
   }
   for (const std::string& note : notes) std::fprintf(stderr, "tollan: %s\n", note.c_str());
   return allRan && written ? 0 : 1;
+}
+
+}  // namespace
+
+int runBatchCommand(const BatchRequest& request) {
+  // A signal lets the runs in progress close their files on whole lines
+  // instead of ending the process in the middle of a write; a broken pipe
+  // keeps ending it, which it only can once every file is closed.
+  platform::interruptSignal = 0;
+  platform::installInterruptHandlers();
+  std::signal(SIGPIPE, SIG_DFL);
+  // A dump file that is an input would be written over by every ticker's run: none starts.
+  if (const std::string refusal = dumpRefusal(); !refusal.empty()) {
+    std::fprintf(stderr, "tollan: %s\n", refusal.c_str());
+    return 1;
+  }
+  try {
+    return runAndReport(request);
+  } catch (const platform::ProgramExit& exit) {
+    // Interrupted while the market file was counted: nothing was written.
+    return exit.status;
+  }
 }
 
 }  // namespace predictor

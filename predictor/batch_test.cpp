@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/numbers.h"
+#include "platform/machine.h"
 #include "tests/support/crlf_lines.h"
 #include "tests/support/fixture_days.h"
 #include "tests/support/scratch_dir.h"
@@ -247,6 +248,21 @@ TEST(Batch, FilesThatAreInputsUnderAnotherNameAreNotWritten) {
     EXPECT_EQ(inputs[2], dir.read("GHV.ARM"));
     EXPECT_EQ(!dump, dir.exists("CC.DAT"));
   }
+}
+
+TEST(Batch, AnInterruptStartsNoFurtherRunAndWritesNoDump) {
+  ScratchDir dir;
+  writeMarket(dir, 20);
+  writeStock(dir, "FMC", 20);
+  dir.write("FMC.DAT", "keep\r\n");
+  platform::interruptSignal = 1;
+  const std::vector<BatchResult> results = runBatch({"FMC"}, 1, 20);
+  platform::interruptSignal = 0;
+  ASSERT_EQ(1u, results.size());
+  EXPECT_TRUE(results[0].interrupted);
+  EXPECT_EQ("not run: the batch was interrupted", results[0].error);
+  EXPECT_EQ("keep\r\n", dir.read("FMC.DAT"));
+  EXPECT_FALSE(dir.exists("V6C9.DAT"));
 }
 
 TEST(Batch, MoreThanTheDaysARunReadsIsAnError) {

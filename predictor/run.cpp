@@ -13,6 +13,7 @@
 #include "platform/text_screen.h"
 #include "predictor/chart.h"
 #include "predictor/datafiles.h"
+#include "predictor/dumps.h"
 #include "predictor/listing.h"
 
 namespace predictor {
@@ -33,9 +34,6 @@ constexpr std::size_t kMenuComplaintWidth = 77;
 constexpr std::string_view kNoMarketFile = "No market file SPIN.ARM here; a run reads it beside ";
 constexpr std::string_view kSameFile = " is the same file as ";
 constexpr std::string_view kWouldEmpty = "; a run would empty it.";
-constexpr std::string_view kResultEnd = ".DAT";
-// The dump files a normal end writes; they must not be an input either.
-constexpr std::array<std::string_view, 2> kDumpFiles = {"V6C9.DAT", "V2C9.DAT"};
 
 constexpr std::array<std::string_view, 4> kStartNotice = {
     "Please make sure input file #2 and input file #3 are the same length",
@@ -82,8 +80,8 @@ void openStockFiles(common::Files& files, RunState& run, const std::string& tick
   run.chart.ticker = ticker;
   // The ticker becomes a file name; openFile refuses anything but a plain
   // name of the current directory.
-  files.openFile(ticker + ".ARM", common::FileMode::Input, kStockChannel);
-  files.openFile(ticker + ".DAT", common::FileMode::Output, kResultChannel);
+  files.openFile(common::stockFileOf(ticker), common::FileMode::Input, kStockChannel);
+  files.openFile(common::resultFileOf(ticker), common::FileMode::Output, kResultChannel);
 }
 
 void openMarketFile(common::Files& files) {
@@ -102,7 +100,7 @@ struct Refusal {
 // would empty is compared with the market file and every stock file here, so
 // that a run that cannot start changes no file.
 std::optional<Refusal> refusalOf(const std::string& ticker) {
-  const std::string stockFile = ticker + std::string(common::kStockFileExtension);
+  const std::string stockFile = common::stockFileOf(ticker);
   // A name that is not a plain file name is refused by openFile ("Bad file name").
   if (!common::isPlainFileName(stockFile)) return std::nullopt;
   if (!common::fileExists(stockFile)) {
@@ -113,7 +111,8 @@ std::optional<Refusal> refusalOf(const std::string& ticker) {
   }
   const std::string marketFile(common::kMarketFileName);
   if (!common::fileExists(marketFile)) return Refusal{std::string(kNoMarketFile) + stockFile + "."};
-  std::vector<std::string> emptied = {ticker + std::string(kResultEnd)};
+  // The dump files a normal end writes must not be an input either.
+  std::vector<std::string> emptied = {common::resultFileOf(ticker)};
   for (std::string_view dump : kDumpFiles) emptied.emplace_back(dump);
   // Any stock file, not only this run's: a later run would read what this one wrote.
   const common::InputFiles inputs;
@@ -161,10 +160,9 @@ bool openRunFiles(common::Files& files, RunState& run) {
     run.chart.ticker = ticker;
     // Both inputs first, so that the result file is emptied only when the run
     // can start. openFile refuses anything but a plain name of this directory.
-    files.openFile(ticker + std::string(common::kStockFileExtension), common::FileMode::Input,
-                   kStockChannel);
+    files.openFile(common::stockFileOf(ticker), common::FileMode::Input, kStockChannel);
     openMarketFile(files);
-    files.openFile(ticker + std::string(kResultEnd), common::FileMode::Output, kResultChannel);
+    files.openFile(common::resultFileOf(ticker), common::FileMode::Output, kResultChannel);
     return true;
   }
 }

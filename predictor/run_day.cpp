@@ -62,8 +62,7 @@ void stopAtAnEndNotTested(common::Files& files, const RunState& run) {
   if (!marketEnded && !stockEnded) return;
   std::string ended = marketEnded ? std::string(common::kMarketFileName) : "";
   if (stockEnded) {
-    ended +=
-        (marketEnded ? " and " : "") + run.chart.ticker + std::string(common::kStockFileExtension);
+    ended += (marketEnded ? " and " : "") + common::stockFileOf(run.chart.ticker);
   }
   const int records = run.n - 1;
   if (run.n <= kWindowLength) {

@@ -13,6 +13,7 @@
 
 #include "tests/support/scratch_dir.h"
 #include "tests/support/tollan_run.h"
+#include "tests/support/under_ci.h"
 
 namespace predictor {
 namespace {
@@ -78,6 +79,9 @@ class GoldenRunTest : public testing::TestWithParam<GoldenRun> {};
 
 TEST_P(GoldenRunTest, EveryFileAndSummaryLineAsPinned) {
   const bool update = std::getenv("TOLLAN_UPDATE_GOLDEN") != nullptr;
+  // Golden files that CI rewrote would pin whatever the change under test writes.
+  ASSERT_FALSE(update && testing_support::underCi())
+      << "TOLLAN_UPDATE_GOLDEN rewrites the golden files; CI=true only compares with them";
   const GoldenRun& golden = GetParam();
   const std::string ticker = golden.ticker;
   ScratchDir dir;

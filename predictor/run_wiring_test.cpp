@@ -1,10 +1,12 @@
 // The wiring of a run checked against a small computation of its own on the
 // 25-day fixture: which market field goes where, the sign and base of the
-// predicted change, the ratio, p and the average p. Nothing here calls the
+// predicted change, each day's prediction, the ratio, p and the average p. Nothing here calls the
 // model; the figures come from the fixture's prices and the dumps of runs cut
 // short at each rated day, so a fault names itself instead of only changing bytes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -133,16 +135,94 @@ double numberAfterEquals(const std::string& row) {
   return std::stod(row.substr(row.rfind('=') + 1));
 }
 
+// The next-day estimate of every day of the fixture, worked out from its
+// prices: the windows of the last ten days, each variable's nine case values
+// clamped into mean +- factor * standard deviation and kept so in the windows,
+// and the least-squares fit with intercept solved by elimination instead of
+// the model's cofactors. Entry i is the estimate made on day i + 1, 0 before
+// the tenth day, when no fit is made.
+std::vector<double> estimatesIndependently(const std::vector<Day>& days) {
+  using Window = std::array<double, 10>;
+  Window price{}, lag{}, arms{}, index{}, close{}, time{};
+  for (int k = 0; k < 10; ++k) {
+    long double power = 1;
+    for (int i = 0; i < 9 - k; ++i) power *= static_cast<long double>(1.05f);
+    time[k] = static_cast<double>(power);
+  }
+  const auto clampCases = [](Window& w, int first, float factor) {
+    double sum = 0, squares = 0;
+    for (int j = first; j < first + 9; ++j) sum += w[j], squares += w[j] * w[j];
+    const double mean = sum / 9;
+    const double sd = std::sqrt(std::fmax((squares - sum * sum / 9) / 8, 0.0));
+    const double high = mean + sd * factor, low = mean - sd * factor;
+    for (int j = first; j < first + 9; ++j) w[j] = std::fmax(std::fmin(w[j], high), low);
+  };
+  std::vector<double> estimates;
+  for (const Day& day : days) {
+    for (Window* w : {&price, &lag, &arms, &index, &close}) {
+      std::copy_backward(w->begin(), w->end() - 1, w->end());
+    }
+    price[0] = lag[0] = day.average;
+    arms[0] = day.arms;
+    index[0] = day.indexClose / 100;
+    close[0] = day.close;
+    if (price[9] == 0) {
+      estimates.push_back(0);
+      continue;
+    }
+    clampCases(price, 0, 1.274f);
+    clampCases(lag, 1, 1.72f);
+    clampCases(arms, 1, 2.6f);
+    clampCases(index, 1, 1.71f);
+    clampCases(close, 1, 1.45f);
+    // Case k: y of day k, the five x of the day before it.
+    const Window* xs[5] = {&time, &lag, &arms, &index, &close};
+    long double yMean = 0, xMean[5] = {};
+    for (int k = 0; k < 9; ++k) {
+      yMean += price[k] / 9.0L;
+      for (int i = 0; i < 5; ++i) xMean[i] += (*xs[i])[k + 1] / 9.0L;
+    }
+    long double a[5][6] = {};
+    for (int k = 0; k < 9; ++k) {
+      long double x[5];
+      for (int i = 0; i < 5; ++i) x[i] = (*xs[i])[k + 1] - xMean[i];
+      for (int i = 0; i < 5; ++i) {
+        for (int j = 0; j < 5; ++j) a[i][j] += x[i] * x[j];
+        a[i][5] += x[i] * (price[k] - yMean);
+      }
+    }
+    for (int col = 0; col < 5; ++col) {
+      int pivot = col;
+      for (int row = col + 1; row < 5; ++row) {
+        if (std::fabs(a[row][col]) > std::fabs(a[pivot][col])) pivot = row;
+      }
+      std::swap(a[col], a[pivot]);
+      for (int row = 0; row < 5; ++row) {
+        if (row == col) continue;
+        const long double f = a[row][col] / a[col][col];
+        for (int j = col; j < 6; ++j) a[row][j] -= f * a[col][j];
+      }
+    }
+    long double estimate = yMean;
+    for (int i = 0; i < 5; ++i) estimate += a[i][5] / a[i][i] * ((*xs[i])[0] - xMean[i]);
+    estimates.push_back(static_cast<double>(estimate));
+  }
+  return estimates;
+}
+
 class RunWiring : public testing::Test {
  protected:
   static void SetUpTestSuite() {
     days_ = fixtureDays();
+    estimates_ = estimatesIndependently(days_);
     for (int n = 19; n <= kDays; ++n) cuts_[n] = runFirstDays(n);
   }
   static std::vector<Day> days_;
+  static std::vector<double> estimates_;
   static std::map<int, CutRun> cuts_;
 };
 std::vector<Day> RunWiring::days_;
+std::vector<double> RunWiring::estimates_;
 std::map<int, CutRun> RunWiring::cuts_;
 
 // Relative agreement for values written with 16 digits.
@@ -176,16 +256,20 @@ TEST_F(RunWiring, RegressionDumpHoldsEachVariableOfTheDayBefore) {
 }
 
 TEST_F(RunWiring, LastSetDumpPairsEachPriceWithItsPrediction) {
-  for (int n = 19; n < kDays; ++n) {
+  for (int n = 19; n <= kDays; ++n) {
     const CutRun& cut = cuts_[n];
-    const CutRun& next = cuts_[n + 1];
     ASSERT_EQ(9u, cut.v2.size());
     for (int k = 0; k < 9; ++k) {
       expectClose16(days_[n - 1 - k].average, cut.v2[k].at(0),
                     "V2C9 field 1 must be the unclamped average price, latest first");
     }
-    // Tomorrow's set holds today's prediction one row down.
-    for (int k = 0; k < 8; ++k) EXPECT_EQ(cut.v2[k].at(1), next.v2[k + 1].at(1)) << n;
+    for (int k = 0; k < 9; ++k) {
+      // Line k holds the estimate made on the day before day n - k.
+      const double estimate = estimates_.at(n - 2 - k);
+      EXPECT_NEAR(estimate, cut.v2[k].at(1), 1e-9 * std::fabs(estimate))
+          << "V2C9 field 2 must be the prediction made the day before (run of " << n
+          << " days, line " << k + 1 << ")";
+    }
   }
 }
 

@@ -668,7 +668,8 @@ def compare_summary(path, expected, show):
             continue
         compared += 1
         g = hits[-1]
-        if g != line:
+        # A line saved from the screen has lost its trailing blanks.
+        if g != line and g != line.rstrip(' '):
             bad += 1
             ok = False
             if bad <= show:
@@ -691,7 +692,8 @@ def main():
     ap.add_argument('dir')
     ap.add_argument('ticker')
     ap.add_argument('--summary', metavar='FILE',
-                    help='file with the summary number lines as printed')
+                    help='file with the summary number lines as printed, or as '
+                         'rows of the screen without their trailing blanks')
     ap.add_argument('--show', type=int, default=5,
                     help='differing lines shown per file (default 5)')
     args = ap.parse_args()

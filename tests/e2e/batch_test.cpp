@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -11,6 +13,7 @@
 
 #include "tests/support/child_process.h"
 #include "tests/support/scratch_dir.h"
+#include "tests/support/wait_for.h"
 
 namespace {
 
@@ -130,6 +133,73 @@ TEST(BatchRun, StockFilesThatAreNoRegularFilesAreNamed) {
       "tollan: GONE.ARM is a link to nothing, not a regular file: not run\n",
       run.err);
   EXPECT_EQ(9u, linesOf(run.out).size()) << run.out;
+}
+
+// Every result file a batch leaves ends in a whole line of six fields, or is empty.
+std::string tornResultFile(const ScratchDir& dir) {
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+    if (entry.path().extension() != ".DAT") continue;
+    const std::string text = dir.read(entry.path().filename().string());
+    if (text.empty()) continue;
+    if (!text.ends_with("\r\n")) return entry.path().filename().string() + " ends in a torn line";
+    std::stringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+      if (std::count(line.begin(), line.end(), ',') != 5 || !line.ends_with('\r')) {
+        return entry.path().filename().string() + " holds the line '" + line + "'";
+      }
+    }
+  }
+  return "";
+}
+
+std::size_t resultFileCount(const ScratchDir& dir) {
+  std::size_t count = 0;
+  std::error_code error;
+  for (std::filesystem::directory_iterator it(dir.path(), error), end; !error && it != end;
+       it.increment(error)) {
+    if (it->path().extension() == ".DAT") ++count;
+  }
+  return count;
+}
+
+TEST(BatchRun, ASignalDuringALargeBatchLeavesEveryResultFileWhole) {
+  ScratchDir dir;
+  copySample(dir);
+  constexpr int kTickers = 3000;
+  for (int i = 0; i < kTickers; ++i) {
+    std::filesystem::create_hard_link("FMC.ARM", "T" + std::to_string(10000 + i) + ".ARM");
+  }
+  // A process killed in the middle of a write leaves a file cut at a page, so
+  // the signal must come while files are written: once the runs are under way.
+  constexpr std::size_t kUnderWay = 300;
+  constexpr int kWantedTrials = 10;
+  constexpr int kMostAttempts = 24;
+  int interrupted = 0;
+  for (int attempt = 0; attempt < kMostAttempts && interrupted < kWantedTrials; ++attempt) {
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+      if (entry.path().extension() == ".DAT") std::filesystem::remove(entry.path());
+    }
+    const int number = attempt % 2 == 0 ? SIGTERM : SIGHUP;
+    testing_support::ChildProcess batch(
+        TOLLAN_BIN, {.arguments = {"--run"}, .timeout = std::chrono::seconds(120)});
+    ASSERT_TRUE(batch.started());
+    const bool writing = testing_support::waitFor(
+        [&] { return resultFileCount(dir) >= kUnderWay || batch.hasEnded(); },
+        std::chrono::seconds(60), std::chrono::milliseconds(1));
+    ASSERT_TRUE(writing) << "no runs under way within a minute";
+    batch.signal(number);
+    const ChildExit end = batch.wait();
+    ASSERT_FALSE(end.timedOut);
+    // A batch that ended before the signal proves nothing about it; another attempt follows.
+    if (end.status() == 0) continue;
+    ++interrupted;
+    EXPECT_EQ(128 + number, end.status()) << end.err;
+    EXPECT_TRUE(end.exitCode.has_value()) << "ended by the signal itself, not in order";
+    EXPECT_EQ("", tornResultFile(dir)) << "signal " << number;
+    EXPECT_EQ(0u, end.err.rfind("tollan: interrupted: ", 0)) << end.err;
+    EXPECT_FALSE(dir.exists("V6C9.DAT"));
+  }
+  EXPECT_GT(interrupted, 0) << "every batch ended before its signal";
 }
 
 TEST(BatchRun, BadArgumentsAndEmptyDirectories) {

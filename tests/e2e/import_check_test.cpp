@@ -1,6 +1,8 @@
 // `dorvane --import` and `dorvane --check` as a user starts them, and what a
 // batch run of Tollan then makes of the imported files.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <filesystem>
@@ -9,6 +11,7 @@
 
 #include "tests/support/child_process.h"
 #include "tests/support/scratch_dir.h"
+#include "tests/support/wait_for.h"
 
 namespace {
 
@@ -120,6 +123,101 @@ TEST(ImportAndCheck, BadArgumentsGiveOneLineAndStatusTwo) {
   EXPECT_EQ(2, spin.status());
   EXPECT_EQ("dorvane: spin.csv: its name gives no ticker that a stock file can be named by\n",
             spin.err);
+}
+
+TEST(ImportAndCheck, WhatIsNoRegularFileIsRefusedWithoutWaiting) {
+  ScratchDir dir;
+  writeCsvFiles(dir);
+  ASSERT_EQ(0, ::mkfifo("fifo.csv", 0600));
+  std::filesystem::create_directory("dir.csv");
+  const std::string notRegular = ": not a regular file (a FIFO, socket or device), so not read";
+  struct Case {
+    std::string stock;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"fifo.csv", "fifo.csv" + notRegular},
+      {"dir.csv", "dir.csv: a directory, not a CSV file"},
+      {"/dev/zero", "/dev/zero" + notRegular},
+  };
+  for (const Case& c : cases) {
+    ChildExit import =
+        run(DORVANE_BIN, {"--import", "--index", "GSPC.csv", "--arms", "TRIN.csv", c.stock});
+    EXPECT_FALSE(import.timedOut) << c.stock;
+    EXPECT_EQ(1, import.status()) << c.stock;
+    EXPECT_EQ("dorvane: " + c.error + "\ndorvane: nothing was written\n", import.err);
+  }
+  EXPECT_FALSE(dir.exists("SPIN.ARM"));
+
+  ASSERT_EQ(0, ::mkfifo("SPIN.ARM", 0600));
+  ChildExit check = run(DORVANE_BIN, {"--check"});
+  EXPECT_FALSE(check.timedOut);
+  EXPECT_EQ(1, check.status());
+  EXPECT_EQ("SPIN.ARM: a FIFO, not a data file\n", check.out);
+}
+
+TEST(ImportAndCheck, AHostileFieldIsCutAndReachesNoTerminal) {
+  ScratchDir dir;
+  writeCsvFiles(dir);
+  const std::string hostile = "\x1b]0;owned\x07\x1b[2J" + std::string(20'000'000, '9');
+  dir.write("TRIN.csv", "Date,Close\n2024-03-01,\"" + hostile + "\"\n");
+  dir.write("long.csv", "Date,Close," + hostile + "\n");
+  dir.write("ctl.csv", "Date,Open,High,Low,Close,Volume\n2024-03-01,1,2,1,\x1b[2J,100\n");
+  ChildExit import = run(
+      DORVANE_BIN, {"--import", "--index", "long.csv", "--arms", "TRIN.csv", "xyz.csv", "ctl.csv"});
+  EXPECT_EQ(1, import.status());
+  EXPECT_EQ(
+      "dorvane: long.csv line 1: longer than 4096 characters\n"
+      "dorvane: TRIN.csv line 2: longer than 4096 characters\n"
+      "dorvane: ctl.csv line 2: Close '?[2J' is not a number\n"
+      "dorvane: nothing was written\n",
+      import.err);
+
+  dir.write("SPIN.ARM", "240301," + hostile + ",.75\r\n");
+  ChildExit check = run(DORVANE_BIN, {"--check"});
+  EXPECT_EQ(1, check.status());
+  EXPECT_EQ(
+      "SPIN.ARM: line 1 field 2 '?]0;owned??[2J" + std::string(26, '9') + "...' is not a number\n",
+      check.out);
+}
+
+// Three hundred stock files, imported over an older set of the same files, with
+// the import killed when its journal is there (or, where the poll is too late,
+// at its end): the next check makes one set of whatever the kill left.
+TEST(ImportAndCheck, AKillAtAnyMomentLeavesASetTheNextCheckMakesWhole) {
+  ScratchDir dir;
+  writeCsvFiles(dir);
+  std::vector<std::string> arguments = {"--import", "--index", "GSPC.csv", "--arms", "TRIN.csv"};
+  const std::string stock = dir.read("xyz.csv");
+  for (int s = 0; s < 300; ++s) {
+    const std::string name = "s" + std::to_string(s) + ".csv";
+    dir.write(name, stock);
+    arguments.push_back(name);
+  }
+  arguments.insert(arguments.begin() + 1, "--days=20");
+  ASSERT_EQ(0, run(DORVANE_BIN, arguments).status());
+  arguments.erase(arguments.begin() + 1);
+  for (int trial = 0; trial < 6; ++trial) {
+    testing_support::ChildProcess import(
+        DORVANE_BIN, {.arguments = arguments, .timeout = std::chrono::seconds(60)});
+    // Trials alternate between a kill at the journal and one while the new files are written.
+    const std::string moment = trial % 2 == 0 ? "DORVANE.JNL" : "s150.ARM.new";
+    testing_support::waitFor([&] { return dir.exists(moment) || import.hasEnded(); },
+                             std::chrono::seconds(60), std::chrono::milliseconds(1));
+    import.signal(SIGKILL);
+    import.wait();
+    ChildExit check = run(DORVANE_BIN, {"--check"});
+    EXPECT_EQ(0, check.status()) << check.out.substr(0, 2000) << check.err;
+    EXPECT_EQ("", check.err);
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+      const std::string name = entry.path().filename().string();
+      EXPECT_FALSE(name.ends_with(".new") || name == "DORVANE.JNL") << name;
+    }
+    // Back to the older set for the next trial.
+    arguments.insert(arguments.begin() + 1, trial % 4 < 2 ? "--days=20" : "--days=25");
+    ASSERT_EQ(0, run(DORVANE_BIN, arguments).status());
+    arguments.erase(arguments.begin() + 1);
+  }
 }
 
 TEST(ImportAndCheck, HelpNamesTheModesAndTheirOptions) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tests/support/child_process.h"
+#include "tests/support/under_ci.h"
 
 namespace {
 
@@ -55,7 +56,7 @@ TEST(Manual, PagesFormatWithoutWarnings) {
   for (const Page& page : kPages) {
     const testing_support::ChildExit run =
         testing_support::runChild("groff", {.arguments = {"-man", "-ww", "-z", page.path}});
-    if (!run.started || run.status() == 127) GTEST_SKIP() << "groff is not installed";
+    if (!run.started || run.status() == 127) SKIP_WITHOUT_INSTALLED_TOOL("groff is not installed");
     EXPECT_EQ(0, run.status()) << page.path;
     EXPECT_EQ("", run.err) << page.path;
   }

@@ -9,35 +9,32 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/picture.h"
 #include "tests/e2e/chart_scenario.h"
+#include "tests/e2e/terminal_picture.h"
 #include "tests/e2e/tmux_session.h"
 #include "tests/e2e/x_display.h"
 #include "tests/support/child_process.h"
 #include "tests/support/scratch_dir.h"
+#include "tests/support/under_ci.h"
 #include "tests/support/wait_for.h"
 
 namespace {
 
-constexpr const char* kImport = "/usr/bin/import";
+using e2e::onPath;
+
 constexpr int kColumns = 80;
 constexpr int kRows = 25;
-
-bool onPath(const std::string& program) {
-  return testing_support::runChild("/bin/sh", {.arguments = {"-c", "command -v " + program}})
-             .status() == 0;
-}
 
 // Why these tests cannot run here, or empty when they can.
 std::string missingTools() {
   for (const char* tool : {"Xvfb", "xterm", "xwininfo", "xdotool"}) {
     if (!onPath(tool)) return std::string(tool) + " is not installed";
   }
-  if (::access(kImport, X_OK) != 0) return "ImageMagick's import is not installed";
+  if (::access(e2e::kImport, X_OK) != 0) return "ImageMagick's import is not installed";
   return {};
 }
 
@@ -111,25 +108,7 @@ class Xterm {
   }
 
   // The window as ImageMagick's import reads it from the server.
-  std::optional<e2e::Image> screenshot() {
-    const testing_support::ChildExit shot = testing_support::runChild(
-        kImport, {.arguments = {"-display", display_, "-window", id(), "-depth", "8", "ppm:-"},
-                  .timeout = e2e::kPictureTimeout});
-    std::istringstream in(shot.out);
-    std::string magic;
-    e2e::Image image;
-    int depth = 0;
-    in >> magic >> image.width >> image.height >> depth;
-    in.get();
-    if (magic != "P6" || depth != 255 || image.width <= 0 || image.height <= 0) return std::nullopt;
-    const std::size_t start = static_cast<std::size_t>(in.tellg());
-    if (shot.out.size() < start + 3u * image.width * image.height) return std::nullopt;
-    const auto* p = reinterpret_cast<const unsigned char*>(shot.out.data()) + start;
-    for (int i = 0; i < image.width * image.height; ++i, p += 3) {
-      image.pixels.push_back(std::uint32_t{p[0]} << 16 | std::uint32_t{p[1]} << 8 | p[2]);
-    }
-    return image;
-  }
+  std::optional<e2e::Image> screenshot() { return e2e::importScreenshot(display_, id()); }
 
  private:
   std::string display_;
@@ -152,50 +131,14 @@ bool answer(Xterm& xterm, const e2e::Step* steps, std::size_t count) {
   return true;
 }
 
-// The screenshot of a terminal with cells of cellWidth x cellHeight pixels
-// shows the chart scaled and placed as Tollan does it for that terminal, and
-// black elsewhere, each pixel the nearest PC colour, with a few wrong pixels
-// allowed where the terminal rounds. Empty when it does; otherwise what
-// differs.
-std::string differences(const e2e::Image& shot, const platform::GraphicsScreen& chart,
-                        int cellWidth, int cellHeight) {
-  const platform::SixelLayout layout = platform::sixelLayout(
-      shot.width / cellWidth, shot.height / cellHeight, cellWidth, cellHeight, {});
-  std::vector<std::uint8_t> picture;
-  platform::scalePicture(chart, layout.size, picture);
-  const int left = layout.column * cellWidth;
-  int wrong = 0;
-  for (int y = 0; y < shot.height; ++y) {
-    for (int x = 0; x < shot.width; ++x) {
-      const bool inside = x >= left && x < left + layout.size.width && y < layout.size.height;
-      const int expected = inside ? picture[y * layout.size.width + (x - left)] : 0;
-      wrong += e2e::nearestPcColour(shot.at(x, y)) != expected ? 1 : 0;
-    }
-  }
-  if (wrong * 1000 <= shot.width * shot.height) return {};
-  return std::to_string(wrong) + " pixels differ from the chart of " +
-         std::to_string(layout.size.width) + " x " + std::to_string(layout.size.height) +
-         " at cell " + std::to_string(layout.column) + " in " + std::to_string(shot.width) + " x " +
-         std::to_string(shot.height);
-}
-
-// Whether a screenshot shows any pixel of the chart's data colours.
-bool showsChartColours(const e2e::Image& shot) {
-  for (std::uint32_t rgb : shot.pixels) {
-    const int colour = e2e::nearestPcColour(rgb);
-    if (colour == 10 || colour == 12 || colour == 14) return true;
-  }
-  return false;
-}
-
 // A terminal that answers DA1 with attribute 4 gets the chart as one sixel
 // image that fills it at the 4:3 of the monitor, and loses it again when
 // the chart ends; Tollan itself has no display to open a window on.
 TEST(Sixel, ChartInXtermAsAVt340) {
   const std::string missing = missingTools();
-  if (!missing.empty()) GTEST_SKIP() << missing;
+  if (!missing.empty()) SKIP_WITHOUT_INSTALLED_TOOL(missing);
   e2e::XvfbServer x;
-  if (x.display().empty()) GTEST_SKIP() << "Xvfb could not start";
+  if (x.display().empty()) SKIP_WITHOUT_INSTALLED_TOOL("Xvfb could not start");
   std::shared_ptr<const platform::GraphicsScreen> chart = e2e::chartInProcess();
   ASSERT_TRUE(chart) << "the run never showed its chart";
 
@@ -216,7 +159,7 @@ TEST(Sixel, ChartInXtermAsAVt340) {
   EXPECT_TRUE(testing_support::waitFor(
       [&] {
         std::optional<e2e::Image> shot = xterm.screenshot();
-        if (shot) why = differences(*shot, *chart, cellWidth, cellHeight);
+        if (shot) why = e2e::differences(*shot, *chart, cellWidth, cellHeight);
         return shot && why.empty();
       },
       e2e::kPictureTimeout))
@@ -232,7 +175,7 @@ TEST(Sixel, ChartInXtermAsAVt340) {
         std::optional<e2e::Image> shot = xterm.screenshot();
         if (!shot) return false;
         why = shot->width == width && shot->height == height
-                  ? differences(*shot, *chart, cellWidth, cellHeight)
+                  ? e2e::differences(*shot, *chart, cellWidth, cellHeight)
                   : "a window of " + std::to_string(shot->width) + " x " +
                         std::to_string(shot->height);
         return why.empty();
@@ -246,7 +189,7 @@ TEST(Sixel, ChartInXtermAsAVt340) {
   EXPECT_TRUE(testing_support::waitFor(
       [&] {
         std::optional<e2e::Image> shot = xterm.screenshot();
-        return shot && !showsChartColours(*shot);
+        return shot && !e2e::showsChartColours(*shot);
       },
       e2e::kPictureTimeout))
       << "the chart stays on the terminal";
@@ -261,9 +204,9 @@ TEST(Sixel, ChartInXtermAsAVt340) {
 // braille cells, even when the terminal around it draws sixel images.
 TEST(Sixel, ChartInTmuxInsideXtermStaysBraille) {
   const std::string missing = missingTools();
-  if (!missing.empty()) GTEST_SKIP() << missing;
+  if (!missing.empty()) SKIP_WITHOUT_INSTALLED_TOOL(missing);
   e2e::XvfbServer x;
-  if (x.display().empty()) GTEST_SKIP() << "Xvfb could not start";
+  if (x.display().empty()) SKIP_WITHOUT_INSTALLED_TOOL("Xvfb could not start");
   testing_support::ScratchDir dir;
   e2e::copySampleData(dir.path());
   e2e::TmuxSession tmux;

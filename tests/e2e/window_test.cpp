@@ -16,6 +16,7 @@
 #include "tests/e2e/tmux_session.h"
 #include "tests/e2e/x_display.h"
 #include "tests/support/scratch_dir.h"
+#include "tests/support/under_ci.h"
 #include "tests/support/wait_for.h"
 
 namespace {
@@ -156,7 +157,7 @@ std::unique_ptr<platform::GraphicsScreen> chartLikeScreen() {
 
 TEST(Window, ShowsTheGraphicsScreenAndPassesItsKeys) {
   e2e::XvfbServer x;
-  if (x.display().empty()) GTEST_SKIP() << "Xvfb could not start";
+  if (x.display().empty()) SKIP_WITHOUT_INSTALLED_TOOL("Xvfb could not start");
   ::setenv("DISPLAY", x.display().c_str(), 1);
   std::unique_ptr<platform::GraphicsScreen> screen = chartLikeScreen();
   std::unique_ptr<platform::WindowPresenter> window = platform::WindowPresenter::open();
@@ -221,7 +222,7 @@ TEST(Window, OpensAtTheLargestFactorThatFits) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.screen);
     e2e::XvfbServer x(c.screen);
-    if (x.display().empty()) GTEST_SKIP() << "Xvfb could not start";
+    if (x.display().empty()) SKIP_WITHOUT_INSTALLED_TOOL("Xvfb could not start");
     ::setenv("DISPLAY", x.display().c_str(), 1);
     std::unique_ptr<platform::GraphicsScreen> screen = chartLikeScreen();
     std::unique_ptr<platform::WindowPresenter> window = platform::WindowPresenter::open();
@@ -260,7 +261,7 @@ bool answer(e2e::TmuxSession& tmux, const e2e::Step* steps, std::size_t count) {
 // fits, flatter than 4:3 rather than with a screen row left out, centred.
 TEST(Window, ResizedWindowKeepsEveryPixelCentred) {
   e2e::XvfbServer x;
-  if (x.display().empty()) GTEST_SKIP() << "Xvfb could not start";
+  if (x.display().empty()) SKIP_WITHOUT_INSTALLED_TOOL("Xvfb could not start");
   ::setenv("DISPLAY", x.display().c_str(), 1);
   std::unique_ptr<platform::GraphicsScreen> screen = chartLikeScreen();
   std::unique_ptr<platform::WindowPresenter> window = platform::WindowPresenter::open();
@@ -296,7 +297,7 @@ TEST(Window, ResizedWindowKeepsEveryPixelCentred) {
 
 TEST(Window, TollanShowsItsChartInTheWindow) {
   e2e::XvfbServer x;
-  if (x.display().empty()) GTEST_SKIP() << "Xvfb could not start";
+  if (x.display().empty()) SKIP_WITHOUT_INSTALLED_TOOL("Xvfb could not start");
   std::shared_ptr<const platform::GraphicsScreen> chart = e2e::chartInProcess();
   ASSERT_TRUE(chart) << "the run never showed its chart";
 
@@ -331,7 +332,7 @@ TEST(Window, TollanShowsItsChartInTheWindow) {
 // the terminal as without a display, and one line after the program says why.
 TEST(Window, ChartFallsBackToTheTerminalAndSaysWhy) {
   e2e::XvfbServer x;
-  if (x.display().empty()) GTEST_SKIP() << "Xvfb could not start";
+  if (x.display().empty()) SKIP_WITHOUT_INSTALLED_TOOL("Xvfb could not start");
   testing_support::ScratchDir libraries;
   libraries.write("libSDL2-2.0.so.0", "not a library");
   struct Case {

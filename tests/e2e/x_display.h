@@ -4,7 +4,7 @@
 // Xvfb, a shell command's output, and screenshots as RGB values.
 //
 //   XvfbServer x;                                  // its own display number
-//   if (x.display().empty()) GTEST_SKIP() << "Xvfb could not start";
+//   if (x.display().empty()) SKIP_WITHOUT_INSTALLED_TOOL("Xvfb could not start");
 //   std::string id = commandOutput("xwininfo -display " + x.display() + " ...");
 
 #include <signal.h>
