@@ -25,8 +25,8 @@
 #include "platform/kitty.h"
 #include "platform/picture.h"
 #include "platform/png_writer.h"
+#include "platform/signals.h"
 #include "platform/sixel.h"
-#include "platform/stream_driver.h"
 #include "platform/terminal_output.h"
 #include "platform/terminal_probe.h"
 #include "platform/window_presenter.h"
@@ -59,17 +59,13 @@ constexpr int kShownRows = kRows - 1;
 // True while curses owns the terminal, for the fatal-signal handler.
 volatile std::sig_atomic_t cursesActive = 0;
 
-// A crash or an uncaught exception (which ends in abort) must not leave the
-// terminal in curses mode. endwin is not async-signal-safe, but the process is
-// about to die anyway and a usable terminal is worth the risk; the handler is
-// reset on entry (SA_RESETHAND), so the signal raised again ends the program
-// as it would have without us.
-extern "C" void onFatalSignal(int number) {
+// A crash, an uncaught exception (which ends in abort) or Ctrl-\ must not leave the terminal
+// in curses mode (platform/signals.h).
+void giveTerminalBackAtFatalSignal() {
   if (cursesActive) {
     cursesActive = 0;
     curses::endwin();
   }
-  std::raise(number);
 }
 
 // Set when the program continues after a stop (Ctrl-Z, fg): curses has then
@@ -79,18 +75,18 @@ volatile std::sig_atomic_t continued = 0;
 
 extern "C" void onContinue(int) { continued = 1; }
 
-void installFatalSignalHandlers() {
+// The SIGCONT handler found when the terminal screen started, put back when it ends.
+struct sigaction continueBefore {};
+
+void installContinueHandler() {
   struct sigaction action {};
-  action.sa_handler = onFatalSignal;
+  action.sa_handler = onContinue;
   sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESETHAND | SA_NODEFER;
-  for (int number : {SIGSEGV, SIGBUS, SIGABRT, SIGFPE}) sigaction(number, &action, nullptr);
-  struct sigaction onward {};
-  onward.sa_handler = onContinue;
-  sigemptyset(&onward.sa_mask);
-  onward.sa_flags = SA_RESTART;
-  sigaction(SIGCONT, &onward, nullptr);
+  action.sa_flags = SA_RESTART;
+  sigaction(SIGCONT, &action, &continueBefore);
 }
+
+void restoreContinueHandler() { sigaction(SIGCONT, &continueBefore, nullptr); }
 
 bool localeIsUtf8() {
   const char* codeset = nl_langinfo(CODESET);
@@ -243,6 +239,8 @@ class TerminalDriver final : public Driver {
   void end() {
     if (ended_) return;
     ended_ = true;
+    restoreFatalHandlers();
+    restoreContinueHandler();
     cursesActive = 0;
     handOverToCurses();
     // A terminal without a screen of its own for programs would keep the image.
@@ -255,6 +253,7 @@ class TerminalDriver final : public Driver {
     showCursor();
     curses::endwin();
     curses::delscreen(screen_);
+    restoreInterruptHandlers();
     // Said only now: written while curses owns the terminal, it would tear the screen.
     if (windowFailed_) {
       std::fprintf(stderr, kNoWindow, program_invocation_short_name, windowFailure_.c_str());
@@ -630,20 +629,26 @@ std::unique_ptr<Driver> openTerminalDriver(const ChartChoice& chart) {
   installInterruptHandlers();
   std::string why;
   if (!curses::load(why)) {
+    restoreInterruptHandlers();
     std::fprintf(stderr, kNoCurses, program_invocation_short_name, why.c_str());
     return nullptr;
   }
   SCREEN* screen = curses::newterm(nullptr, stdout, stdin);
-  if (screen == nullptr) return nullptr;
+  if (screen == nullptr) {
+    restoreInterruptHandlers();
+    return nullptr;
+  }
   // Without cursor addressing (TERM=dumb) every frame would run together on
   // one line; the plain transcript is what such a terminal can show.
   const char* cursorAddress = curses::tigetstr("cup");
   if (cursorAddress == nullptr || cursorAddress == reinterpret_cast<char*>(-1)) {
     curses::endwin();
     curses::delscreen(screen);
+    restoreInterruptHandlers();
     return nullptr;
   }
-  installFatalSignalHandlers();
+  installFatalHandlers(giveTerminalBackAtFatalSignal);
+  installContinueHandler();
   cursesActive = 1;
   return std::make_unique<TerminalDriver>(screen, chart);
 }

@@ -10,7 +10,7 @@
 #include "common/console.h"
 #include "common/stock_files.h"
 #include "platform/machine.h"
-#include "platform/stream_driver.h"
+#include "platform/signals.h"
 #include "predictor/batch.h"
 
 namespace predictor {
