@@ -111,7 +111,7 @@ std::optional<std::string_view> stockFileName(std::string_view ticker) {
 std::optional<std::string> fileOfTicker(const std::string& ticker) {
   if (std::optional<std::string_view> name = stockFileName(ticker)) return std::string(*name);
   if (ticker == kMarketTicker) return std::string(common::kMarketFileName);
-  const std::string name = ticker + std::string(common::kStockFileExtension);
+  const std::string name = common::stockFileOf(ticker);
   if (common::isPlainFileName(name) && name != common::kMarketFileName &&
       common::fileExists(name)) {
     return name;
@@ -130,7 +130,7 @@ std::string openStockFile(common::Files& files) {
       files.openFile(*name, common::FileMode::Append, kStockFileChannel);
       return ticker;
     }
-    common::printText(common::noStockFileMessage(ticker + std::string(common::kStockFileExtension),
+    common::printText(common::noStockFileMessage(common::stockFileOf(ticker),
                                                  common::stockTickersHere(), kRefusalLength),
                       common::Ending::Line);
     common::printText(kOtherChoices, common::Ending::Line);
@@ -140,9 +140,8 @@ std::string openStockFile(common::Files& files) {
 // What is left on the terminal at the end: the file, how many days went into
 // it and the last of their dates.
 void noteAppended(const std::string& ticker, int days, double lastDate) {
-  const std::string file = ticker == kMarketTicker
-                               ? std::string(common::kMarketFileName)
-                               : ticker + std::string(common::kStockFileExtension);
+  const std::string file =
+      ticker == kMarketTicker ? std::string(common::kMarketFileName) : common::stockFileOf(ticker);
   std::string line =
       "Appended " + std::to_string(days) + (days == 1 ? " day" : " days") + " to " + file;
   if (days > 0) line += ", last date " + common::listForm(lastDate);

@@ -204,7 +204,7 @@ std::vector<Source> sourcesOf(const ImportOptions& options, std::vector<std::str
                        shownText(first->second, first->second.size()) + "'s too");
       continue;
     }
-    sources.push_back(sourceOf(path, *ticker + std::string(common::kStockFileExtension), true));
+    sources.push_back(sourceOf(path, common::stockFileOf(*ticker), true));
   }
   return sources;
 }
@@ -367,7 +367,7 @@ std::string othersText(const std::vector<std::string>& outputs) {
 
 std::optional<std::string> tickerOfPriceFile(const std::string& path) {
   const std::string stem = common::upperCase(std::filesystem::path(path).stem().string());
-  const std::string fileName = stem + std::string(common::kStockFileExtension);
+  const std::string fileName = common::stockFileOf(stem);
   if (stem.empty() || !common::isPlainFileName(fileName) || fileName == common::kMarketFileName) {
     return std::nullopt;
   }

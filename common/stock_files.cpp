@@ -38,6 +38,14 @@ std::vector<std::string> stockFileNames() {
   return names;
 }
 
+std::string stockFileOf(std::string_view ticker) {
+  return std::string(ticker) + std::string(kStockFileExtension);
+}
+
+std::string resultFileOf(std::string_view ticker) {
+  return std::string(ticker) + std::string(kResultFileExtension);
+}
+
 std::string tickerOf(std::string_view stockFileName) {
   if (stockFileName.ends_with(kStockFileExtension)) {
     stockFileName.remove_suffix(kStockFileExtension.size());

@@ -12,6 +12,8 @@ namespace common {
 
 inline constexpr std::string_view kMarketFileName = "SPIN.ARM";
 inline constexpr std::string_view kStockFileExtension = ".ARM";
+// A prediction run of TICKER writes its results to TICKER.DAT.
+inline constexpr std::string_view kResultFileExtension = ".DAT";
 // The days a prediction run reads at most; later records are never reached.
 inline constexpr int kMaxRunDays = 560;
 // The numbers of one record of the market file and of a stock file.
@@ -33,6 +35,9 @@ std::vector<std::string> stockFileNames();
 
 // The ticker of a stock file name: the name without ".ARM".
 std::string tickerOf(std::string_view stockFileName);
+// TICKER.ARM and TICKER.DAT, the files of a ticker as typed.
+std::string stockFileOf(std::string_view ticker);
+std::string resultFileOf(std::string_view ticker);
 
 // True when the name, followed through symbolic links, is there. A name that
 // cannot be looked at for another reason counts as there, so that opening it

@@ -25,6 +25,9 @@ TEST(StockFiles, TheTickerIsTheNameWithoutItsExtension) {
   EXPECT_EQ("FMC", tickerOf("FMC.ARM"));
   EXPECT_EQ("BRK.B", tickerOf("BRK.B.ARM"));
   EXPECT_EQ("FMC", tickerOf("FMC"));
+  EXPECT_EQ("BRK.B", tickerOf(stockFileOf("BRK.B")));
+  EXPECT_EQ("FMC.ARM", stockFileOf("FMC"));
+  EXPECT_EQ("FMC.DAT", resultFileOf("FMC"));
 }
 
 TEST(StockFiles, TickersHereAreThoseATypedTickerOpens) {

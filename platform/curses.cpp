@@ -1,42 +1,10 @@
 #include "platform/curses.h"
 
-#include "platform/shared_library.h"
-
 namespace platform::curses {
 namespace {
 
-constexpr LibrarySymbol kSymbols[] = {
-    {"attr_set", setSymbolPointer<attr_set>},
-    {"cbreak", setSymbolPointer<cbreak>},
-    {"clearok", setSymbolPointer<clearok>},
-    {"curs_set", setSymbolPointer<curs_set>},
-    {"delscreen", setSymbolPointer<delscreen>},
-    {"endwin", setSymbolPointer<endwin>},
-    {"erase", setSymbolPointer<erase>},
-    {"has_colors", setSymbolPointer<has_colors>},
-    {"init_pair", setSymbolPointer<init_pair>},
-    {"intrflush", setSymbolPointer<intrflush>},
-    {"key_defined", setSymbolPointer<key_defined>},
-    {"keypad", setSymbolPointer<keypad>},
-    {"move", setSymbolPointer<move>},
-    {"mvaddnstr", setSymbolPointer<mvaddnstr>},
-    {"newterm", setSymbolPointer<newterm>},
-    {"nodelay", setSymbolPointer<nodelay>},
-    {"noecho", setSymbolPointer<noecho>},
-    {"nonl", setSymbolPointer<nonl>},
-    {"refresh", setSymbolPointer<refresh>},
-    {"set_escdelay", setSymbolPointer<set_escdelay>},
-    {"set_term", setSymbolPointer<set_term>},
-    {"start_color", setSymbolPointer<start_color>},
-    {"tigetstr", setSymbolPointer<tigetstr>},
-    {"wget_wch", setSymbolPointer<wget_wch>},
-    {"COLORS", setSymbolPointer<colorsVariable>},
-    {"COLOR_PAIRS", setSymbolPointer<colorPairsVariable>},
-    {"COLS", setSymbolPointer<colsVariable>},
-    {"LINES", setSymbolPointer<linesVariable>},
-    {"curscr", setSymbolPointer<curscrVariable>},
-    {"stdscr", setSymbolPointer<stdscrVariable>},
-};
+constexpr LibrarySymbol kSymbols[] = {PLATFORM_CURSES_FUNCTIONS(PLATFORM_SYMBOL_ENTRY)
+                                          PLATFORM_CURSES_VARIABLES(PLATFORM_VARIABLE_ENTRY)};
 
 }  // namespace
 

@@ -14,6 +14,8 @@
 
 #include <string>
 
+#include "platform/shared_library.h"
+
 // Curses is not linked but loaded with dlopen when the terminal screen starts:
 // a run through a pipe never uses it, and loading and relocating it and its
 // terminfo library was a sixth of such a run. The functions and variables the
@@ -21,38 +23,44 @@
 // a call of any other curses function fails to link, which keeps the list whole.
 namespace platform::curses {
 
-inline decltype(&::attr_set) attr_set = nullptr;
-inline decltype(&::cbreak) cbreak = nullptr;
-inline decltype(&::clearok) clearok = nullptr;
-inline decltype(&::curs_set) curs_set = nullptr;
-inline decltype(&::delscreen) delscreen = nullptr;
-inline decltype(&::endwin) endwin = nullptr;
-inline decltype(&::erase) erase = nullptr;
-inline decltype(&::has_colors) has_colors = nullptr;
-inline decltype(&::init_pair) init_pair = nullptr;
-inline decltype(&::intrflush) intrflush = nullptr;
-inline decltype(&::key_defined) key_defined = nullptr;
-inline decltype(&::keypad) keypad = nullptr;
-inline decltype(&::move) move = nullptr;
-inline decltype(&::mvaddnstr) mvaddnstr = nullptr;
-inline decltype(&::newterm) newterm = nullptr;
-inline decltype(&::nodelay) nodelay = nullptr;
-inline decltype(&::noecho) noecho = nullptr;
-inline decltype(&::nonl) nonl = nullptr;
-inline decltype(&::refresh) refresh = nullptr;
-inline decltype(&::set_escdelay) set_escdelay = nullptr;
-inline decltype(&::set_term) set_term = nullptr;
-inline decltype(&::start_color) start_color = nullptr;
-inline decltype(&::tigetstr) tigetstr = nullptr;
-inline decltype(&::wget_wch) wget_wch = nullptr;
+// The functions, each X(name), and the global variables, each X(name,
+// pointer), written only here: the pointers and the loader's table are made from them.
+#define PLATFORM_CURSES_FUNCTIONS(X) \
+  X(attr_set)                        \
+  X(cbreak)                          \
+  X(clearok)                         \
+  X(curs_set)                        \
+  X(delscreen)                       \
+  X(endwin)                          \
+  X(erase)                           \
+  X(has_colors)                      \
+  X(init_pair)                       \
+  X(intrflush)                       \
+  X(key_defined)                     \
+  X(keypad)                          \
+  X(move)                            \
+  X(mvaddnstr)                       \
+  X(newterm)                         \
+  X(nodelay)                         \
+  X(noecho)                          \
+  X(nonl)                            \
+  X(refresh)                         \
+  X(set_escdelay)                    \
+  X(set_term)                        \
+  X(start_color)                     \
+  X(tigetstr)                        \
+  X(wget_wch)
+#define PLATFORM_CURSES_VARIABLES(X) \
+  X(COLORS, colorsVariable)          \
+  X(COLOR_PAIRS, colorPairsVariable) \
+  X(COLS, colsVariable)              \
+  X(LINES, linesVariable)            \
+  X(curscr, curscrVariable)          \
+  X(stdscr, stdscrVariable)
 
+PLATFORM_CURSES_FUNCTIONS(PLATFORM_SYMBOL_POINTER)
 // Curses' global variables, by address.
-inline decltype(&::COLORS) colorsVariable = nullptr;
-inline decltype(&::COLOR_PAIRS) colorPairsVariable = nullptr;
-inline decltype(&::COLS) colsVariable = nullptr;
-inline decltype(&::LINES) linesVariable = nullptr;
-inline decltype(&::curscr) curscrVariable = nullptr;
-inline decltype(&::stdscr) stdscrVariable = nullptr;
+PLATFORM_CURSES_VARIABLES(PLATFORM_VARIABLE_POINTER)
 inline int colours() { return *colorsVariable; }
 inline int colourPairs() { return *colorPairsVariable; }
 inline int columns() { return *colsVariable; }

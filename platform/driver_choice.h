@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "platform/chart_choice.h"
 #include "platform/machine.h"
 
 namespace platform {
@@ -26,18 +27,6 @@ namespace platform {
 //      forces one of them, for a terminal that does not say what it can do,
 //      or to keep a chart out of a window.
 std::unique_ptr<Driver> chooseConsoleDriver();
-
-// Whether the terminal is asked for images in a protocol: never, as its
-// answers say, or taken as granted (forced).
-enum class ImageUse { Never, WhenSpoken, Always };
-
-struct ChartChoice {
-  bool window = false;  // try a window first
-  ImageUse sixel = ImageUse::WhenSpoken;
-  bool plain = false;                     // plain characters even where braille dots would show
-  ImageUse kitty = ImageUse::WhenSpoken;  // kitty's graphics protocol, tried before sixel
-  bool operator==(const ChartChoice&) const = default;
-};
 
 // The choice for the value of TOLLAN_CHART (null when unset) and whether a
 // display is reachable. Unset, empty or any other value: the order above.

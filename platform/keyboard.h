@@ -36,7 +36,6 @@ class Keyboard {
   static constexpr std::size_t kCapacity = 4096;
 
   void pushChar(char ch) { push(std::string(1, ch)); }
-  void pushSpecial(unsigned char scanCode) { push(std::string{'\0', static_cast<char>(scanCode)}); }
   // Keystrokes beyond the buffer's capacity are dropped, as a full PC buffer beeps.
   void push(std::string keystroke) {
     if (keys_.size() < kCapacity) keys_.push_back(std::move(keystroke));

@@ -9,6 +9,8 @@
 
 #include <string>
 
+#include "platform/shared_library.h"
+
 namespace platform {
 
 // SDL is not linked but loaded with dlopen when the first window opens: linking it
@@ -17,28 +19,31 @@ namespace platform {
 // starting at all where it is not installed. The functions the window calls are
 // pointers of SDL's own names in this namespace, so that the calls read as SDL's;
 // a call of any other SDL function fails to link, which keeps this list complete.
-inline decltype(&::SDL_CreateRenderer) SDL_CreateRenderer = nullptr;
-inline decltype(&::SDL_CreateTexture) SDL_CreateTexture = nullptr;
-inline decltype(&::SDL_CreateWindow) SDL_CreateWindow = nullptr;
-inline decltype(&::SDL_DestroyRenderer) SDL_DestroyRenderer = nullptr;
-inline decltype(&::SDL_DestroyTexture) SDL_DestroyTexture = nullptr;
-inline decltype(&::SDL_DestroyWindow) SDL_DestroyWindow = nullptr;
-inline decltype(&::SDL_GetDisplayUsableBounds) SDL_GetDisplayUsableBounds = nullptr;
-inline decltype(&::SDL_GetError) SDL_GetError = nullptr;
-inline decltype(&::SDL_GetRendererOutputSize) SDL_GetRendererOutputSize = nullptr;
-inline decltype(&::SDL_InitSubSystem) SDL_InitSubSystem = nullptr;
-inline decltype(&::SDL_LockTexture) SDL_LockTexture = nullptr;
-inline decltype(&::SDL_PollEvent) SDL_PollEvent = nullptr;
-inline decltype(&::SDL_Quit) SDL_Quit = nullptr;
-inline decltype(&::SDL_QuitSubSystem) SDL_QuitSubSystem = nullptr;
-inline decltype(&::SDL_RenderClear) SDL_RenderClear = nullptr;
-inline decltype(&::SDL_RenderCopy) SDL_RenderCopy = nullptr;
-inline decltype(&::SDL_RenderPresent) SDL_RenderPresent = nullptr;
-inline decltype(&::SDL_SetHint) SDL_SetHint = nullptr;
-inline decltype(&::SDL_SetRenderDrawColor) SDL_SetRenderDrawColor = nullptr;
-inline decltype(&::SDL_SetTextureScaleMode) SDL_SetTextureScaleMode = nullptr;
-inline decltype(&::SDL_StartTextInput) SDL_StartTextInput = nullptr;
-inline decltype(&::SDL_UnlockTexture) SDL_UnlockTexture = nullptr;
+#define PLATFORM_SDL_FUNCTIONS(X) \
+  X(SDL_CreateRenderer)           \
+  X(SDL_CreateTexture)            \
+  X(SDL_CreateWindow)             \
+  X(SDL_DestroyRenderer)          \
+  X(SDL_DestroyTexture)           \
+  X(SDL_DestroyWindow)            \
+  X(SDL_GetDisplayUsableBounds)   \
+  X(SDL_GetError)                 \
+  X(SDL_GetRendererOutputSize)    \
+  X(SDL_InitSubSystem)            \
+  X(SDL_LockTexture)              \
+  X(SDL_PollEvent)                \
+  X(SDL_Quit)                     \
+  X(SDL_QuitSubSystem)            \
+  X(SDL_RenderClear)              \
+  X(SDL_RenderCopy)               \
+  X(SDL_RenderPresent)            \
+  X(SDL_SetHint)                  \
+  X(SDL_SetRenderDrawColor)       \
+  X(SDL_SetTextureScaleMode)      \
+  X(SDL_StartTextInput)           \
+  X(SDL_UnlockTexture)
+
+PLATFORM_SDL_FUNCTIONS(PLATFORM_SYMBOL_POINTER)
 
 // SDL's video drivers for the displays that DISPLAY (X11) and WAYLAND_DISPLAY
 // name (null or empty when unset), in SDL's own order, as a list for

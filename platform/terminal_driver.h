@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "platform/driver_choice.h"
+#include "platform/chart_choice.h"
 #include "platform/machine.h"
 
 namespace platform {

@@ -5,6 +5,7 @@
 #include <exception>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string_view>
 
@@ -23,13 +24,13 @@
 namespace predictor {
 namespace {
 
-using common::kMarketFields;
 using common::kStockFields;
 constexpr int kCountChannel = 1;
 static_assert(kMaxDays == common::kMaxRunDays);
 
 constexpr std::string_view kCsvHeader =
-    "ticker,last_date,last_price,next_price,change_pct,p_last,avg_p,avg_ratio,days\n";
+    "ticker,last_date,last_price,next_price,change_pct,p_last,avg_p,avg_ratio,days,hits_pct,"
+    "error_pct,error_vs_no_change\n";
 
 // The last sets of a run that reached the end of its data, kept for the dumps.
 struct FinalSets {
@@ -47,19 +48,21 @@ struct TickerRun {
 enum class Stage { StockFile, MarketFile, ResultFile, Days };
 
 std::string stopText(const common::StopNotice& stop, Stage stage, const RunState& run) {
-  const std::string& ticker = run.chart.ticker;
+  const std::string stockFile = common::stockFileOf(run.chart.ticker);
+  const std::string marketFile(common::kMarketFileName);
   switch (stage) {
     case Stage::StockFile:
-      return stop.message + " when opening " + ticker + std::string(common::kStockFileExtension);
+      return stop.message + " when opening " + stockFile;
     case Stage::MarketFile:
-      return stop.message + " when opening SPIN.ARM";
+      return stop.message + " when opening " + marketFile;
     case Stage::ResultFile:
-      return stop.message + " when opening " + ticker + ".DAT";
+      return stop.message + " when opening " + common::resultFileOf(run.chart.ticker);
     case Stage::Days:
       break;
   }
+  if (stop.failedWrite) return stopMessage(stop, common::resultFileOf(run.chart.ticker));
   // A notice about a data file names the file and where in it already.
-  if (stop.message.starts_with(ticker + ".ARM") || stop.message.starts_with("SPIN.ARM"))
+  if (stop.message.starts_with(stockFile) || stop.message.starts_with(marketFile))
     return stop.message;
   return stop.message + " at day " + std::to_string(run.n);
 }
@@ -74,6 +77,7 @@ void takeFigures(const RunState& run, BatchResult& result) {
   result.averages = averagesOf(run);
   result.ratedSets = run.ratedCount;
   result.days = run.n;
+  result.score = run.score;
 }
 
 // A record count as a message gives it: past what a run reads, only that it is more.
@@ -99,7 +103,7 @@ void runTicker(const std::string& ticker, const common::InputFiles& inputs,
     return;
   }
   if (requiredDays) {
-    const std::string name = ticker + std::string(common::kStockFileExtension);
+    const std::string name = common::stockFileOf(ticker);
     std::optional<int> days;
     try {
       days = recordCountOf(name, kStockFields);
@@ -110,15 +114,16 @@ void runTicker(const std::string& ticker, const common::InputFiles& inputs,
     }
     if (days != requiredDays) {
       result.skipped = true;
-      result.error = days ? name + " has " + daysText(*days) + " days, SPIN.ARM " +
+      result.error = days ? name + " has " + daysText(*days) + " days, " +
+                                std::string(common::kMarketFileName) + " " +
                                 daysText(*requiredDays) + ": not run"
                           : name + " does not hold whole records of six numbers: not run";
       return;
     }
   }
   // The dumps are written after all runs, so such a result file would be overwritten by them.
-  const std::string resultFile = ticker + ".DAT";
-  if (resultFile == kRegressionDumpFile || resultFile == kLastSetDumpFile) {
+  const std::string resultFile = common::resultFileOf(ticker);
+  if (std::find(kDumpFiles.begin(), kDumpFiles.end(), resultFile) != kDumpFiles.end()) {
     result.error = resultFile + " is the name of a dump file: not run";
     return;
   }
@@ -132,8 +137,7 @@ void runTicker(const std::string& ticker, const common::InputFiles& inputs,
   Stage stage = Stage::StockFile;
   try {
     // Both inputs first, so that the result file is written over only when the run can start.
-    files.openFile(ticker + std::string(common::kStockFileExtension), common::FileMode::Input,
-                   kStockChannel);
+    files.openFile(common::stockFileOf(ticker), common::FileMode::Input, kStockChannel);
     stage = Stage::MarketFile;
     openMarketFile(files);
     stage = Stage::ResultFile;
@@ -142,9 +146,10 @@ void runTicker(const std::string& ticker, const common::InputFiles& inputs,
     DayEnd end = DayEnd::Next;
     for (run->n = 1; run->n <= kMaxDays; ++run->n) {
       if (enterDay(files, *run).datesDiffer) {
-        result.error = "DATE SEQUENCE ERROR at day " + std::to_string(run->n) + ": " + ticker +
-                       ".ARM has " + common::listForm(run->stock.stkDate) + ", SPIN.ARM " +
-                       common::listForm(run->market.mktDate);
+        result.error =
+            "DATE SEQUENCE ERROR at day " + std::to_string(run->n) + ": " +
+            common::stockFileOf(ticker) + " has " + common::listForm(run->stock.stkDate) + ", " +
+            std::string(common::kMarketFileName) + " " + common::listForm(run->market.mktDate);
         return;
       }
       end = rateDay(files, *run);
@@ -154,11 +159,12 @@ void runTicker(const std::string& ticker, const common::InputFiles& inputs,
     files.closeAll();
     takeFigures(*run, result);
     if (end == DayEnd::EarlyEnd) {
-      result.error =
-          ticker + ".ARM ends at day " + std::to_string(run->n) + ", SPIN.ARM has more records";
+      result.error = common::stockFileOf(ticker) + " ends at day " + std::to_string(run->n) + ", " +
+                     std::string(common::kMarketFileName) + " has more records";
     } else if (end == DayEnd::MarketEarlyEnd) {
-      result.error = "SPIN.ARM ends at day " + std::to_string(run->n) + ", " + ticker +
-                     ".ARM has more records";
+      result.error = std::string(common::kMarketFileName) + " ends at day " +
+                     std::to_string(run->n) + ", " + common::stockFileOf(ticker) +
+                     " has more records";
     } else if (end == DayEnd::Next) {
       result.error = "the files have more than " + std::to_string(kMaxDays) +
                      " days; a run reads the first " + std::to_string(kMaxDays) + ", up to " +
@@ -177,6 +183,10 @@ void runTicker(const std::string& ticker, const common::InputFiles& inputs,
   }
 }
 
+std::string dumpNames() {
+  return std::string(kRegressionDumpFile) + " and " + std::string(kLastSetDumpFile);
+}
+
 // The dumps of the last run that reached the end of its data, as that run
 // would have left them; a failure to write them is that run's error.
 void writeDumps(std::vector<TickerRun>& runs) {
@@ -189,10 +199,11 @@ void writeDumps(std::vector<TickerRun>& runs) {
     dumpLastSet(last->finalSets->actualPrices, last->finalSets->predictions, files);
     files.closeAll();
   } catch (const common::StopNotice& stop) {
-    last->result.error = stop.message + " when writing V6C9.DAT and V2C9.DAT";
+    last->result.error =
+        stop.failedWrite ? stopMessage(stop, "") : stop.message + " when writing " + dumpNames();
   } catch (const platform::ProgramExit&) {
     last->result.interrupted = true;
-    last->result.error = "interrupted when writing V6C9.DAT and V2C9.DAT";
+    last->result.error = "interrupted when writing " + dumpNames();
   }
 }
 
@@ -200,6 +211,16 @@ std::string fixed(double value, int decimals) {
   char text[64];
   std::snprintf(text, sizeof text, "%.*f", decimals, value);
   return text;
+}
+
+// A score figure in the table, "-" where there is none.
+std::string shown(std::optional<double> value, int decimals) {
+  return value ? fixed(*value, decimals) : "-";
+}
+
+// A score figure in the CSV: single precision, as every other figure there; empty where none.
+std::string listed(std::optional<double> value) {
+  return value ? common::listForm(static_cast<float>(*value)) : "";
 }
 
 std::string padLeft(const std::string& text, std::size_t width) {
@@ -232,7 +253,7 @@ std::optional<int> recordCountOf(const std::string& fileName, int fieldsPerRecor
 
 std::string dumpRefusal() {
   const common::InputFiles inputs;
-  for (std::string_view dump : {kRegressionDumpFile, kLastSetDumpFile}) {
+  for (std::string_view dump : kDumpFiles) {
     if (std::string refusal = linkRefusal(inputs, std::string(dump)); !refusal.empty()) {
       return refusal;
     }
@@ -268,16 +289,32 @@ std::vector<BatchResult> runBatch(const std::vector<std::string>& tickers, unsig
   return results;
 }
 
-std::vector<BatchResult> rankedResults(const std::vector<BatchResult>& results) {
+std::vector<BatchResult> rankedResults(const std::vector<BatchResult>& results, BatchOrder order) {
   std::vector<BatchResult> ranked;
   for (const BatchResult& result : results) {
     if (result.ran()) ranked.push_back(result);
   }
-  std::sort(ranked.begin(), ranked.end(), [](const BatchResult& a, const BatchResult& b) {
-    if ((a.ratedSets > 0) != (b.ratedSets > 0)) return a.ratedSets > 0;
-    if (a.averages.avgAbsRatio != b.averages.avgAbsRatio) {
-      return a.averages.avgAbsRatio > b.averages.avgAbsRatio;
+  // The figure a result is ranked by, larger first; nothing sorts it last.
+  const auto key = [order](const BatchResult& r) -> std::optional<double> {
+    const auto lower = [](std::optional<double> v) { return v ? std::optional(-*v) : v; };
+    switch (order) {
+      case BatchOrder::AverageRatio:
+        return r.ratedSets > 0 ? std::optional<double>(r.averages.avgAbsRatio) : std::nullopt;
+      case BatchOrder::Hits:
+        return r.score.hitsPercent();
+      case BatchOrder::Error:
+        return lower(r.score.errorPercent());
+      case BatchOrder::Ratio:
+        return lower(r.score.againstNoChange());
+      case BatchOrder::Ticker:
+        break;
     }
+    return 0.0;
+  };
+  std::stable_sort(ranked.begin(), ranked.end(), [&](const BatchResult& a, const BatchResult& b) {
+    const std::optional<double> ka = key(a), kb = key(b);
+    if (ka.has_value() != kb.has_value()) return ka.has_value();
+    if (ka && *ka != *kb) return *ka > *kb;
     return a.ticker < b.ticker;
   });
   return ranked;
@@ -294,7 +331,8 @@ std::string batchTable(const std::vector<BatchResult>& ranked) {
   };
   static constexpr Column kColumns[] = {{"Last date", 9}, {"Last price", 10}, {"Next price", 10},
                                         {"Change %", 8},  {"p last", 7},      {"Avg p", 7},
-                                        {"Avg ratio", 9}, {"Days", 4}};
+                                        {"Avg ratio", 9}, {"Days", 4},        {"Hits %", 6},
+                                        {"Error %", 7},   {"Vs none", 7}};
   std::string table = padRight("Ticker", tickerWidth);
   for (const Column& column : kColumns) {
     table += "  " + padLeft(std::string(column.heading), column.width);
@@ -312,6 +350,9 @@ std::string batchTable(const std::vector<BatchResult>& ranked) {
         rated ? fixed(r.averages.avgP, 4) : none,
         rated ? fixed(r.averages.avgAbsRatio, 3) : none,
         std::to_string(r.days),
+        shown(r.score.hitsPercent(), 1),
+        shown(r.score.errorPercent(), 3),
+        shown(r.score.againstNoChange(), 3),
     };
     table += padRight(r.ticker, tickerWidth);
     for (std::size_t i = 0; i < std::size(kColumns); ++i) {
@@ -335,6 +376,9 @@ std::string batchCsv(const std::vector<BatchResult>& ranked) {
         rated ? common::listForm(r.averages.avgP) : "",
         rated ? common::listForm(r.averages.avgAbsRatio) : "",
         std::to_string(r.days),
+        listed(r.score.hitsPercent()),
+        listed(r.score.errorPercent()),
+        listed(r.score.againstNoChange()),
     };
     csv += r.ticker;
     for (const std::string& field : fields) csv += ',' + field;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <string_view>
 
 #include "common/textfiles.h"
@@ -11,6 +12,9 @@ inline constexpr int kLastSetDumpChannel = 2;
 inline constexpr int kRegressionDumpChannel = 6;
 inline constexpr std::string_view kRegressionDumpFile = "V6C9.DAT";
 inline constexpr std::string_view kLastSetDumpFile = "V2C9.DAT";
+// The files a run that reaches the end of its data writes besides its own.
+inline constexpr std::array<std::string_view, 2> kDumpFiles = {kRegressionDumpFile,
+                                                               kLastSetDumpFile};
 
 // Writes the nine cases of the last fit to V6C9.DAT; the file stays open
 // until the run closes all files.

@@ -1,5 +1,6 @@
 #include "predictor/run.h"
 
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <string>
@@ -13,6 +14,7 @@
 #include "platform/text_screen.h"
 #include "predictor/chart.h"
 #include "predictor/datafiles.h"
+#include "predictor/dumps.h"
 #include "predictor/listing.h"
 
 namespace predictor {
@@ -33,9 +35,6 @@ constexpr std::size_t kMenuComplaintWidth = 77;
 constexpr std::string_view kNoMarketFile = "No market file SPIN.ARM here; a run reads it beside ";
 constexpr std::string_view kSameFile = " is the same file as ";
 constexpr std::string_view kWouldEmpty = "; a run would empty it.";
-constexpr std::string_view kResultEnd = ".DAT";
-// The dump files a normal end writes; they must not be an input either.
-constexpr std::array<std::string_view, 2> kDumpFiles = {"V6C9.DAT", "V2C9.DAT"};
 
 constexpr std::array<std::string_view, 4> kStartNotice = {
     "Please make sure input file #2 and input file #3 are the same length",
@@ -82,8 +81,8 @@ void openStockFiles(common::Files& files, RunState& run, const std::string& tick
   run.chart.ticker = ticker;
   // The ticker becomes a file name; openFile refuses anything but a plain
   // name of the current directory.
-  files.openFile(ticker + ".ARM", common::FileMode::Input, kStockChannel);
-  files.openFile(ticker + ".DAT", common::FileMode::Output, kResultChannel);
+  files.openFile(common::stockFileOf(ticker), common::FileMode::Input, kStockChannel);
+  files.openFile(common::resultFileOf(ticker), common::FileMode::Output, kResultChannel);
 }
 
 void openMarketFile(common::Files& files) {
@@ -102,7 +101,7 @@ struct Refusal {
 // would empty is compared with the market file and every stock file here, so
 // that a run that cannot start changes no file.
 std::optional<Refusal> refusalOf(const std::string& ticker) {
-  const std::string stockFile = ticker + std::string(common::kStockFileExtension);
+  const std::string stockFile = common::stockFileOf(ticker);
   // A name that is not a plain file name is refused by openFile ("Bad file name").
   if (!common::isPlainFileName(stockFile)) return std::nullopt;
   if (!common::fileExists(stockFile)) {
@@ -113,7 +112,8 @@ std::optional<Refusal> refusalOf(const std::string& ticker) {
   }
   const std::string marketFile(common::kMarketFileName);
   if (!common::fileExists(marketFile)) return Refusal{std::string(kNoMarketFile) + stockFile + "."};
-  std::vector<std::string> emptied = {ticker + std::string(kResultEnd)};
+  // The dump files a normal end writes must not be an input either.
+  std::vector<std::string> emptied = {common::resultFileOf(ticker)};
   for (std::string_view dump : kDumpFiles) emptied.emplace_back(dump);
   // Any stock file, not only this run's: a later run would read what this one wrote.
   const common::InputFiles inputs;
@@ -161,12 +161,23 @@ bool openRunFiles(common::Files& files, RunState& run) {
     run.chart.ticker = ticker;
     // Both inputs first, so that the result file is emptied only when the run
     // can start. openFile refuses anything but a plain name of this directory.
-    files.openFile(ticker + std::string(common::kStockFileExtension), common::FileMode::Input,
-                   kStockChannel);
+    files.openFile(common::stockFileOf(ticker), common::FileMode::Input, kStockChannel);
     openMarketFile(files);
-    files.openFile(ticker + std::string(kResultEnd), common::FileMode::Output, kResultChannel);
+    files.openFile(common::resultFileOf(ticker), common::FileMode::Output, kResultChannel);
     return true;
   }
+}
+
+std::string stopMessage(const common::StopNotice& stop, std::string_view resultFile) {
+  if (!stop.failedWrite) return stop.message;
+  const common::WriteStop& written = *stop.failedWrite;
+  std::string message = stop.message + " when writing " + written.file;
+  if (written.file != resultFile) return message;
+  // A result line starts with its day.
+  const std::string_view line = written.lastLine;
+  const std::size_t start = std::min(line.find_first_not_of(' '), line.size());
+  const std::string_view day = line.substr(start, line.find(',', start) - start);
+  return message + (day.empty() ? ": it holds no day" : ": it ends at day " + std::string(day));
 }
 
 void runPrediction(common::Files& files, RunState& run) {
@@ -175,15 +186,20 @@ void runPrediction(common::Files& files, RunState& run) {
   if (!openRunFiles(files, run)) return;
   showStartNotice();
 
-  DayEnd end = DayEnd::Next;
-  for (run.n = 1; run.n <= kMaxDays; ++run.n) {
-    end = processDay(files, run);
-    if (end != DayEnd::Next) break;
+  try {
+    DayEnd end = DayEnd::Next;
+    for (run.n = 1; run.n <= kMaxDays; ++run.n) {
+      end = processDay(files, run);
+      if (end != DayEnd::Next) break;
+    }
+    if (run.n > kMaxDays) run.n = kMaxDays;
+    finishData(files, run, end);
+    files.closeAll();
+  } catch (common::StopNotice& stop) {
+    // The write may have failed long after the day it stopped at: the notice says which.
+    stop.message = stopMessage(stop, common::resultFileOf(run.chart.ticker));
+    throw;
   }
-  if (run.n > kMaxDays) run.n = kMaxDays;
-  finishData(files, run, end);
-
-  files.closeAll();
   showResults(run);
 }
 

@@ -62,8 +62,7 @@ void stopAtAnEndNotTested(common::Files& files, const RunState& run) {
   if (!marketEnded && !stockEnded) return;
   std::string ended = marketEnded ? std::string(common::kMarketFileName) : "";
   if (stockEnded) {
-    ended +=
-        (marketEnded ? " and " : "") + run.chart.ticker + std::string(common::kStockFileExtension);
+    ended += (marketEnded ? " and " : "") + common::stockFileOf(run.chart.ticker);
   }
   const int records = run.n - 1;
   if (run.n <= kWindowLength) {
@@ -116,6 +115,7 @@ void predictAndRate(common::Files& files, RunState& run) {
   run.sumAbsRatio = boundedSum(run.sumAbsRatio, std::fabs(run.ratio));
   run.los = model::tToP(run.tStat);
   writeResultLine(files, run.n, run.market.mktDate, run.price, run.perDiff, run.los, run.ratio);
+  run.score.addLine(run.n, run.price, run.perDiff);
 }
 
 void recordChartPoint(RunState& run) {

@@ -1,13 +1,21 @@
 #!/usr/bin/env python3
 """Recompute the written figures of a Tollan prediction run and compare them.
 
-This is an independent computation of the model, written from the description
-of the method, not from the C++ code.  It reads SPIN.ARM and TICKER.ARM from a
-directory, replays the run day by day (dividend corrections, sliding windows,
-trimmed next-day regression, rating of the past predictions) with the same
-order of operations and the same points of rounding to single precision, and
-compares the result lines, the two dump files and, optionally, the summary's
-number lines with what the program wrote.
+A second computation of the model in Python, sharing no code with the
+program, so that a fault in either shows as a difference.  It reads SPIN.ARM
+and TICKER.ARM from a directory and replays the run day by day: the average
+price and its dividend corrections, the sliding ten-day windows, the
+next-day estimate (each window but the time factors clamped to its mean plus
+or minus k standard deviations, then the least-squares fit of the average
+price on the five figures of the day before, solved by cofactors), and from
+day 10 on the rating of the past nine predictions (t of their correlation with
+the actual prices, its probability from the t table, the standard error in
+percent).  It keeps the program's order of operations and its points of
+rounding to single precision, writes every figure in the program's number
+forms, and compares the result lines, the two dump files and, optionally, the
+summary's number lines with what the program wrote.  A day where the two
+may part for want of precision (a fit that is singular or nearly so, r^2 of
+1) gets a warning line.
 
 Usage:
     tools/check_run.py DIR TICKER [--summary FILE] [--show N]
@@ -29,9 +37,7 @@ MAX_DAYS = 560
 EPS = 2.220446049250313e-16
 
 
-# ---------------------------------------------------------------------------
-# Single precision
-# ---------------------------------------------------------------------------
+# Single precision.
 
 def f32(x):
     """Round a double to the nearest single and widen it back, as a store into
@@ -134,9 +140,7 @@ P_TOP = f32(0.9)
 P_BOTTOM = f32(0.001)
 
 
-# ---------------------------------------------------------------------------
-# Number forms
-# ---------------------------------------------------------------------------
+# Number forms.
 
 def _digits16(x):
     """The 16 significant digits of |x| and the power of ten of the first."""
@@ -247,9 +251,7 @@ class FieldReader:
         return parse_number_text(field)
 
 
-# ---------------------------------------------------------------------------
-# The model
-# ---------------------------------------------------------------------------
+# The model.
 
 def ieee_div(a, b):
     """a / b with the IEEE outcome of a zero divisor instead of an error."""
@@ -576,9 +578,7 @@ def simulate(directory, ticker, warn):
     return out
 
 
-# ---------------------------------------------------------------------------
-# Comparison
-# ---------------------------------------------------------------------------
+# Comparison.
 
 NUMBER_RE = re.compile(r'[+-]?(?:\d+\.?\d*|\.\d+)(?:[EeDd][+-]?\d+)?')
 
