@@ -5,36 +5,13 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 #include <string_view>
 #include <utility>
 
+#include "platform/signals.h"
 #include "platform/write_all.h"
 
 namespace platform {
-namespace {
-
-extern "C" void onInterruptSignal(int number) {
-  interruptNumber = number;
-  interruptSignal = 1;
-}
-
-}  // namespace
-
-void installInterruptHandlers() {
-  struct sigaction action {};
-  action.sa_handler = onInterruptSignal;
-  sigemptyset(&action.sa_mask);
-  // No SA_RESTART: a blocking read must return so the flag is seen.
-  action.sa_flags = 0;
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
-  sigaction(SIGHUP, &action, nullptr);
-  struct sigaction ignore {};
-  ignore.sa_handler = SIG_IGN;
-  sigemptyset(&ignore.sa_mask);
-  sigaction(SIGPIPE, &ignore, nullptr);
-}
 
 StreamDriver::StreamDriver(int inputFd, int outputFd, int errorFd)
     : inputFd_(inputFd),
@@ -47,6 +24,7 @@ StreamDriver::StreamDriver(int inputFd, int outputFd, int errorFd)
 StreamDriver::~StreamDriver() {
   releaseHeld();
   flushOutput();
+  restoreInterruptHandlers();
 }
 
 void StreamDriver::emit(std::string_view text) {

@@ -71,9 +71,4 @@ class StreamDriver : public Driver {
   std::string unread_;
 };
 
-// Handlers for SIGINT, SIGTERM and SIGHUP that only set interruptSignal and
-// interruptNumber, so the program can end the orderly way with its files
-// closed and the status 128 + the signal.
-void installInterruptHandlers();
-
 }  // namespace platform

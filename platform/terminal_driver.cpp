@@ -23,8 +23,8 @@
 #include "platform/kitty.h"
 #include "platform/picture.h"
 #include "platform/png_writer.h"
+#include "platform/signals.h"
 #include "platform/sixel.h"
-#include "platform/stream_driver.h"
 #include "platform/terminal_probe.h"
 #include "platform/window_presenter.h"
 #include "platform/write_all.h"
@@ -61,25 +61,13 @@ constexpr std::array<short, 8> kCursesBase = {COLOR_BLACK,  COLOR_BLUE, COLOR_GR
 // True while curses owns the terminal, for the fatal-signal handler.
 volatile std::sig_atomic_t cursesActive = 0;
 
-// A crash or an uncaught exception (which ends in abort) must not leave the
-// terminal in curses mode. endwin is not async-signal-safe, but the process is
-// about to die anyway and a usable terminal is worth the risk; the handler is
-// reset on entry (SA_RESETHAND), so the signal raised again ends the program
-// as it would have without us.
-extern "C" void onFatalSignal(int number) {
+// A crash, an uncaught exception (which ends in abort) or Ctrl-\ must not leave the terminal
+// in curses mode (platform/signals.h).
+void giveTerminalBackAtFatalSignal() {
   if (cursesActive) {
     cursesActive = 0;
     curses::endwin();
   }
-  std::raise(number);
-}
-
-void installFatalSignalHandlers() {
-  struct sigaction action {};
-  action.sa_handler = onFatalSignal;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESETHAND | SA_NODEFER;
-  for (int number : {SIGSEGV, SIGBUS, SIGABRT, SIGFPE}) sigaction(number, &action, nullptr);
 }
 
 bool localeIsUtf8() {
@@ -187,6 +175,7 @@ class TerminalDriver final : public Driver {
   void end() {
     if (ended_) return;
     ended_ = true;
+    restoreFatalHandlers();
     cursesActive = 0;
     // A terminal without a screen of its own for programs would keep the image.
     if (imageOnTerminal_) {
@@ -198,6 +187,7 @@ class TerminalDriver final : public Driver {
     showCursor();
     curses::endwin();
     curses::delscreen(screen_);
+    restoreInterruptHandlers();
     // Said only now: written while curses owns the terminal, it would tear the screen.
     if (windowFailed_) {
       std::fprintf(stderr, kNoWindow, program_invocation_short_name, windowFailure_.c_str());
@@ -575,20 +565,25 @@ std::unique_ptr<Driver> openTerminalDriver(const ChartChoice& chart) {
   installInterruptHandlers();
   std::string why;
   if (!curses::load(why)) {
+    restoreInterruptHandlers();
     std::fprintf(stderr, kNoCurses, program_invocation_short_name, why.c_str());
     return nullptr;
   }
   SCREEN* screen = curses::newterm(nullptr, stdout, stdin);
-  if (screen == nullptr) return nullptr;
+  if (screen == nullptr) {
+    restoreInterruptHandlers();
+    return nullptr;
+  }
   // Without cursor addressing (TERM=dumb) every frame would run together on
   // one line; the plain transcript is what such a terminal can show.
   const char* cursorAddress = curses::tigetstr("cup");
   if (cursorAddress == nullptr || cursorAddress == reinterpret_cast<char*>(-1)) {
     curses::endwin();
     curses::delscreen(screen);
+    restoreInterruptHandlers();
     return nullptr;
   }
-  installFatalSignalHandlers();
+  installFatalHandlers(giveTerminalBackAtFatalSignal);
   cursesActive = 1;
   return std::make_unique<TerminalDriver>(screen, chart);
 }

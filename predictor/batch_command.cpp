@@ -10,7 +10,7 @@
 #include "common/console.h"
 #include "common/stock_files.h"
 #include "platform/machine.h"
-#include "platform/stream_driver.h"
+#include "platform/signals.h"
 #include "predictor/batch.h"
 
 namespace predictor {
@@ -132,7 +132,7 @@ int runAndReport(const BatchRequest& request) {
                  results.size());
     return platform::interruptStatus();
   }
-  const std::vector<BatchResult> ranked = rankedResults(results);
+  const std::vector<BatchResult> ranked = rankedResults(results, request.order);
   const bool allRan = noteFailures(results, notes) && !ranked.empty();
   bool written = true;
   if (results.empty()) {
@@ -154,6 +154,9 @@ int runBatchCommand(const BatchRequest& request) {
   platform::interruptSignal = 0;
   platform::installInterruptHandlers();
   std::signal(SIGPIPE, SIG_DFL);
+  struct Restore {
+    ~Restore() { platform::restoreInterruptHandlers(); }
+  } restore;
   // A dump file that is an input would be written over by every ticker's run: none starts.
   if (const std::string refusal = dumpRefusal(); !refusal.empty()) {
     std::fprintf(stderr, "tollan: %s\n", refusal.c_str());

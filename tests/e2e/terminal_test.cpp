@@ -26,7 +26,7 @@ class TollanPane {
   TollanPane(int columns, int rows, bool quietShell = false) {
     const std::string script =
         std::string(quietShell ? "exec 2>shell.err; ulimit -c 0; " : "") +
-        "trap : INT TERM HUP; stty -g >before; sh -c 'echo $$ >pid; exec \"$0\"' " +
+        "trap : INT QUIT TERM HUP; stty -g >before; sh -c 'echo $$ >pid; exec \"$0\"' " +
         e2e::TmuxSession::quote(TOLLAN_BIN) +
         "; echo $? >status.tmp; stty -g >after; mv status.tmp status";
     started_ =
@@ -127,16 +127,30 @@ TEST(Terminal, InterruptsEndTheProgramWith128PlusTheSignal) {
   }
 }
 
-// A crash, or an uncaught exception (which ends in abort and so in SIGABRT),
-// gives the terminal back before the signal ends the program as it always would.
+// A crash, an uncaught exception (which ends in abort and so in SIGABRT), Ctrl-\ or a
+// limit reached gives the terminal back before the signal ends the program as it always
+// would.
 TEST(Terminal, FatalSignalLeavesTheTerminalRestored) {
-  for (int number : {SIGSEGV, SIGBUS, SIGABRT, SIGFPE}) {
-    SCOPED_TRACE(number);
+  struct Case {
+    const char* name;
+    int signal;
+    bool typed;  // Ctrl-\ at the terminal rather than a kill
+  } cases[] = {
+      {"SIGSEGV", SIGSEGV, false}, {"SIGBUS", SIGBUS, false},   {"SIGABRT", SIGABRT, false},
+      {"SIGFPE", SIGFPE, false},   {"SIGQUIT", SIGQUIT, false}, {"Ctrl-\\", SIGQUIT, true},
+      {"SIGILL", SIGILL, false},   {"SIGTRAP", SIGTRAP, false}, {"SIGSYS", SIGSYS, false},
+      {"SIGXCPU", SIGXCPU, false}, {"SIGXFSZ", SIGXFSZ, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     TollanPane pane(80, 25, true);
     ASSERT_TRUE(pane.started());
     ASSERT_TRUE(pane.tmux.waitForText(kPrompt)) << pane.tmux.capture();
-    ASSERT_EQ(0, ::kill(pane.tollanPid(), number));
-    EXPECT_EQ(128 + number, pane.exitStatus());
+    if (c.typed) {
+      pane.tmux.sendKey(e2e::TmuxSession::quote("C-\\"));
+    } else {
+      ASSERT_EQ(0, ::kill(pane.tollanPid(), c.signal));
+    }
+    EXPECT_EQ(128 + c.signal, pane.exitStatus());
     pane.expectTerminalRestored();
   }
 }
