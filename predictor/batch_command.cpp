@@ -154,8 +154,14 @@ int runBatchCommand(const BatchRequest& request) {
   platform::interruptSignal = 0;
   platform::installInterruptHandlers();
   std::signal(SIGPIPE, SIG_DFL);
+  // A file size limit (ulimit -f) then fails the write as a full disk does,
+  // instead of killing the process with a result file cut in a line.
   struct Restore {
-    ~Restore() { platform::restoreInterruptHandlers(); }
+    void (*fileSizeAction)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    ~Restore() {
+      std::signal(SIGXFSZ, fileSizeAction);
+      platform::restoreInterruptHandlers();
+    }
   } restore;
   // A dump file that is an input would be written over by every ticker's run: none starts.
   if (const std::string refusal = dumpRefusal(); !refusal.empty()) {
