@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "appender/check.h"
+#include "predictor/tollan_run.h"
 #include "tests/support/crlf_lines.h"
 #include "tests/support/scratch_dir.h"
-#include "tests/support/tollan_run.h"
 
 namespace appender {
 namespace {
