@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -22,12 +23,21 @@ struct SourcePlace {
   }
 };
 
+// Where a write that failed left its file: the file, and its last whole line
+// without the line end (empty when it holds none), so that a notice can say
+// how far the file got.
+struct WriteStop {
+  std::string file;
+  std::string lastLine;
+};
+
 // The orderly stop after an error, as a value: thrown up to runProgram, which
 // prints the notice, closes the files and ends the program with status 1.
 struct StopNotice {
   std::string message;
   SourcePlace where;
   StopKind kind = StopKind::Error;
+  std::optional<WriteStop> failedWrite{};  // set when a write or close of an output failed
 };
 
 // Stops the program with the message; nothing after the call runs.

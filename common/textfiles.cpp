@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <variant>
 
@@ -57,6 +58,18 @@ int cutOldContent(Channel& c) {
   return 0;
 }
 
+// Keeps the last whole line among the first `reached` bytes of the pending
+// output, which have reached the file.
+void noteLastLine(Channel& c, std::size_t reached) {
+  const std::string_view written = std::string_view(c.buffer).substr(0, reached);
+  std::size_t end = written.rfind('\n');
+  if (end == std::string_view::npos) return;
+  const std::size_t before = end == 0 ? std::string_view::npos : written.rfind('\n', end - 1);
+  const std::size_t start = before == std::string_view::npos ? 0 : before + 1;
+  if (end > start && written[end - 1] == '\r') --end;
+  c.lastLine.assign(written.substr(start, end - start));
+}
+
 // Hands the first `bytes` of the pending output to the system; returns 0 or the
 // error number. What a failed write left of an unfinished line is cut off
 // again, so the file ends in its last complete line.
@@ -71,11 +84,13 @@ int flushChannel(Channel& c, std::size_t bytes) {
       const std::size_t lineEnd = std::string_view(c.buffer).substr(0, done).rfind('\n');
       kept = lineEnd == std::string_view::npos ? 0 : lineEnd + 1;
     }
+    noteLastLine(c, kept);
     c.committed += static_cast<off_t>(kept);
     // A cut that fails too can be reported no better than the write error itself.
     [[maybe_unused]] const int cut = c.regular ? ::ftruncate(c.fd, c.committed) : 0;
     c.oldEnd = std::min(c.oldEnd, c.committed);
   } else {
+    noteLastLine(c, done);
     c.committed += static_cast<off_t>(done);
     error = cutOldContent(c);
   }
@@ -237,12 +252,22 @@ bool plainField(Channel& c, char lineEnd, double& value) {
   return true;
 }
 
-int closeChannel(Channel& c) {
+// The stop for an output that could not be written, naming the file and how far it got.
+[[noreturn]] void stopWriting(int error, const Channel& c,
+                              SourcePlace where = SourcePlace::here()) {
+  throw StopNotice{std::string(writeFailure(error)), where, StopKind::Error,
+                   WriteStop{c.name, c.lastLine}};
+}
+
+// Closes the channel; 0 or the error number of a failed write or close, with
+// `failed` then keeping where the file got.
+int closeChannel(Channel& c, std::optional<WriteStop>* failed = nullptr) {
   int error = 0;
   if (c.fd >= 0) {
     if (c.mode != FileMode::Input) error = flushChannel(c, c.buffer.size());
     if (::close(c.fd) != 0 && error == 0 && c.mode != FileMode::Input) error = errno;
   }
+  if (error != 0 && failed != nullptr) *failed = WriteStop{c.name, c.lastLine};
   c = Channel{};
   return error;
 }
@@ -273,7 +298,7 @@ void Files::writeText(int channel, std::string_view text, bool endLine) {
 void Files::writeOut(Channel& c) {
   if (int error = flushChannel(c, c.finished)) {
     platform::endIfInterrupted();
-    stopWithNotice(writeFailure(error));
+    stopWriting(error, c);
   }
 }
 
@@ -444,12 +469,16 @@ void Files::writeTemplate(int channel, std::string_view templ, std::initializer_
 
 void Files::closeAll() {
   int firstError = 0;
+  std::optional<WriteStop> failed;
   for (Channel& c : channels_) {
-    int error = closeChannel(c);
+    int error = closeChannel(c, firstError == 0 ? &failed : nullptr);
     if (firstError == 0) firstError = error;
   }
   if (firstError == EINTR) platform::endIfInterrupted();
-  if (firstError != 0) stopWithNotice(writeFailure(firstError));
+  if (firstError != 0) {
+    throw StopNotice{std::string(writeFailure(firstError)), SourcePlace::here(), StopKind::Error,
+                     failed};
+  }
 }
 
 void Files::closeAllQuietly() {

@@ -61,6 +61,9 @@ class Files {
   // The template form of the values; with Ending::Line the line is ended (CR LF).
   void writeTemplate(int channel, std::string_view templ, std::initializer_list<Number> values,
                      Ending ending);
+  // A write or close that fails stops with a notice whose failedWrite names
+  // the file and its last whole line.
+  //
   // Hands the finished lines of every output channel to the system. Lines
   // written in Output mode wait in memory until a block is full, this call or
   // the close, so that a run costs a few writes instead of one per line;
@@ -87,6 +90,7 @@ class Files {
     std::size_t finished = 0;  // output: the length of the buffer's complete lines
     off_t committed = 0;       // output: where the last complete write ended
     off_t oldEnd = 0;          // output: where the file's old content ends, until cut off
+    std::string lastLine;      // output: the last whole line that reached the file
     dev_t device = 0;
     ino_t inode = 0;
   };

@@ -18,12 +18,14 @@
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <optional>
 #include <random>
 #include <regex>
 #include <string>
 #include <vector>
 
 #include "common/program.h"
+#include "common/stop.h"
 #include "platform/machine.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/scripted_driver.h"
@@ -752,6 +754,55 @@ TEST(TextFiles, LineThatCannotBeWrittenWholeIsCutBack) {
     EXPECT_EQ(1, outcome.status);
     EXPECT_EQ("Disk full", outcome.notice);
     EXPECT_EQ(line + line, dir.read("FMC.DAT"));
+  }
+}
+
+// The line of day `day` as a result file holds it: always the same length.
+std::string dayLine(int day) {
+  return std::to_string(1000 + day) + ",930811,47.4375,1.835803,.0213,-1.204337";
+}
+
+TEST(TextFiles, AFailedWriteNamesItsFileAndItsLastWholeLine) {
+  const std::size_t line = dayLine(0).size() + 2;
+  struct Case {
+    const char* what;
+    std::size_t limit;  // the most the file may grow to
+    int lines;
+    bool pendingFirst;  // writePending before the close
+    int lastWhole;      // the day of the file's last whole line; -1 for none
+  };
+  const Case cases[] = {
+      {"at the close", 2 * line + 10, 3, false, 1},
+      {"at a pending write", 2 * line + 10, 3, true, 1},
+      {"nothing fits", 10, 3, false, -1},
+      {"while the lines are written", 2000 * line + 7, 3000, false, 1999},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    std::optional<StopNotice> stop;
+    {
+      FileSizeLimit limit(c.limit);
+      Files files;
+      try {
+        files.openFile("FMC.DAT", FileMode::Output, 4);
+        for (int day = 0; day < c.lines; ++day) {
+          files.writeList(
+              4, {std::int16_t(1000 + day), 930811.0, 47.4375f, 1.835803f, .0213f, -1.204337f});
+        }
+        if (c.pendingFirst) files.writePending();
+        files.closeAll();
+      } catch (const StopNotice& notice) {
+        stop = notice;
+      }
+    }
+    ASSERT_TRUE(stop.has_value());
+    EXPECT_EQ("Disk full", stop->message);
+    ASSERT_TRUE(stop->failedWrite.has_value());
+    EXPECT_EQ("FMC.DAT", stop->failedWrite->file);
+    EXPECT_EQ(c.lastWhole < 0 ? "" : dayLine(c.lastWhole), stop->failedWrite->lastLine);
+    const std::string text = dir.read("FMC.DAT");
+    EXPECT_EQ(static_cast<std::size_t>(c.lastWhole + 1) * line, text.size());
   }
 }
 

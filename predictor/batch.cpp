@@ -5,6 +5,7 @@
 #include <exception>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string_view>
 
@@ -28,7 +29,8 @@ constexpr int kCountChannel = 1;
 static_assert(kMaxDays == common::kMaxRunDays);
 
 constexpr std::string_view kCsvHeader =
-    "ticker,last_date,last_price,next_price,change_pct,p_last,avg_p,avg_ratio,days\n";
+    "ticker,last_date,last_price,next_price,change_pct,p_last,avg_p,avg_ratio,days,hits_pct,"
+    "error_pct,error_vs_no_change\n";
 
 // The last sets of a run that reached the end of its data, kept for the dumps.
 struct FinalSets {
@@ -58,6 +60,7 @@ std::string stopText(const common::StopNotice& stop, Stage stage, const RunState
     case Stage::Days:
       break;
   }
+  if (stop.failedWrite) return stopMessage(stop, common::resultFileOf(run.chart.ticker));
   // A notice about a data file names the file and where in it already.
   if (stop.message.starts_with(stockFile) || stop.message.starts_with(marketFile))
     return stop.message;
@@ -74,6 +77,7 @@ void takeFigures(const RunState& run, BatchResult& result) {
   result.averages = averagesOf(run);
   result.ratedSets = run.ratedCount;
   result.days = run.n;
+  result.score = run.score;
 }
 
 // A record count as a message gives it: past what a run reads, only that it is more.
@@ -195,7 +199,8 @@ void writeDumps(std::vector<TickerRun>& runs) {
     dumpLastSet(last->finalSets->actualPrices, last->finalSets->predictions, files);
     files.closeAll();
   } catch (const common::StopNotice& stop) {
-    last->result.error = stop.message + " when writing " + dumpNames();
+    last->result.error =
+        stop.failedWrite ? stopMessage(stop, "") : stop.message + " when writing " + dumpNames();
   } catch (const platform::ProgramExit&) {
     last->result.interrupted = true;
     last->result.error = "interrupted when writing " + dumpNames();
@@ -206,6 +211,16 @@ std::string fixed(double value, int decimals) {
   char text[64];
   std::snprintf(text, sizeof text, "%.*f", decimals, value);
   return text;
+}
+
+// A score figure in the table, "-" where there is none.
+std::string shown(std::optional<double> value, int decimals) {
+  return value ? fixed(*value, decimals) : "-";
+}
+
+// A score figure in the CSV: single precision, as every other figure there; empty where none.
+std::string listed(std::optional<double> value) {
+  return value ? common::listForm(static_cast<float>(*value)) : "";
 }
 
 std::string padLeft(const std::string& text, std::size_t width) {
@@ -274,16 +289,32 @@ std::vector<BatchResult> runBatch(const std::vector<std::string>& tickers, unsig
   return results;
 }
 
-std::vector<BatchResult> rankedResults(const std::vector<BatchResult>& results) {
+std::vector<BatchResult> rankedResults(const std::vector<BatchResult>& results, BatchOrder order) {
   std::vector<BatchResult> ranked;
   for (const BatchResult& result : results) {
     if (result.ran()) ranked.push_back(result);
   }
-  std::sort(ranked.begin(), ranked.end(), [](const BatchResult& a, const BatchResult& b) {
-    if ((a.ratedSets > 0) != (b.ratedSets > 0)) return a.ratedSets > 0;
-    if (a.averages.avgAbsRatio != b.averages.avgAbsRatio) {
-      return a.averages.avgAbsRatio > b.averages.avgAbsRatio;
+  // The figure a result is ranked by, larger first; nothing sorts it last.
+  const auto key = [order](const BatchResult& r) -> std::optional<double> {
+    const auto lower = [](std::optional<double> v) { return v ? std::optional(-*v) : v; };
+    switch (order) {
+      case BatchOrder::AverageRatio:
+        return r.ratedSets > 0 ? std::optional<double>(r.averages.avgAbsRatio) : std::nullopt;
+      case BatchOrder::Hits:
+        return r.score.hitsPercent();
+      case BatchOrder::Error:
+        return lower(r.score.errorPercent());
+      case BatchOrder::Ratio:
+        return lower(r.score.againstNoChange());
+      case BatchOrder::Ticker:
+        break;
     }
+    return 0.0;
+  };
+  std::stable_sort(ranked.begin(), ranked.end(), [&](const BatchResult& a, const BatchResult& b) {
+    const std::optional<double> ka = key(a), kb = key(b);
+    if (ka.has_value() != kb.has_value()) return ka.has_value();
+    if (ka && *ka != *kb) return *ka > *kb;
     return a.ticker < b.ticker;
   });
   return ranked;
@@ -300,7 +331,8 @@ std::string batchTable(const std::vector<BatchResult>& ranked) {
   };
   static constexpr Column kColumns[] = {{"Last date", 9}, {"Last price", 10}, {"Next price", 10},
                                         {"Change %", 8},  {"p last", 7},      {"Avg p", 7},
-                                        {"Avg ratio", 9}, {"Days", 4}};
+                                        {"Avg ratio", 9}, {"Days", 4},        {"Hits %", 6},
+                                        {"Error %", 7},   {"Vs none", 7}};
   std::string table = padRight("Ticker", tickerWidth);
   for (const Column& column : kColumns) {
     table += "  " + padLeft(std::string(column.heading), column.width);
@@ -318,6 +350,9 @@ std::string batchTable(const std::vector<BatchResult>& ranked) {
         rated ? fixed(r.averages.avgP, 4) : none,
         rated ? fixed(r.averages.avgAbsRatio, 3) : none,
         std::to_string(r.days),
+        shown(r.score.hitsPercent(), 1),
+        shown(r.score.errorPercent(), 3),
+        shown(r.score.againstNoChange(), 3),
     };
     table += padRight(r.ticker, tickerWidth);
     for (std::size_t i = 0; i < std::size(kColumns); ++i) {
@@ -341,6 +376,9 @@ std::string batchCsv(const std::vector<BatchResult>& ranked) {
         rated ? common::listForm(r.averages.avgP) : "",
         rated ? common::listForm(r.averages.avgAbsRatio) : "",
         std::to_string(r.days),
+        listed(r.score.hitsPercent()),
+        listed(r.score.errorPercent()),
+        listed(r.score.againstNoChange()),
     };
     csv += r.ticker;
     for (const std::string& field : fields) csv += ',' + field;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/stock_files.h"
+#include "model/prediction_score.h"
 #include "predictor/run.h"
 
 namespace predictor {
@@ -22,7 +23,8 @@ struct BatchResult {
   float lastP = 0;       // Los of the last rated set
   RunAverages averages;  // all 0 when no set was rated
   std::int16_t ratedSets = 0;
-  std::int16_t days = 0;  // the days read
+  std::int16_t days = 0;         // the days read
+  model::PredictionScore score;  // of the predictions in the result file
   // Not run, because its day count is not the market file's (see runBatch).
   bool skipped = false;
   // Not run, or ended early, because a signal asked the batch to end.
@@ -46,9 +48,16 @@ struct BatchResult {
 std::vector<BatchResult> runBatch(const std::vector<std::string>& tickers, unsigned threads = 0,
                                   std::optional<int> requiredDays = std::nullopt);
 
-// The results of the tickers that ran, best first: by the average of
-// |Ratio|, highest first, then by ticker; those without a rated set last.
-std::vector<BatchResult> rankedResults(const std::vector<BatchResult>& results);
+// The orders of the table: the average of |Ratio| (highest first), the hits
+// (highest first), the error and the error against no change (lowest first),
+// or the ticker.
+enum class BatchOrder { AverageRatio, Hits, Error, Ratio, Ticker };
+
+// The results of the tickers that ran, best first in `order`, ties by
+// ticker; those without the figure of the order (no rated set, fewer than
+// two scored days) last, by ticker.
+std::vector<BatchResult> rankedResults(const std::vector<BatchResult>& results,
+                                       BatchOrder order = BatchOrder::AverageRatio);
 // The table of the ranked results for a reader, a heading and a line each.
 std::string batchTable(const std::vector<BatchResult>& ranked);
 // The same as CSV, with a header line; the numbers in the list form.

@@ -132,7 +132,7 @@ int runAndReport(const BatchRequest& request) {
                  results.size());
     return platform::interruptStatus();
   }
-  const std::vector<BatchResult> ranked = rankedResults(results);
+  const std::vector<BatchResult> ranked = rankedResults(results, request.order);
   const bool allRan = noteFailures(results, notes) && !ranked.empty();
   bool written = true;
   if (results.empty()) {
@@ -154,6 +154,15 @@ int runBatchCommand(const BatchRequest& request) {
   platform::interruptSignal = 0;
   platform::installInterruptHandlers();
   std::signal(SIGPIPE, SIG_DFL);
+  // A file size limit (ulimit -f) then fails the write as a full disk does,
+  // instead of killing the process with a result file cut in a line.
+  struct Restore {
+    void (*fileSizeAction)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    ~Restore() {
+      std::signal(SIGXFSZ, fileSizeAction);
+      platform::restoreInterruptHandlers();
+    }
+  } restore;
   // A dump file that is an input would be written over by every ticker's run: none starts.
   if (const std::string refusal = dumpRefusal(); !refusal.empty()) {
     std::fprintf(stderr, "tollan: %s\n", refusal.c_str());

@@ -3,12 +3,15 @@
 #include <string>
 #include <vector>
 
+#include "predictor/batch.h"
+
 namespace predictor {
 
 // What `tollan --run` was asked for.
 struct BatchRequest {
   std::vector<std::string> tickers;  // as typed; none: every stock file of the directory
   bool csv = false;                  // the table as CSV
+  BatchOrder order = BatchOrder::AverageRatio;
 };
 
 // Runs the batch of the request in the current directory and prints its table

@@ -120,10 +120,12 @@ TEST(Batch, TableFiguresAreTheSummarysAndTheLastResultLines) {
     return lines;
   }();
   ASSERT_EQ(2u, rows.size());
-  EXPECT_EQ("ticker,last_date,last_price,next_price,change_pct,p_last,avg_p,avg_ratio,days",
-            rows[0]);
+  EXPECT_EQ(
+      "ticker,last_date,last_price,next_price,change_pct,p_last,avg_p,avg_ratio,days,hits_pct,"
+      "error_pct,error_vs_no_change",
+      rows[0]);
   const std::vector<std::string> row = fieldsOf(rows[1]);
-  ASSERT_EQ(9u, row.size());
+  ASSERT_EQ(12u, row.size());
   const std::vector<std::string> resultLines = testing_support::crlfLines(fmc.result);
   const std::vector<std::string> last = fieldsOf(resultLines.back());
   ASSERT_EQ(6u, last.size());
@@ -139,6 +141,24 @@ TEST(Batch, TableFiguresAreTheSummarysAndTheLastResultLines) {
   // The next price is the last price moved by the predicted change.
   const double price = std::stod(last[2]);
   EXPECT_NEAR(price * (1 + std::stod(last[3]) / 100), std::stod(row[3]), price * 1e-6);
+
+  // The score, worked out here from the result file's own lines: N, Price, Per.diff.
+  int days = 0, hits = 0;
+  double error = 0, noChange = 0;
+  for (std::size_t i = 0; i + 1 < resultLines.size(); ++i) {
+    const std::vector<std::string> day = fieldsOf(resultLines[i]);
+    const std::vector<std::string> next = fieldsOf(resultLines[i + 1]);
+    if (std::stoi(next[0]) != std::stoi(day[0]) + 1) continue;
+    const double p = std::stod(day[2]), change = std::stod(day[3]), actual = std::stod(next[2]);
+    ++days;
+    if ((change > 0 && actual > p) || (change < 0 && actual < p)) ++hits;
+    error += std::fabs(p * (1 + change / 100) - actual) / actual * 100;
+    noChange += std::fabs(p - actual) / actual * 100;
+  }
+  ASSERT_EQ(resultLines.size() - 1, static_cast<std::size_t>(days));
+  EXPECT_NEAR(100.0 * hits / days, std::stod(row[9]), 1e-4);
+  EXPECT_NEAR(error / days, std::stod(row[10]), 1e-5);
+  EXPECT_NEAR(error / noChange, std::stod(row[11]), 1e-5);
 }
 
 TEST(Batch, FailingTickersGetTheirErrorAndTheOthersStillRun) {
@@ -341,6 +361,41 @@ BatchResult rated(const std::string& ticker, float avgAbsRatio) {
   return result;
 }
 
+// A result whose score has `days` days: a rise of 1 % predicted each day,
+// the price rising on the first `rises` of them and falling 2 % on the others.
+BatchResult scored(const std::string& ticker, int days, int rises) {
+  BatchResult result = rated(ticker, 1);
+  double price = 10;
+  for (int n = 0; n <= days; ++n) {
+    result.score.addLine(19 + n, static_cast<float>(price), 1);
+    price *= n < rises ? 1.01 : 0.98;
+  }
+  return result;
+}
+
+std::vector<std::string> tickersOf(const std::vector<BatchResult>& ranked) {
+  std::vector<std::string> order;
+  for (const BatchResult& result : ranked) order.push_back(result.ticker);
+  return order;
+}
+
+TEST(Batch, RankingByTheScore) {
+  // GOOD: 4 of 4 hits, no error; HALF: 2 of 4; BAD: none; ONE: a single day, no score.
+  const std::vector<BatchResult> results = {scored("HALF", 4, 2), scored("ONE", 1, 1),
+                                            scored("BAD", 4, 0), scored("GOOD", 4, 4),
+                                            scored("AHALF", 4, 2)};
+  using V = std::vector<std::string>;
+  EXPECT_EQ((V{"GOOD", "AHALF", "HALF", "BAD", "ONE"}),
+            tickersOf(rankedResults(results, BatchOrder::Hits)));
+  EXPECT_EQ((V{"GOOD", "AHALF", "HALF", "BAD", "ONE"}),
+            tickersOf(rankedResults(results, BatchOrder::Error)));
+  EXPECT_EQ((V{"GOOD", "AHALF", "HALF", "BAD", "ONE"}),
+            tickersOf(rankedResults(results, BatchOrder::Ratio)));
+  EXPECT_EQ((V{"AHALF", "BAD", "GOOD", "HALF", "ONE"}),
+            tickersOf(rankedResults(results, BatchOrder::Ticker)));
+  EXPECT_EQ((V{"AHALF", "BAD", "GOOD", "HALF", "ONE"}), tickersOf(rankedResults(results)));
+}
+
 TEST(Batch, RankingPutsTheHighestAverageRatioFirst) {
   BatchResult unrated;
   unrated.ticker = "AAA";
@@ -368,16 +423,29 @@ TEST(Batch, TableAndCsvShowEveryColumnAndNoFiguresWithoutARatedSet) {
   none.lastPrice = 20.5f;
   none.nextPrice = 20.5f;
   none.days = 15;
+  // Hits 50 %, error 4.158730 %, against no change 0.796959: the worked
+  // example of the score's own test.
+  full.score.addLine(19, 10.0f, 2.0f);
+  full.score.addLine(20, 10.5f, -1.0f);
+  full.score.addLine(21, 10.5f, 0.0f);
+  full.score.addLine(22, 10.0f, -3.0f);
+  full.score.addLine(23, 9.0f, 5.0f);
+  none.score.addLine(19, 20.5f, 0.0f);
+  none.score.addLine(20, 20.5f, 0.0f);
   EXPECT_EQ(
-      "Ticker      Last date  Last price  Next price  Change %   p last    Avg p  Avg ratio  Days\n"
-      "LONGTICKER     940516      49.719      49.631     -0.18   0.0042   0.0272      1.250   452\n"
-      "NEW            930115      20.500      20.500      0.00        -        -          -    "
-      "15\n",
+      "Ticker      Last date  Last price  Next price  Change %   p last    Avg p  Avg ratio  Days  "
+      "Hits %  Error %  Vs none\n"
+      "LONGTICKER     940516      49.719      49.631     -0.18   0.0042   0.0272      1.250   452  "
+      "  50.0    4.159    0.797\n"
+      "NEW            930115      20.500      20.500      0.00        -        -          -    15  "
+      "     -        -        -\n",
       batchTable({full, none}));
   EXPECT_EQ(
-      "ticker,last_date,last_price,next_price,change_pct,p_last,avg_p,avg_ratio,days\n"
-      "LONGTICKER,940516,49.71875,49.63078,-.1769459,4.227632E-03,2.721395E-02,1.25,452\n"
-      "NEW,930115,20.5,20.5,0,,,,15\n",
+      "ticker,last_date,last_price,next_price,change_pct,p_last,avg_p,avg_ratio,days,hits_pct,"
+      "error_pct,error_vs_no_change\n"
+      "LONGTICKER,940516,49.71875,49.63078,-.1769459,4.227632E-03,2.721395E-02,1.25,452,50,4.15873,"
+      ".7969581\n"
+      "NEW,930115,20.5,20.5,0,,,,15,,,\n",
       batchCsv({full, none}));
 }
 

@@ -1,5 +1,7 @@
 #include "predictor/command_line.h"
 
+#include <algorithm>
+#include <iterator>
 #include <optional>
 #include <string_view>
 
@@ -11,15 +13,21 @@ namespace {
 constexpr std::string_view kProgram = "tollan";
 
 constexpr common::OptionSpec kOptions[] = {
-    {"help", 'h'},
-    {"version", 'V'},
-    {"run"},
-    {"csv"},
+    {"help", 'h'}, {"version", 'V'}, {"run"}, {"csv"}, {"sort", 0, true},
 };
+
+struct NamedOrder {
+  std::string_view name;
+  BatchOrder order;
+};
+constexpr NamedOrder kOrders[] = {{"hits", BatchOrder::Hits},
+                                  {"error", BatchOrder::Error},
+                                  {"ratio", BatchOrder::Ratio},
+                                  {"ticker", BatchOrder::Ticker}};
 
 constexpr std::string_view kUsage =
     "Usage: tollan [-h | --help | -V | --version]\n"
-    "       tollan --run [--csv] [TICKER...]\n"
+    "       tollan --run [--csv] [--sort hits|error|ratio|ticker] [TICKER...]\n"
     "Predicts the next day's average price of a stock from its file TICKER.ARM\n"
     "and the market file SPIN.ARM in the current directory. Choose 4 in the menu\n"
     "to quit; Ctrl-C ends the program at any time with its files closed. Esc or Q\n"
@@ -34,7 +42,28 @@ constexpr std::string_view kUsage =
     "           the chart; writes TICKER.DAT as the menu's run does and prints one\n"
     "           line per ticker, highest average ratio first. Exit status 0 only\n"
     "           when every ticker ran to the end of its data.\n"
-    "  --csv    with --run: print the table as CSV with a header line\n\n"
+    "  --csv    with --run: print the table as CSV with a header line\n"
+    "  --sort ORDER  with --run: the order of the lines: hits (most first), error\n"
+    "           or ratio (smallest first) or ticker\n"
+    "\n"
+    "The columns of the table of --run (in the CSV: ticker, last_date, ...):\n"
+    "  Ticker      the stock\n"
+    "  Last date   the date (yymmdd) of the last day read\n"
+    "  Last price  the average price of the last day, (open+high+low+close)/4\n"
+    "  Next price  the last price moved by the predicted change\n"
+    "  Change %    the predicted percent change of the last day (Per.diff)\n"
+    "  p last      the p of the last day's rating: small is significant\n"
+    "  Avg p       the average p of the run's summary\n"
+    "  Avg ratio   the average |Ratio| (change / standard error) of the summary\n"
+    "  Days        the days read\n"
+    "  Hits %      the days whose predicted change had the sign of the next day's\n"
+    "              move, in percent (hits_pct)\n"
+    "  Error %     the mean error of the predicted next-day price, in percent of\n"
+    "              the actual price (error_pct)\n"
+    "  Vs none     that error divided by the error of predicting no change; below\n"
+    "              1 the predictions did better (error_vs_no_change)\n"
+    "The last three count each day N whose result line and that of day N+1 exist;\n"
+    "'-' (in the CSV: empty) with fewer than two such days, or no rating.\n\n"
     "The manual page tollan(1) tells more: man tollan\n";
 
 TollanCommand commandFor(TollanCommand::Mode mode) {
@@ -66,9 +95,18 @@ TollanCommand readCommandLine(int argc, char** argv) {
     TollanCommand command = commandFor(Mode::Run);
     command.batch.tickers = line.operands;
     command.batch.csv = line.has("csv");
+    if (std::optional<std::string> sort = line.value("sort")) {
+      const auto* named = std::find_if(std::begin(kOrders), std::end(kOrders),
+                                       [&](const NamedOrder& o) { return o.name == *sort; });
+      if (named == std::end(kOrders)) {
+        return badArgument("--sort takes hits, error, ratio or ticker, not '" + *sort + "'");
+      }
+      command.batch.order = named->order;
+    }
     return command;
   }
   if (line.has("csv")) return badArgument("--csv goes with --run");
+  if (line.has("sort")) return badArgument("--sort goes with --run");
   return badArgument("unknown argument '" + line.operands.front() + "'");
 }
 

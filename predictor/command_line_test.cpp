@@ -42,6 +42,12 @@ TEST(TollanCommandLine, EachModeAndEachBadArgument) {
       {{"--run", "--bogus"}, Mode::BadArgument, "unknown option '--bogus'"},
       {{"--run", "--csv", "-x"}, Mode::BadArgument, "unknown option '-x'"},
       {{"FMC", "--run"}, Mode::BadArgument, "unknown argument 'FMC'"},
+      {{"--run", "--sort", "hits"}, Mode::Run, ""},
+      {{"--run", "--sort", "Hits"},
+       Mode::BadArgument,
+       "--sort takes hits, error, ratio or ticker, not 'Hits'"},
+      {{"--run", "--sort"}, Mode::BadArgument, "--sort needs a value"},
+      {{"--sort", "error"}, Mode::BadArgument, "--sort goes with --run"},
   };
   for (const Case& c : cases) {
     const TollanCommand command = commandOf(c.arguments);
@@ -58,6 +64,24 @@ TEST(TollanCommandLine, RunTakesTheTickersAfterItsOptions) {
   const TollanCommand afterEnd = commandOf({"--run", "--", "-X"});
   EXPECT_FALSE(afterEnd.batch.csv);
   EXPECT_EQ((std::vector<std::string>{"-X"}), afterEnd.batch.tickers);
+}
+
+TEST(TollanCommandLine, SortChoosesTheOrderOfTheTable) {
+  struct Case {
+    std::vector<std::string> arguments;
+    BatchOrder order;
+  } cases[] = {
+      {{"--run"}, BatchOrder::AverageRatio},
+      {{"--run", "--sort", "hits"}, BatchOrder::Hits},
+      {{"--run", "--sort=error"}, BatchOrder::Error},
+      {{"--sort", "ratio", "--run", "FMC"}, BatchOrder::Ratio},
+      {{"--run", "--sort", "hits", "--sort", "ticker"}, BatchOrder::Ticker},
+  };
+  for (const Case& c : cases) {
+    const TollanCommand command = commandOf(c.arguments);
+    EXPECT_EQ(Mode::Run, command.mode) << command.error;
+    EXPECT_EQ(c.order, command.batch.order) << testing::PrintToString(c.arguments);
+  }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "predictor/run.h"
 
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <string>
@@ -167,21 +168,38 @@ bool openRunFiles(common::Files& files, RunState& run) {
   }
 }
 
+std::string stopMessage(const common::StopNotice& stop, std::string_view resultFile) {
+  if (!stop.failedWrite) return stop.message;
+  const common::WriteStop& written = *stop.failedWrite;
+  std::string message = stop.message + " when writing " + written.file;
+  if (written.file != resultFile) return message;
+  // A result line starts with its day.
+  const std::string_view line = written.lastLine;
+  const std::size_t start = std::min(line.find_first_not_of(' '), line.size());
+  const std::string_view day = line.substr(start, line.find(',', start) - start);
+  return message + (day.empty() ? ": it holds no day" : ": it ends at day " + std::string(day));
+}
+
 void runPrediction(common::Files& files, RunState& run) {
   run = RunState{};
   files.closeAll();
   if (!openRunFiles(files, run)) return;
   showStartNotice();
 
-  DayEnd end = DayEnd::Next;
-  for (run.n = 1; run.n <= kMaxDays; ++run.n) {
-    end = processDay(files, run);
-    if (end != DayEnd::Next) break;
+  try {
+    DayEnd end = DayEnd::Next;
+    for (run.n = 1; run.n <= kMaxDays; ++run.n) {
+      end = processDay(files, run);
+      if (end != DayEnd::Next) break;
+    }
+    if (run.n > kMaxDays) run.n = kMaxDays;
+    finishData(files, run, end);
+    files.closeAll();
+  } catch (common::StopNotice& stop) {
+    // The write may have failed long after the day it stopped at: the notice says which.
+    stop.message = stopMessage(stop, common::resultFileOf(run.chart.ticker));
+    throw;
   }
-  if (run.n > kMaxDays) run.n = kMaxDays;
-  finishData(files, run, end);
-
-  files.closeAll();
   showResults(run);
 }
 

@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/stop.h"
 #include "common/textfiles.h"
 #include "predictor/run_state.h"
 
@@ -27,6 +28,11 @@ bool openRunFiles(common::Files& files, RunState& run);
 void openStockFiles(common::Files& files, RunState& run, const std::string& ticker);
 // Opens the market file SPIN.ARM for input.
 void openMarketFile(common::Files& files);
+
+// The message of a stop, and for a failed write where the file got: "Disk
+// full when writing FMC.DAT: it ends at day 178" for the result file (the day
+// of its last whole line), "Disk full when writing V6C9.DAT" for another.
+std::string stopMessage(const common::StopNotice& stop, std::string_view resultFile);
 
 // How the data went on after a day: on to the next, the stock file ended
 // first (EarlyEnd), the market file ended first (MarketEarlyEnd), or both

@@ -115,6 +115,7 @@ void predictAndRate(common::Files& files, RunState& run) {
   run.sumAbsRatio = boundedSum(run.sumAbsRatio, std::fabs(run.ratio));
   run.los = model::tToP(run.tStat);
   writeResultLine(files, run.n, run.market.mktDate, run.price, run.perDiff, run.los, run.ratio);
+  run.score.addLine(run.n, run.price, run.perDiff);
 }
 
 void recordChartPoint(RunState& run) {

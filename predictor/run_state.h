@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "model/lag_windows.h"
+#include "model/prediction_score.h"
 #include "predictor/chart_data.h"
 #include "predictor/datafiles.h"
 
@@ -30,6 +31,8 @@ struct RunState {
   float sumT = 0;
   float sumAbsRatio = 0;
   float avgT = 0;
+  // The score of the predictions of the result lines written so far.
+  model::PredictionScore score;
   // The series for the chart and the listing, with the ticker, the last day
   // stored and the average p.
   ChartData chart;

@@ -76,8 +76,10 @@ TEST(BatchRun, EveryStockFileOfTheDirectoryRunsByDefault) {
   EXPECT_EQ("tollan: CUT: CUT.ARM has 451 days, SPIN.ARM 452: not run\n", run.err);
   const std::vector<std::string> csv = linesOf(run.out);
   ASSERT_EQ(10u, csv.size()) << run.out;
-  EXPECT_EQ("ticker,last_date,last_price,next_price,change_pct,p_last,avg_p,avg_ratio,days",
-            csv[0]);
+  EXPECT_EQ(
+      "ticker,last_date,last_price,next_price,change_pct,p_last,avg_p,avg_ratio,days,hits_pct,"
+      "error_pct,error_vs_no_change",
+      csv[0]);
   for (const char* ticker : {"CC", "CNF", "DGN", "FMC", "GHV", "HD", "LIT", "SFA", "SHN"}) {
     EXPECT_TRUE(dir.exists(std::string(ticker) + ".DAT")) << ticker;
   }
@@ -133,6 +135,30 @@ TEST(BatchRun, StockFilesThatAreNoRegularFilesAreNamed) {
       "tollan: GONE.ARM is a link to nothing, not a regular file: not run\n",
       run.err);
   EXPECT_EQ(9u, linesOf(run.out).size()) << run.out;
+}
+
+// The lines in the order asked for: by the hits, most first, in the table's
+// Hits % column.
+TEST(BatchRun, SortedByTheHits) {
+  ScratchDir dir;
+  copySample(dir);
+  ChildExit run = tollan({"--run", "--sort", "hits"});
+  EXPECT_EQ(0, run.status()) << run.err;
+  const std::vector<std::string> table = linesOf(run.out);
+  ASSERT_EQ(10u, table.size()) << run.out;
+  const std::size_t at = table[0].find("Hits %");
+  ASSERT_NE(std::string::npos, at);
+  double previous = 101;
+  for (std::size_t i = 1; i < table.size(); ++i) {
+    const double hits = std::stod(table[i].substr(at, 6));
+    EXPECT_LE(hits, previous) << table[i];
+    EXPECT_GT(hits, 0) << table[i];
+    previous = hits;
+  }
+  ChildExit byTicker = tollan({"--run", "--sort=ticker", "--csv"});
+  const std::vector<std::string> csv = linesOf(byTicker.out);
+  ASSERT_EQ(10u, csv.size()) << byTicker.out;
+  for (std::size_t i = 2; i < csv.size(); ++i) EXPECT_LT(csv[i - 1], csv[i]);
 }
 
 // Every result file a batch leaves ends in a whole line of six fields, or is empty.
@@ -202,6 +228,61 @@ TEST(BatchRun, ASignalDuringALargeBatchLeavesEveryResultFileWhole) {
   EXPECT_GT(interrupted, 0) << "every batch ended before its signal";
 }
 
+// Tollan with its files limited to `kilobytes`, as a disk that fills up: the
+// write across the limit is cut short and the next one fails as on a full
+// disk. The menu's run needs the limit's signal ignored; the batch ignores it itself.
+ChildExit tollanOnASmallDisk(int kilobytes, const std::vector<std::string>& arguments,
+                             const std::string& input = "") {
+  const std::string ignore = arguments.empty() ? "trap '' XFSZ; " : "";
+  std::vector<std::string> words = {
+      "-c", ignore + "ulimit -f " + std::to_string(kilobytes) + "; exec \"$0\" \"$@\"", TOLLAN_BIN};
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  return testing_support::runChild(
+      "bash", {.arguments = words, .input = input, .timeout = std::chrono::seconds(60)});
+}
+
+// The day of the last line of a result file, which ends in a whole line.
+std::string lastDayOf(const std::string& text) {
+  if (!text.ends_with("\r\n")) return "(a torn line)";
+  const std::size_t start = text.rfind('\n', text.size() - 3) + 1;
+  return text.substr(start, text.find(',', start) - start);
+}
+
+TEST(BatchRun, AFullDiskNamesTheFileAndTheDayItsWritingStopped) {
+  ScratchDir dir;
+  copySample(dir);
+  ChildExit run = tollanOnASmallDisk(8, {"--run", "FMC"});
+  EXPECT_EQ(1, run.status());
+  const std::string result = dir.read("FMC.DAT");
+  ASSERT_FALSE(result.empty());
+  EXPECT_LE(result.size(), 8192u);
+  // The file stops at a day long before the last one read, and that is the day named.
+  const std::string day = lastDayOf(result);
+  EXPECT_LT(std::stoi(day), 300);
+  EXPECT_EQ("tollan: FMC: Disk full when writing FMC.DAT: it ends at day " + day + "\n", run.err);
+
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  std::filesystem::create_symlink("/dev/full", "GHV.DAT");
+  std::filesystem::create_symlink("/dev/full", "V2C9.DAT");
+  run = tollan({"--run", "GHV", "HD"});
+  EXPECT_EQ(1, run.status());
+  EXPECT_EQ(
+      "tollan: GHV: Disk full when writing GHV.DAT: it holds no day\n"
+      "tollan: HD: Disk full when writing V2C9.DAT\n",
+      run.err);
+}
+
+TEST(BatchRun, AFullDiskInTheMenusRunNamesTheFileAndTheDay) {
+  ScratchDir dir;
+  copySample(dir);
+  ChildExit run = tollanOnASmallDisk(8, {}, "2\nFMC\n  q\nN4\n");
+  EXPECT_EQ(1, run.status());
+  const std::string day = lastDayOf(dir.read("FMC.DAT"));
+  EXPECT_EQ(0u, run.err.find("Disk full when writing FMC.DAT: it ends at day " + day +
+                             " in module Tollan   at address "))
+      << run.err;
+}
+
 TEST(BatchRun, BadArgumentsAndEmptyDirectories) {
   ScratchDir dir;
   struct Case {
@@ -213,6 +294,10 @@ TEST(BatchRun, BadArgumentsAndEmptyDirectories) {
       {{"--run", "--jobs"}, 2, "tollan: unknown option '--jobs' (try --help)\n"},
       {{"--csv"}, 2, "tollan: --csv goes with --run (try --help)\n"},
       {{"--run"}, 1, "tollan: SPIN.ARM: File not found\n"},
+      {{"--run", "--sort", "best"},
+       2,
+       "tollan: --sort takes hits, error, ratio or ticker, not 'best' (try --help)\n"},
+      {{"--sort=hits"}, 2, "tollan: --sort goes with --run (try --help)\n"},
   };
   for (const Case& c : cases) {
     ChildExit run = tollan(c.arguments);
@@ -230,7 +315,8 @@ TEST(BatchRun, BadArgumentsAndEmptyDirectories) {
 TEST(BatchRun, HelpNamesTheBatchOptions) {
   ChildExit run = tollan({"--help"});
   EXPECT_EQ(0, run.status());
-  for (const char* option : {"--run", "--csv", "TICKER"}) {
+  for (const char* option : {"--run", "--csv", "--sort", "TICKER", "Hits %", "Error %", "Vs none",
+                             "error_vs_no_change"}) {
     EXPECT_NE(std::string::npos, run.out.find(option)) << option;
   }
 }
