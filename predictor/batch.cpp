@@ -94,7 +94,7 @@ std::string linkRefusal(const common::InputFiles& inputs, const std::string& out
 
 // The day loop of runPrediction without its screen; a stop ends only this run.
 void runTicker(const std::string& ticker, const common::InputFiles& inputs,
-               std::optional<int> requiredDays, TickerRun& out) {
+               std::optional<int> requiredDays, bool keepChart, TickerRun& out) {
   BatchResult& result = out.result;
   result.ticker = ticker;
   if (platform::interruptSignal) {
@@ -171,6 +171,12 @@ void runTicker(const std::string& ticker, const common::InputFiles& inputs,
                      common::listForm(run->market.mktDate);
     } else {
       out.finalSets = FinalSets{run->windows, run->actualPrices, run->predictions};
+      if (keepChart) {
+        auto chart = std::make_shared<ChartData>(run->chart);
+        // As the summary gives it to the chart's footer.
+        if (run->ratedCount > 0) chart->avgP = result.averages.avgP;
+        result.chart = std::move(chart);
+      }
     }
   } catch (const common::StopNotice& stop) {
     result.error = stopText(stop, stage, *run);
@@ -262,7 +268,7 @@ std::string dumpRefusal() {
 }
 
 std::vector<BatchResult> runBatch(const std::vector<std::string>& tickers, unsigned threads,
-                                  std::optional<int> requiredDays) {
+                                  std::optional<int> requiredDays, bool keepCharts) {
   // A ticker named twice runs once: two runs would write the same result file.
   std::vector<std::string> unique;
   std::set<std::string> seen;
@@ -278,7 +284,7 @@ std::vector<BatchResult> runBatch(const std::vector<std::string>& tickers, unsig
   } else {
     const common::InputFiles inputs;
     common::forEachInParallel(runs.size(), threads, [&](std::size_t i) {
-      runTicker(unique[i], inputs, requiredDays, runs[i]);
+      runTicker(unique[i], inputs, requiredDays, keepCharts, runs[i]);
     });
     // The dumps belong to a batch that reached its end.
     if (!platform::interruptSignal) writeDumps(runs);
