@@ -184,8 +184,14 @@ int runBatchCommand(const BatchRequest& request) {
   platform::interruptSignal = 0;
   platform::installInterruptHandlers();
   std::signal(SIGPIPE, SIG_DFL);
+  // A file size limit (ulimit -f) then fails the write as a full disk does,
+  // instead of killing the process with a result file cut in a line.
   struct Restore {
-    ~Restore() { platform::restoreInterruptHandlers(); }
+    void (*fileSizeAction)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    ~Restore() {
+      std::signal(SIGXFSZ, fileSizeAction);
+      platform::restoreInterruptHandlers();
+    }
   } restore;
   // A folder for the charts that is not there would leave every run without its chart.
   if (request.charts && !request.charts->directory.empty()) {
