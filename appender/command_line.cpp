@@ -36,14 +36,15 @@ constexpr std::string_view kUsage =
     "\n"
     "  --import         write SPIN.ARM from the daily closes of INDEX.csv and\n"
     "                   ARMS.csv, and TICKER.ARM from each STOCK.csv (fmc.csv gives\n"
-    "                   FMC.ARM), on the trading days common to all files; old\n"
-    "                   files are kept as NAME.ARM.bak\n"
+    "                   FMC.ARM), on the trading days common to all files, all\n"
+    "                   files or none; old files are kept as NAME.ARM.bak\n"
     "  --index FILE     daily CSV of the market index (columns Date and Close)\n"
     "  --arms FILE      daily CSV of the Arms index (columns Date and Close)\n"
     "  --days N         write the latest N common days (default 500)\n"
     "  --skip-bad-rows  drop rows that cannot be read instead of writing nothing\n"
     "  --check          check every stock file here against SPIN.ARM, one line\n"
-    "                   each; exit status 0 only when all are ok\n\n"
+    "                   each; exit status 0 only when all are ok. It first\n"
+    "                   completes an import that a kill interrupted (DORVANE.JNL)\n\n"
     "The manual page dorvane(1) tells more: man dorvane\n";
 
 DorvaneCommand commandFor(DorvaneCommand::Mode mode) {

@@ -14,11 +14,11 @@
 #include <vector>
 
 #include "common/program.h"
+#include "predictor/tollan_run.h"
 #include "tests/support/crlf_lines.h"
 #include "tests/support/fixture_days.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/scripted_driver.h"
-#include "tests/support/tollan_run.h"
 
 namespace {
 
