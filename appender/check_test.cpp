@@ -111,8 +111,9 @@ TEST(Check, DaysBeyondTheReachOfARun) {
   const Case cases[] = {
       {560, {"SPIN.ARM: ok", "T.ARM: ok"}},
       {562,
-       {"SPIN.ARM: records 561 to 562 lie beyond the 560 days a run reads",
-        "T.ARM: records 561 to 562 lie beyond the 560 days a run reads"}},
+       {"SPIN.ARM: holds 562 days; a run reads the first 560 (dorvane --update drops the "
+        "oldest)",
+        "T.ARM: holds 562 days; a run reads the first 560 (dorvane --update drops the oldest)"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.records);

@@ -86,5 +86,27 @@ TEST_F(StreamDriverTest, InterruptSignalEndsTheWait) {
   EXPECT_EQ(WaitResult::Interrupted, driver.waitForInput(machine));
 }
 
+// The handlers are the driver's while it has the pipe; the process's own come back after it.
+TEST_F(StreamDriverTest, HandlersFoundBeforeComeBackWithTheDriverGone) {
+  struct sigaction before[2]{};
+  sigaction(SIGINT, nullptr, &before[0]);
+  sigaction(SIGPIPE, nullptr, &before[1]);
+  {
+    Pipe input;
+    Pipe output;
+    StreamDriver driver(input.readEnd(), output.writeEnd());
+    struct sigaction during {};
+    sigaction(SIGINT, nullptr, &during);
+    EXPECT_NE(before[0].sa_handler, during.sa_handler);
+    sigaction(SIGPIPE, nullptr, &during);
+    EXPECT_EQ(SIG_IGN, during.sa_handler);
+  }
+  struct sigaction after {};
+  sigaction(SIGINT, nullptr, &after);
+  EXPECT_EQ(before[0].sa_handler, after.sa_handler);
+  sigaction(SIGPIPE, nullptr, &after);
+  EXPECT_EQ(before[1].sa_handler, after.sa_handler);
+}
+
 }  // namespace
 }  // namespace platform
