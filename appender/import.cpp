@@ -393,6 +393,22 @@ std::string othersText(const std::vector<std::string>& outputs) {
          " (see dorvane --check)\n";
 }
 
+// Ends the import with the status; the errors say why.
+ImportOutcome& failed(ImportOutcome& outcome, int status, std::string last = {}) {
+  if (!last.empty()) outcome.errors.push_back(std::move(last));
+  outcome.status = status;
+  return outcome;
+}
+
+// What a run killed before its end left, made one set again first: false
+// (with the errors) when that cannot be done.
+bool recovered(ImportOutcome& outcome) {
+  Recovery recovery = recoverFileSet();
+  for (const std::string& note : recovery.notes) outcome.summary += note + "\n";
+  outcome.errors = std::move(recovery.errors);
+  return outcome.errors.empty();
+}
+
 }  // namespace
 
 std::optional<std::string> tickerOfPriceFile(const std::string& path) {
@@ -407,24 +423,10 @@ std::optional<std::string> tickerOfPriceFile(const std::string& path) {
 ImportOutcome runImport(const ImportOptions& options) {
   ImportOutcome outcome;
   const DirectoryLock lock;
-  if (!lock.held()) {
-    outcome.errors.emplace_back(kDirectoryBusy);
-    outcome.status = 1;
-    return outcome;
-  }
+  if (!lock.held()) return failed(outcome, 1, std::string(kDirectoryBusy));
   std::vector<Source> sources = sourcesOf(options, outcome.errors);
-  if (!outcome.errors.empty()) {
-    outcome.status = 2;
-    return outcome;
-  }
-  Recovery recovery = recoverFileSet();
-  for (const std::string& note : recovery.notes) outcome.summary += note + "\n";
-  if (!recovery.errors.empty()) {
-    outcome.errors = std::move(recovery.errors);
-    outcome.errors.emplace_back("nothing was written");
-    outcome.status = 1;
-    return outcome;
-  }
+  if (!outcome.errors.empty()) return failed(outcome, 2);
+  if (!recovered(outcome)) return failed(outcome, 1, "nothing was written");
 
   // Each file is read on its own; many files share the cores.
   DayLists dayLists;
@@ -432,30 +434,22 @@ ImportOutcome runImport(const ImportOptions& options) {
                             [&](std::size_t i) { scanSource(sources[i], dayLists); });
   std::vector<std::string> skipped;
   if (refusedBySources(sources, options, outcome.errors, skipped)) {
-    outcome.errors.emplace_back("nothing was written");
-    outcome.status = 1;
-    return outcome;
+    return failed(outcome, 1, "nothing was written");
   }
   const std::vector<int> days = commonDays(sources, options.days);
   if (days.empty()) {
-    outcome.errors.emplace_back("no trading day is in every file; nothing was written");
-    outcome.status = 1;
-    return outcome;
+    return failed(outcome, 1, "no trading day is in every file; nothing was written");
   }
 
   std::vector<std::string> outputs;
   for (std::size_t i = 1; i < sources.size(); ++i) outputs.push_back(sources[i].output);
   outcome.errors = writeNewFiles(sources, days, outputs);
-  if (!outcome.errors.empty()) {
-    outcome.status = 1;
-    return outcome;
-  }
+  if (!outcome.errors.empty()) return failed(outcome, 1);
   if (options.beforeReplace) options.beforeReplace();
   Replacement replacement = replaceFileSet(outputs, options.replaceStep);
   if (!replacement.replaced) {
     outcome.errors = std::move(replacement.errors);
-    outcome.status = 1;
-    return outcome;
+    return failed(outcome, 1);
   }
   outcome.summary += writtenText(days, options, outputs, replacement.backups);
   outcome.summary += droppedText(sources, days);
