@@ -35,6 +35,8 @@ struct DataFile {
   int badLayoutLines = 0;
   std::string firstNotNumber;
   int notNumbers = 0;
+  int firstCrLf = 0;  // the first line ended by CR LF, and by a line feed alone
+  int firstLineFeed = 0;
 };
 
 // What a file that is not a regular one is, for its line.
@@ -55,9 +57,8 @@ double valueOf(std::string_view text) {
   return std::get<double>(common::scanNumber(text, common::NumberType::Double).value);
 }
 
-// The fields of one line as the run's field reader takes them: separated by
-// blanks, or by one comma with blanks around it; after a last comma, and on
-// an empty line, stands an empty field.
+}  // namespace
+
 std::vector<std::string_view> lineFields(std::string_view line) {
   std::vector<std::string_view> fields;
   std::size_t i = 0;
@@ -78,6 +79,8 @@ std::vector<std::string_view> lineFields(std::string_view line) {
   }
   return fields;
 }
+
+namespace {
 
 // The bytes of a regular file, read without waiting on anything else: empty
 // with the reason in `unreadable` when it cannot be read.
@@ -119,8 +122,12 @@ DataFile readDataFile(const std::string& name, int fieldsPerRecord, std::string_
     const std::size_t end = text.find('\n');
     std::string_view line = text.substr(0, end);
     text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     ++lineNumber;
+    if (end != std::string_view::npos) {
+      int& first = !line.empty() && line.back() == '\r' ? file.firstCrLf : file.firstLineFeed;
+      if (first == 0) first = lineNumber;
+    }
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     const std::vector<std::string_view> fields = lineFields(line);
     const bool empty = fields.size() == 1 && fields[0].empty();
     if (static_cast<int>(fields.size()) != fieldsPerRecord && file.badLayoutLines++ == 0) {
@@ -166,10 +173,13 @@ void checkItself(const DataFile& file, int fieldsPerRecord, std::vector<std::str
     problems.push_back(plural(static_cast<int>(file.fields), "field") + ", not whole records of " +
                        std::to_string(fieldsPerRecord));
   }
+  if (file.firstCrLf > 0 && file.firstLineFeed > 0) {
+    problems.push_back("mixed line ends: line " + std::to_string(file.firstCrLf) +
+                       " ends in CR LF, line " + std::to_string(file.firstLineFeed) +
+                       " in a line feed alone, which a run then does not take as a line end");
+  }
   if (file.records > common::kMaxRunDays) {
-    problems.push_back("records " + std::to_string(common::kMaxRunDays + 1) + " to " +
-                       std::to_string(file.records) + " lie beyond the " +
-                       std::to_string(common::kMaxRunDays) + " days a run reads");
+    problems.push_back(common::beyondRunText(file.records));
   }
 }
 

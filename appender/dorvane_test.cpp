@@ -14,11 +14,11 @@
 #include <vector>
 
 #include "common/program.h"
+#include "predictor/tollan_run.h"
 #include "tests/support/crlf_lines.h"
 #include "tests/support/fixture_days.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/scripted_driver.h"
-#include "tests/support/tollan_run.h"
 
 namespace {
 
@@ -568,6 +568,41 @@ std::string typedDays(double scale) {
     keys += day;
   }
   return keys;
+}
+
+TEST(Dorvane, DaysAppendedToAFileOfLineFeedsAreReadBackByARun) {
+  testing_support::ScratchDir dir;
+  std::string market, stock;
+  for (int i = 0; i < 30; ++i) {
+    market += testing_support::fixtureMarketLine(i);
+    std::string line = testing_support::fixtureStockLine(i, 20, testing_support::fixtureDate(i));
+    if (i < 28) stock += line.replace(line.size() - 2, 2, "\n");
+  }
+  dir.write("SPIN.ARM", market);
+  dir.write("LIT.ARM", stock);
+  ASSERT_EQ(0, runDorvane("2\nlit\n930129,20,21,19.5,20.5,600\n930130,21,20,20.75,700\n").status);
+  const std::string appended = dir.read("LIT.ARM");
+  EXPECT_EQ(std::string::npos, appended.find('\r'));
+  EXPECT_TRUE(
+      appended.ends_with("930129    20.000    21.000    19.500    20.500       600\n"
+                         "930130    20.500    21.000    20.000    20.750       700\n"));
+  testing_support::InProcessRun run("LIT");
+  EXPECT_EQ(0, run.status);
+  EXPECT_EQ(12u, testing_support::crlfLines(dir.read("LIT.DAT")).size());
+}
+
+TEST(Dorvane, AFileGrownBeyondTheReachOfARunIsNamed) {
+  const std::string warning =
+      "FMC.ARM holds 561 days; a run reads the first 560 (dorvane --update drops the oldest)";
+  for (int held : {559, 560}) {
+    testing_support::ScratchDir dir;
+    std::string text;
+    for (int i = 0; i < held; ++i) text += testing_support::fixtureStockLine(i, 20, 900101 + i);
+    dir.write("FMC.ARM", text);
+    Outcome run = runDorvane("1\nfmc\n930514,20,21,19.5,20.5,600\n");
+    EXPECT_EQ(0, run.status);
+    EXPECT_EQ(held == 560 ? 1u : 0u, count(run.transcript, warning + "\n")) << run.transcript;
+  }
 }
 
 TEST(Dorvane, PricesOfThousandsPredictTheChangesOfTheSameStockAtAThousandth) {

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "predictor/tollan_run.h"
 #include "tests/support/crlf_lines.h"
 #include "tests/support/scratch_dir.h"
-#include "tests/support/tollan_run.h"
 
 namespace appender {
 namespace {

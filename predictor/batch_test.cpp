@@ -12,10 +12,10 @@
 
 #include "common/numbers.h"
 #include "platform/machine.h"
+#include "predictor/tollan_run.h"
 #include "tests/support/crlf_lines.h"
 #include "tests/support/fixture_days.h"
 #include "tests/support/scratch_dir.h"
-#include "tests/support/tollan_run.h"
 
 namespace predictor {
 namespace {

@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "predictor/tollan_run.h"
 #include "tests/support/scratch_dir.h"
-#include "tests/support/tollan_run.h"
 
 namespace predictor {
 namespace {
