@@ -117,6 +117,7 @@ bench: build
 	build/bin/benchmarks
 	tools/bench_run.sh build/bin/tollan
 	tools/bench_batch.sh build/bin
+	tools/terminal_bytes.sh build/bin/tollan
 
 # The libFuzzer targets of tests/fuzz, built by clang with the sanitizers, each
 # run for FUZZ_SECONDS; fails on a crash, a hang, a sanitizer report or INF or

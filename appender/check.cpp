@@ -55,9 +55,8 @@ double valueOf(std::string_view text) {
   return std::get<double>(common::scanNumber(text, common::NumberType::Double).value);
 }
 
-// The fields of one line as the run's field reader takes them: separated by
-// blanks, or by one comma with blanks around it; after a last comma, and on
-// an empty line, stands an empty field.
+}  // namespace
+
 std::vector<std::string_view> lineFields(std::string_view line) {
   std::vector<std::string_view> fields;
   std::size_t i = 0;
@@ -78,6 +77,8 @@ std::vector<std::string_view> lineFields(std::string_view line) {
   }
   return fields;
 }
+
+namespace {
 
 // The bytes of a regular file, read without waiting on anything else: empty
 // with the reason in `unreadable` when it cannot be read.
@@ -167,9 +168,7 @@ void checkItself(const DataFile& file, int fieldsPerRecord, std::vector<std::str
                        std::to_string(fieldsPerRecord));
   }
   if (file.records > common::kMaxRunDays) {
-    problems.push_back("records " + std::to_string(common::kMaxRunDays + 1) + " to " +
-                       std::to_string(file.records) + " lie beyond the " +
-                       std::to_string(common::kMaxRunDays) + " days a run reads");
+    problems.push_back(common::beyondRunText(file.records));
   }
 }
 

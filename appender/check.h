@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace appender {
@@ -22,6 +23,11 @@ struct FileCheck {
 // have the layout, records beyond the days a run reads; names of stock files
 // that lead to no regular file. SPIN.ARM comes first.
 std::vector<FileCheck> checkDirectory();
+
+// The fields of one line of a data file as the run's field reader takes
+// them: separated by blanks, or by one comma with blanks around it; after a
+// last comma, and on an empty line, stands an empty field.
+std::vector<std::string_view> lineFields(std::string_view line);
 
 // `dorvane --check`: first completes a replacement of the file set that a
 // kill interrupted (saying so), then one line per file on standard output;

@@ -104,14 +104,43 @@ TEST(Check, EveryStockFileOfTheDirectoryGetsItsLineInNameOrder) {
 }
 
 TEST(Check, DaysBeyondTheReachOfARun) {
+  struct Case {
+    int records;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {560, {"SPIN.ARM: ok", "T.ARM: ok"}},
+      {562,
+       {"SPIN.ARM: holds 562 days; a run reads the first 560 (dorvane --update drops the "
+        "oldest)",
+        "T.ARM: holds 562 days; a run reads the first 560 (dorvane --update drops the oldest)"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.records);
+    ScratchDir dir;
+    dir.write("SPIN.ARM", marketLines(0, c.records));
+    dir.write("T.ARM", stockLines(0, c.records));
+    const std::vector<FileCheck> checks = checkDirectory();
+    EXPECT_EQ(c.lines, linesOf(checks));
+    EXPECT_EQ(c.records == 560, checks.back().ok());
+  }
+}
+
+// The exit status is that of every file, not of the last one checked.
+TEST(Check, ABadStockFileBeforeAGoodOneFailsTheCommand) {
   ScratchDir dir;
-  dir.write("SPIN.ARM", marketLines(0, 562));
-  dir.write("T.ARM", stockLines(0, 562));
-  EXPECT_EQ((std::vector<std::string>{
-                "SPIN.ARM: records 561 to 562 lie beyond the 560 days a run reads",
-                "T.ARM: records 561 to 562 lie beyond the 560 days a run reads",
-            }),
-            linesOf(checkDirectory()));
+  dir.write("SPIN.ARM", marketLines(0, 3));
+  dir.write("A.ARM", stockLines(0, 2));
+  dir.write("B.ARM", stockLines(0, 3));
+  testing::internal::CaptureStdout();
+  const int status = checkCommand();
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(1, status);
+  EXPECT_EQ("SPIN.ARM: ok\nA.ARM: 2 records, SPIN.ARM 3\nB.ARM: ok\n", out);
+  dir.write("A.ARM", stockLines(0, 3));
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(0, checkCommand());
+  EXPECT_EQ("SPIN.ARM: ok\nA.ARM: ok\nB.ARM: ok\n", testing::internal::GetCapturedStdout());
 }
 
 TEST(Check, MarketFileProblems) {

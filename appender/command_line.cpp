@@ -7,6 +7,7 @@
 
 #include "appender/check.h"
 #include "common/options.h"
+#include "common/stock_files.h"
 
 namespace appender {
 namespace {
@@ -14,16 +15,17 @@ namespace {
 constexpr std::string_view kProgram = "dorvane";
 
 constexpr common::OptionSpec kOptions[] = {
-    {"help", 'h'},     {"version", 'V'},  {"import"},        {"index", 0, true},
-    {"arms", 0, true}, {"days", 0, true}, {"skip-bad-rows"}, {"check"},
+    {"help", 'h'},     {"version", 'V'},  {"import"}, {"index", 0, true}, {"arms", 0, true},
+    {"days", 0, true}, {"skip-bad-rows"}, {"check"},  {"update"},
 };
-// The options that only --import takes.
+// The options that only --import and --update take.
 constexpr std::string_view kImportOnly[] = {"index", "arms", "days", "skip-bad-rows"};
 
 constexpr std::string_view kUsage =
     "Usage: dorvane [-h | --help | -V | --version]\n"
     "       dorvane --import --index INDEX.csv --arms ARMS.csv [--days N]\n"
     "               [--skip-bad-rows] STOCK.csv...\n"
+    "       dorvane --update --index INDEX.csv --arms ARMS.csv [--days N] STOCK.csv...\n"
     "       dorvane --check\n"
     "Appends typed daily prices of a stock to its file TICKER.ARM in the current\n"
     "directory (any stock file there; FMC, GHV, CNF, SHN, LIT and DGN also start a\n"
@@ -36,14 +38,19 @@ constexpr std::string_view kUsage =
     "\n"
     "  --import         write SPIN.ARM from the daily closes of INDEX.csv and\n"
     "                   ARMS.csv, and TICKER.ARM from each STOCK.csv (fmc.csv gives\n"
-    "                   FMC.ARM), on the trading days common to all files; old\n"
-    "                   files are kept as NAME.ARM.bak\n"
+    "                   FMC.ARM), on the trading days common to all files, all\n"
+    "                   files or none; old files are kept as NAME.ARM.bak\n"
     "  --index FILE     daily CSV of the market index (columns Date and Close)\n"
     "  --arms FILE      daily CSV of the Arms index (columns Date and Close)\n"
     "  --days N         write the latest N common days (default 500)\n"
     "  --skip-bad-rows  drop rows that cannot be read instead of writing nothing\n"
+    "  --update         append to SPIN.ARM and to TICKER.ARM of each STOCK.csv the\n"
+    "                   days after SPIN.ARM's last date that every file has, and\n"
+    "                   drop the oldest, so that every file keeps as many days as\n"
+    "                   SPIN.ARM held (with --days N: N, at most 560)\n"
     "  --check          check every stock file here against SPIN.ARM, one line\n"
-    "                   each; exit status 0 only when all are ok\n\n"
+    "                   each; exit status 0 only when all are ok. It first\n"
+    "                   completes an import that a kill interrupted (DORVANE.JNL)\n\n"
     "The manual page dorvane(1) tells more: man dorvane\n";
 
 DorvaneCommand commandFor(DorvaneCommand::Mode mode) {
@@ -89,8 +96,29 @@ DorvaneCommand importCommandOf(const common::CommandLine& line) {
   return command;
 }
 
-int printImport(const ImportOptions& options) {
-  const ImportOutcome outcome = runImport(options);
+DorvaneCommand updateCommandOf(const common::CommandLine& line) {
+  DorvaneCommand command = commandFor(DorvaneCommand::Mode::Update);
+  UpdateOptions& options = command.update;
+  if (line.has("import")) return badArgument("--update goes without --import");
+  if (line.has("skip-bad-rows")) return badArgument("--skip-bad-rows goes with --import");
+  if (const std::optional<std::string> days = line.value("days")) {
+    const std::optional<int> count = dayCount(*days);
+    if (!count || *count > common::kMaxRunDays) {
+      return badArgument("--days takes a whole number from 1 to " +
+                         std::to_string(common::kMaxRunDays) + " with --update");
+    }
+    options.days = *count;
+  }
+  options.indexFile = line.value("index").value_or("");
+  options.armsFile = line.value("arms").value_or("");
+  options.stockFiles = line.operands;
+  if (options.indexFile.empty()) return badArgument("--update needs --index INDEX.csv");
+  if (options.armsFile.empty()) return badArgument("--update needs --arms ARMS.csv");
+  if (options.stockFiles.empty()) return badArgument("--update needs at least one STOCK.csv");
+  return command;
+}
+
+int printOutcome(const ImportOutcome& outcome) {
   std::fwrite(outcome.summary.data(), 1, outcome.summary.size(), stdout);
   for (const std::string& error : outcome.errors) {
     std::fprintf(stderr, "dorvane: %s\n", error.c_str());
@@ -113,6 +141,7 @@ DorvaneCommand readCommandLine(int argc, char** argv) {
                       : alone == "version" ? Mode::Version
                                            : Mode::Check);
   }
+  if (line.has("update")) return updateCommandOf(line);
   if (line.has("import")) return importCommandOf(line);
   for (std::string_view option : kImportOnly) {
     if (line.has(option)) return badArgument("--" + std::string(option) + " goes with --import");
@@ -127,7 +156,9 @@ int runCommand(const DorvaneCommand& command) {
     case DorvaneCommand::Mode::Version:
       return common::printVersion(kProgram);
     case DorvaneCommand::Mode::Import:
-      return printImport(command.import);
+      return printOutcome(runImport(command.import));
+    case DorvaneCommand::Mode::Update:
+      return printOutcome(runUpdate(command.update));
     case DorvaneCommand::Mode::Check:
       return checkCommand();
     case DorvaneCommand::Mode::BadArgument:

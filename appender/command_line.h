@@ -3,14 +3,16 @@
 #include <string>
 
 #include "appender/import.h"
+#include "appender/update.h"
 
 namespace appender {
 
 // What dorvane's command line asks for.
 struct DorvaneCommand {
-  enum class Mode { Interactive, Help, Version, Import, Check, BadArgument };
+  enum class Mode { Interactive, Help, Version, Import, Update, Check, BadArgument };
   Mode mode = Mode::Interactive;
   ImportOptions import;  // for Import
+  UpdateOptions update;  // for Update
   std::string error;     // for BadArgument: the line for standard error
 };
 

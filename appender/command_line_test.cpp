@@ -45,6 +45,21 @@ TEST(DorvaneCommandLine, EachModeAndEachBadArgument) {
       {{"--import", "--days", "-3", "--index", "i", "--arms", "a", "s"},
        Mode::BadArgument,
        "--days takes a whole number from 1 to 10000"},
+      {{"--update", "--index", "i.csv", "--arms", "a.csv", "s.csv"}, Mode::Update, ""},
+      {{"--update", "--days", "561", "--index", "i", "--arms", "a", "s"},
+       Mode::BadArgument,
+       "--days takes a whole number from 1 to 560 with --update"},
+      {{"--update", "--import", "--index", "i", "--arms", "a", "s"},
+       Mode::BadArgument,
+       "--update goes without --import"},
+      {{"--update", "--skip-bad-rows", "--index", "i", "--arms", "a", "s"},
+       Mode::BadArgument,
+       "--skip-bad-rows goes with --import"},
+      {{"--update", "--arms", "a", "s"}, Mode::BadArgument, "--update needs --index INDEX.csv"},
+      {{"--update", "--index", "i", "s"}, Mode::BadArgument, "--update needs --arms ARMS.csv"},
+      {{"--update", "--index", "i", "--arms", "a"},
+       Mode::BadArgument,
+       "--update needs at least one STOCK.csv"},
   };
   for (const Case& c : cases) {
     const DorvaneCommand command = commandOf(c.arguments);
@@ -65,6 +80,17 @@ TEST(DorvaneCommandLine, ImportTakesItsOptionsInAnyOrder) {
   const DorvaneCommand plain = commandOf({"--import", "--index", "i", "--arms", "a", "s"});
   EXPECT_EQ(kDefaultImportDays, plain.import.days);
   EXPECT_FALSE(plain.import.skipBadRows);
+}
+
+TEST(DorvaneCommandLine, UpdateTakesItsOptionsInAnyOrder) {
+  const DorvaneCommand command =
+      commandOf({"--days=30", "--arms", "a.csv", "--update", "--index=i.csv", "fmc.csv", "hd.csv"});
+  ASSERT_EQ(Mode::Update, command.mode) << command.error;
+  EXPECT_EQ("i.csv", command.update.indexFile);
+  EXPECT_EQ("a.csv", command.update.armsFile);
+  EXPECT_EQ(30, command.update.days);
+  EXPECT_EQ((std::vector<std::string>{"fmc.csv", "hd.csv"}), command.update.stockFiles);
+  EXPECT_FALSE(commandOf({"--update", "--index", "i", "--arms", "a", "s"}).update.days);
 }
 
 }  // namespace

@@ -243,20 +243,26 @@ std::optional<std::string> refusalOf(const TradingDay& day, std::optional<double
   return std::nullopt;
 }
 
-// The date of the file's last record of `fields` numbers, read as Tollan
-// reads the file; nothing for an empty file. A file Tollan could not read
-// stops the program here, before anything is appended to it.
-std::optional<double> lastDateOf(const std::string& fileName, int fields) {
+struct FileEnd {
+  std::optional<double> lastDate;  // nothing for an empty file
+  int records = 0;
+};
+
+// The date of the file's last record of `fields` numbers and the count of
+// records, read as Tollan reads the file. A file Tollan could not read stops
+// the program here, before anything is appended to it.
+FileEnd endOf(const std::string& fileName, int fields) {
+  FileEnd end;
   // A device named on purpose (a link to /dev/full) has no records to read.
-  if (!std::filesystem::is_regular_file(fileName)) return std::nullopt;
+  if (!std::filesystem::is_regular_file(fileName)) return end;
   common::Files reader;
   reader.openFile(fileName, common::FileMode::Input, kReadChannel);
-  std::optional<double> last;
   for (int record = 1; !reader.atEnd(kReadChannel); ++record) {
-    last = reader.readNumber(kReadChannel, record);
+    end.lastDate = reader.readNumber(kReadChannel, record);
     for (int field = 1; field < fields; ++field) reader.readNumber(kReadChannel, record);
+    end.records = record;
   }
-  return last;
+  return end;
 }
 
 // Asks for one day until it can go into the file; each refused line is asked
@@ -301,8 +307,9 @@ void dorvaneMain(common::Files& files) {
   // The count is checked only now, so a missing stock file has already been created empty.
   if (dayCount < 1) common::stopWithNotice(kBadDayCount);
   const bool market = ticker == kMarketTicker;
-  std::optional<double> lastDate =
-      lastDateOf(*fileOfTicker(ticker), market ? common::kMarketFields : common::kStockFields);
+  const std::string fileName = *fileOfTicker(ticker);
+  const FileEnd end = endOf(fileName, market ? common::kMarketFields : common::kStockFields);
+  std::optional<double> lastDate = end.lastDate;
   TradingDay day;
   MarketDay marketDay;
   for (int i = 1; i <= dayCount; ++i) {
@@ -321,6 +328,10 @@ void dorvaneMain(common::Files& files) {
   }
   common::printText(ticker + std::string(kEndMark), common::Ending::Line);
   common::printText(" ", common::Ending::Line);
+  // The days beyond a run's reach would never be seen by one.
+  if (const int records = end.records + dayCount; records > common::kMaxRunDays) {
+    common::printText(fileName + " " + common::beyondRunText(records), common::Ending::Line);
+  }
   files.closeAll();
 }
 

@@ -14,11 +14,11 @@
 #include <vector>
 
 #include "common/program.h"
+#include "predictor/tollan_run.h"
 #include "tests/support/crlf_lines.h"
 #include "tests/support/fixture_days.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/scripted_driver.h"
-#include "tests/support/tollan_run.h"
 
 namespace {
 
@@ -568,6 +568,20 @@ std::string typedDays(double scale) {
     keys += day;
   }
   return keys;
+}
+
+TEST(Dorvane, AFileGrownBeyondTheReachOfARunIsNamed) {
+  const std::string warning =
+      "FMC.ARM holds 561 days; a run reads the first 560 (dorvane --update drops the oldest)";
+  for (int held : {559, 560}) {
+    testing_support::ScratchDir dir;
+    std::string text;
+    for (int i = 0; i < held; ++i) text += testing_support::fixtureStockLine(i, 20, 900101 + i);
+    dir.write("FMC.ARM", text);
+    Outcome run = runDorvane("1\nfmc\n930514,20,21,19.5,20.5,600\n");
+    EXPECT_EQ(0, run.status);
+    EXPECT_EQ(held == 560 ? 1u : 0u, count(run.transcript, warning + "\n")) << run.transcript;
+  }
 }
 
 TEST(Dorvane, PricesOfThousandsPredictTheChangesOfTheSameStockAtAThousandth) {

@@ -365,6 +365,18 @@ std::string othersText(const std::vector<std::string>& outputs) {
 
 }  // namespace
 
+std::string importedStockLine(const PriceRow& row, std::string& problem) {
+  StockLine line = stockLine(row);
+  problem = std::move(line.problem);
+  return problem.empty() ? std::move(line.text) : std::string();
+}
+
+std::string importedMarketLine(int date, double indexClose, double armsClose) {
+  return marketLine(date, indexClose, armsClose);
+}
+
+std::string marketCloseProblem(const PriceRow& row) { return marketProblem(row); }
+
 std::optional<std::string> tickerOfPriceFile(const std::string& path) {
   const std::string stem = common::upperCase(std::filesystem::path(path).stem().string());
   const std::string fileName = common::stockFileOf(stem);

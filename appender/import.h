@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "appender/price_csv.h"
+
 namespace appender {
 
 // Days written when --days is not given: a run reads at most 560, so 60 days
@@ -39,6 +41,14 @@ struct ImportOutcome {
 // replaced as one set (see replaceFileSet), after a replacement that a kill
 // interrupted is completed; one import at a time works in a directory.
 ImportOutcome runImport(const ImportOptions& options);
+
+// The lines the import writes, ended by CR LF, for the update to write the
+// same: a stock line of the row (empty, and `problem` set, when the row does
+// not fit one), a market line of the day's two closes, and why a close cannot
+// stand in the market file (empty when it can).
+std::string importedStockLine(const PriceRow& row, std::string& problem);
+std::string importedMarketLine(int date, double indexClose, double armsClose);
+std::string marketCloseProblem(const PriceRow& row);
 
 // The ticker of a stock price file: its base name without the extension, in
 // capitals ("data/fmc.csv" is FMC); nullopt when that cannot be a ticker.

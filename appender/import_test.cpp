@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "predictor/tollan_run.h"
 #include "tests/support/crlf_lines.h"
 #include "tests/support/scratch_dir.h"
-#include "tests/support/tollan_run.h"
 
 namespace appender {
 namespace {
@@ -85,9 +85,10 @@ std::vector<int> dayOrder(int days, const std::vector<int>& missing, const CsvSt
   return order;
 }
 
-std::string closesCsv(int days, double (*close)(int), const CsvStyle& style = {}) {
+std::string closesCsv(int days, double (*close)(int), const CsvStyle& style = {},
+                      const std::vector<int>& missing = {}) {
   std::string text = "Date,Close" + lineEnd(style);
-  for (int i : dayOrder(days, {}, style)) {
+  for (int i : dayOrder(days, missing, style)) {
     text +=
         field(isoDate(dateOf(i)), style) + "," + field(number(close(i)), style) + lineEnd(style);
   }
@@ -273,6 +274,29 @@ TEST(Import, ADayMissingInOneFileIsDroppedFromAll) {
   EXPECT_NE(std::string::npos,
             outcome.summary.find("Days dropped because a file lacked them: 2 (1993-01-08 not in "
                                  "b.csv, 1993-01-29 not in b.csv)"))
+      << outcome.summary;
+}
+
+// The Arms index is a column of the market file only; a day it lacks is
+// still dropped from the stock files too, so that they stay day for day.
+TEST(Import, ADayMissingOnlyInTheArmsIndexIsDroppedFromAll) {
+  ScratchDir dir;
+  writeInputs(dir, 20);
+  dir.write("arms.csv", closesCsv(20, armsOf, {}, {4}));
+  dir.write("a.csv", stockCsv(20));
+  const ImportOutcome outcome = runImport(optionsFor({"a.csv"}));
+  ASSERT_EQ(0, outcome.status) << joinedErrors(outcome);
+  const std::vector<std::string> market = testing_support::crlfLines(dir.read("SPIN.ARM"));
+  const std::vector<std::string> stock = testing_support::crlfLines(dir.read("A.ARM"));
+  ASSERT_EQ(19u, market.size());
+  ASSERT_EQ(19u, stock.size());
+  EXPECT_EQ(handMarketLine(3), market[3] + "\r\n");
+  EXPECT_EQ(handMarketLine(5), market[4] + "\r\n");
+  EXPECT_EQ(handStockLine(3), stock[3] + "\r\n");
+  EXPECT_EQ(handStockLine(5), stock[4] + "\r\n");
+  EXPECT_NE(std::string::npos,
+            outcome.summary.find(
+                "Days dropped because a file lacked them: 1 (1993-01-08 not in arms.csv)"))
       << outcome.summary;
 }
 

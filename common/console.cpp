@@ -50,16 +50,13 @@ void echo(std::string_view text) {
   m.driver->screenChanged(m);
 }
 
-// Whether the end of input at a prompt now is the normal end of the program.
-bool inputMayEnd = false;
-
 // An interrupt ends with the shell's 128 + the signal. The end of input is a
 // normal end only where the program allows it; elsewhere a script was cut short.
 [[noreturn]] void endOnWait(platform::WaitResult result, std::string_view prompt) {
   if (result == platform::WaitResult::Interrupted) {
     throw platform::ProgramExit{platform::interruptStatus()};
   }
-  if (inputMayEnd) throw platform::ProgramExit{0};
+  if (machine().inputMayEnd) throw platform::ProgramExit{0};
   throw InputEnded{std::string(prompt)};
 }
 
@@ -219,9 +216,9 @@ void printPrompt(std::string_view prompt, PromptForm form) {
 
 }  // namespace
 
-InputMayEndHere::InputMayEndHere() : outer_(inputMayEnd) { inputMayEnd = true; }
+InputMayEndHere::InputMayEndHere() : outer_(machine().inputMayEnd) { machine().inputMayEnd = true; }
 
-InputMayEndHere::~InputMayEndHere() { inputMayEnd = outer_; }
+InputMayEndHere::~InputMayEndHere() { machine().inputMayEnd = outer_; }
 
 void clearScreen() {
   platform::Machine& m = machine();

@@ -114,4 +114,9 @@ std::string noStockFileMessage(std::string_view fileName, const std::vector<std:
   return named(count) + std::string(count == 0 ? kMore.substr(kSeparator.size()) : kMore);
 }
 
+std::string beyondRunText(int records) {
+  return "holds " + std::to_string(records) + " days; a run reads the first " +
+         std::to_string(kMaxRunDays) + " (dorvane --update drops the oldest)";
+}
+
 }  // namespace common

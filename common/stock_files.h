@@ -28,6 +28,10 @@ inline constexpr std::string_view kStockPriceTemplate = " #####.###";
 inline constexpr std::string_view kStockVolumeTemplate = " #########";
 inline constexpr std::size_t kStockLineColumns = 56;
 
+// What a file of more records than a run reads is told: "holds 561 days; a
+// run reads the first 560 (...)", the way out named.
+std::string beyondRunText(int records);
+
 // The stock files of the current directory, sorted by name: every regular file
 // with a plain name ending in ".ARM", except the market file. A directory that
 // cannot be read has none.

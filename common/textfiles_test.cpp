@@ -87,6 +87,11 @@ const ReadCase kReadCases[] = {
     // With CR LF line ends a line feed inside a field still belongs to it.
     {"line feed inside a CR LF file", "1\r\n2\n3\r\n", {1, 23}},
     {"lone carriage return", "1\r2\r", {1, 2}},
+    // The whole file is searched for a carriage return, not only its first block.
+    {"only carriage return after the first 64 KiB",
+     std::string(70000, ' ') + "1,2\r\n3\r\n",
+     {1, 2, 3}},
+    {"line feeds only in more than 64 KiB", std::string(70000, ' ') + "1\n2\n", {1, 2}},
     {"no final line end", "1,2,3", {1, 2, 3}},
     {"end byte after the last line", "1,2\r\n\x1a", {1, 2}},
     {"end byte after the last line and more",

@@ -34,7 +34,6 @@ namespace platform::curses {
   X(endwin)                          \
   X(erase)                           \
   X(has_colors)                      \
-  X(init_pair)                       \
   X(intrflush)                       \
   X(key_defined)                     \
   X(keypad)                          \
@@ -48,11 +47,12 @@ namespace platform::curses {
   X(set_escdelay)                    \
   X(set_term)                        \
   X(start_color)                     \
+  X(tigetflag)                       \
   X(tigetstr)                        \
+  X(tiparm)                          \
   X(wget_wch)
 #define PLATFORM_CURSES_VARIABLES(X) \
   X(COLORS, colorsVariable)          \
-  X(COLOR_PAIRS, colorPairsVariable) \
   X(COLS, colsVariable)              \
   X(LINES, linesVariable)            \
   X(curscr, curscrVariable)          \
@@ -62,7 +62,6 @@ PLATFORM_CURSES_FUNCTIONS(PLATFORM_SYMBOL_POINTER)
 // Curses' global variables, by address.
 PLATFORM_CURSES_VARIABLES(PLATFORM_VARIABLE_POINTER)
 inline int colours() { return *colorsVariable; }
-inline int colourPairs() { return *colorPairsVariable; }
 inline int columns() { return *colsVariable; }
 inline int lines() { return *linesVariable; }
 inline WINDOW* currentScreen() { return *curscrVariable; }

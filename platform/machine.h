@@ -74,6 +74,9 @@ class Machine {
   std::string graphicsTitle;
   // What the terminal keeps showing after the program has ended; empty for nothing.
   std::string closingLine;
+  // Whether the end of input at a prompt now is the normal end of the program
+  // (common::InputMayEndHere), as at Tollan's menu, rather than a dialogue cut short.
+  bool inputMayEnd = false;
 
   TextScreen& screen() { return mode == Mode::Text ? text : graphicsText; }
 };

@@ -13,6 +13,8 @@
 #include <csignal>
 #include <cstdio>
 #include <deque>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,6 +27,7 @@
 #include "platform/png_writer.h"
 #include "platform/signals.h"
 #include "platform/sixel.h"
+#include "platform/terminal_output.h"
 #include "platform/terminal_probe.h"
 #include "platform/window_presenter.h"
 #include "platform/write_all.h"
@@ -53,11 +56,6 @@ constexpr CellPixels kVt340Cell{10, 20};
 // The programs never write row 25, so a terminal of 24 rows shows every screen.
 constexpr int kShownRows = kRows - 1;
 
-// The curses colours of PC colours 0..7 (PC 1 is blue, curses 1 is red).
-constexpr std::array<short, 8> kCursesBase = {COLOR_BLACK,  COLOR_BLUE, COLOR_GREEN,
-                                              COLOR_CYAN,   COLOR_RED,  COLOR_MAGENTA,
-                                              COLOR_YELLOW, COLOR_WHITE};
-
 // True while curses owns the terminal, for the fatal-signal handler.
 volatile std::sig_atomic_t cursesActive = 0;
 
@@ -70,9 +68,70 @@ void giveTerminalBackAtFatalSignal() {
   }
 }
 
+// Set when the program continues after a stop (Ctrl-Z, fg): curses has then
+// cleared the terminal to what it believes, blank cells, and the frame must
+// be drawn whole again.
+volatile std::sig_atomic_t continued = 0;
+
+extern "C" void onContinue(int) { continued = 1; }
+
+// The SIGCONT handler found when the terminal screen started, put back when it ends.
+struct sigaction continueBefore {};
+
+void installContinueHandler() {
+  struct sigaction action {};
+  action.sa_handler = onContinue;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  sigaction(SIGCONT, &action, &continueBefore);
+}
+
+void restoreContinueHandler() { sigaction(SIGCONT, &continueBefore, nullptr); }
+
 bool localeIsUtf8() {
   const char* codeset = nl_langinfo(CODESET);
   return codeset != nullptr && std::string_view(codeset) == "UTF-8";
+}
+
+// A string capability of the terminal, empty when it has none.
+std::string capability(const char* name) {
+  const char* value = curses::tigetstr(name);
+  if (value == nullptr || value == reinterpret_cast<const char*>(-1)) return {};
+  return value;
+}
+
+// A capability of one number filled in, or nothing when the terminal lacks it.
+std::function<std::string(int)> withNumber(const char* name) {
+  const char* format = curses::tigetstr(name);
+  if (format == nullptr || format == reinterpret_cast<const char*>(-1)) return {};
+  return [format](int number) {
+    const char* filled = curses::tiparm(format, number);
+    return filled != nullptr ? std::string(filled) : std::string();
+  };
+}
+
+// The terminal's strings, once curses has read its description and started its colours.
+TerminalStrings terminalStrings() {
+  TerminalStrings strings;
+  const char* cursorAddress = curses::tigetstr("cup");
+  strings.cursorAddress = [cursorAddress](int row, int column) {
+    const char* filled = curses::tiparm(cursorAddress, row, column);
+    return filled != nullptr ? std::string(filled) : std::string();
+  };
+  strings.columnAddress = withNumber("hpa");
+  strings.rowAddress = withNumber("vpa");
+  strings.cursorRight = withNumber("cuf");
+  strings.foreground = withNumber("setaf");
+  strings.background = withNumber("setab");
+  strings.reset = capability("sgr0");
+  strings.bold = capability("bold");
+  strings.reverse = capability("rev");
+  strings.clear = capability("clear");
+  if (curses::has_colors() && strings.foreground && strings.background)
+    strings.colours = curses::colours();
+  strings.autoMargins = curses::tigetflag("am") > 0;
+  strings.wrapsAtOnce = strings.autoMargins && curses::tigetflag("xenl") <= 0;
+  return strings;
 }
 
 class TerminalDriver final : public Driver {
@@ -88,7 +147,13 @@ class TerminalDriver final : public Driver {
     curses::nodelay(curses::standardScreen(), TRUE);
     curses::set_escdelay(25);
     if (curses::has_colors()) curses::start_color();
+    writer_.emplace(terminalStrings());
+    // Curses clears the terminal once, to blank cells of white on black (its
+    // colour pair 0, or no attributes), and is then left with nothing to draw,
+    // so that it never writes over the frames the writer sends.
     curses::erase();
+    curses::refresh();
+    terminalBlank_ = true;
   }
 
   ~TerminalDriver() override {
@@ -113,7 +178,6 @@ class TerminalDriver final : public Driver {
     } else {
       window_.reset();
     }
-    shownValid_ = false;
     dirty_ = true;
   }
 
@@ -176,7 +240,9 @@ class TerminalDriver final : public Driver {
     if (ended_) return;
     ended_ = true;
     restoreFatalHandlers();
+    restoreContinueHandler();
     cursesActive = 0;
+    handOverToCurses();
     // A terminal without a screen of its own for programs would keep the image.
     if (imageOnTerminal_) {
       if (kittyImageSent_) writeAll(STDOUT_FILENO, kittyDelete(kKittyImageId));
@@ -288,6 +354,13 @@ class TerminalDriver final : public Driver {
   bool readKeys(Machine& machine, bool& gotInput) {
     gotInput = false;
     if (ended_) return false;
+    if (continued) {
+      continued = 0;
+      writer_->forget();
+      terminalBlank_ = false;
+      shownValid_ = false;
+      dirty_ = true;
+    }
     bool added = false;
     // Keys typed while only the request to enlarge showed go to the program
     // once its screen has been seen.
@@ -306,6 +379,9 @@ class TerminalDriver final : public Driver {
     for (int kind; (kind = curses::wget_wch(curses::standardScreen(), &ch)) != ERR;) {
       gotInput = true;
       if (kind == KEY_CODE_YES && ch == KEY_RESIZE) {
+        // Curses clears the terminal at the next call, after its new size.
+        writer_->forget();
+        terminalBlank_ = false;
         shownValid_ = false;
         dirty_ = true;
         // A terminal may show larger sixel images in a larger window.
@@ -344,10 +420,8 @@ class TerminalDriver final : public Driver {
       showEnlargeRequest();
       return;
     }
-    if (tooSmall_) {
-      tooSmall_ = false;
-      curses::erase();
-    }
+    // The request goes with the frame, drawn whole over it.
+    tooSmall_ = false;
     if (machine.mode == Mode::Graphics && protocol_ != Protocol::None && !window_) {
       presentImage(machine);
       return;
@@ -375,24 +449,32 @@ class TerminalDriver final : public Driver {
     // cursor is on row 25, so that what is being answered is always in view.
     const int rows = std::min(curses::lines(), frame_.rows());
     const int top = rows < frame_.rows() && cursor.row == frame_.rows() - 1 ? 1 : 0;
-    if (top != shownTop_) shownValid_ = false;
-    shownTop_ = top;
-    if (shown_.rows() != rows || shown_.columns() != frame_.columns()) {
-      curses::erase();
+    std::string bytes;
+    if (terminalBlank_) {
+      terminalBlank_ = false;
+      shown_.resize(rows, frame_.columns());
+      shownValid_ = true;
+    } else if (shown_.rows() != rows || shown_.columns() != frame_.columns()) {
+      // What lies outside the new frame, of a larger chart before, goes.
+      writer_->clear(bytes);
       shown_.resize(rows, frame_.columns());
       shownValid_ = false;
     }
-    for (int row = 0; row < rows; ++row) {
-      for (int column = 0; column < frame_.columns(); ++column) {
-        TerminalCell& cell = frame_[top + row][column];
-        if (shownValid_ && cell == shown_[row][column]) continue;
-        drawCell(row, column, cell);
-        shown_[row][column] = cell;
-      }
-    }
+    writer_->draw(frame_, top, shown_, shownValid_, curses::lines(), curses::columns(),
+                  {cursor.row - top, cursor.column}, bytes);
     shownValid_ = true;
-    curses::move(cursor.row - top, cursor.column);
-    curses::refresh();
+    writeAll(STDOUT_FILENO, bytes);
+  }
+
+  // Curses believes the terminal to be as its last refresh left it: the
+  // attributes reset and the cursor where that refresh put it. It is told the
+  // truth (a clear) before it draws again, and the writer forgets.
+  void handOverToCurses() {
+    terminalBlank_ = false;
+    std::string bytes;
+    writer_->handOver(cursesCursor_.row, cursesCursor_.column, bytes);
+    writeAll(STDOUT_FILENO, bytes);
+    writer_->forget();
   }
 
   // The graphics screen as one image, written again whenever it or the
@@ -402,6 +484,8 @@ class TerminalDriver final : public Driver {
   // kitty image replaces the one shown before, which is deleted first.
   void presentImage(Machine& machine) {
     if (!imageOnTerminal_ || !shownValid_) {
+      handOverToCurses();
+      cursesCursor_ = {0, 0};
       curses::clearok(curses::currentScreen(), TRUE);
       curses::erase();
       hideCursor();
@@ -444,8 +528,8 @@ class TerminalDriver final : public Driver {
     pushTyped(machine, typed);
   }
 
-  // A sixel image on the terminal goes with the next refresh, which clears
-  // it all; a kitty image lies above the text and is deleted.
+  // A sixel image on the terminal goes with a clear, after which the cells
+  // are drawn again; a kitty image lies above the text and is deleted.
   void forgetImage() {
     if (!imageOnTerminal_) return;
     imageOnTerminal_ = false;
@@ -454,7 +538,10 @@ class TerminalDriver final : public Driver {
       writeAll(STDOUT_FILENO, kittyDelete(kKittyImageId));
       kittyImageSent_ = false;
     }
-    curses::clearok(curses::currentScreen(), TRUE);
+    writer_->forget();
+    std::string bytes;
+    writer_->clear(bytes);
+    writeAll(STDOUT_FILENO, bytes);
   }
 
   // The cursor would stand over the image; the image shows where typing goes.
@@ -470,40 +557,24 @@ class TerminalDriver final : public Driver {
   }
 
   void showEnlargeRequest() {
+    // Curses draws the request; from a frame of the writer's, on a cleared terminal.
+    if (!tooSmall_) {
+      handOverToCurses();
+      curses::clearok(curses::currentScreen(), TRUE);
+    }
     tooSmall_ = true;
     shownValid_ = false;
     curses::erase();
     curses::attr_set(A_NORMAL, 0, nullptr);
     char request[96];
-    std::snprintf(request, sizeof request, "Please enlarge the terminal to %d x %d (now %d x %d)",
-                  kColumns, kShownRows, curses::columns(), curses::lines());
-    curses::mvaddnstr(0, 0, request, std::max(curses::columns(), 1));
+    const int length = std::snprintf(request, sizeof request,
+                                     "Please enlarge the terminal to %d x %d (now %d x %d)",
+                                     kColumns, kShownRows, curses::columns(), curses::lines());
+    const int columns = std::max(curses::columns(), 1);
+    curses::mvaddnstr(0, 0, request, columns);
+    cursesCursor_ = {0, std::min(length, columns - 1)};
+    curses::move(cursesCursor_.row, cursesCursor_.column);
     curses::refresh();
-  }
-
-  void drawCell(int row, int column, const TerminalCell& cell) {
-    attr_t attributes = A_NORMAL;
-    short pair = 0;
-    if (curses::has_colors()) {
-      const CursesColour fg = cursesForeground(cell.fg, curses::colours());
-      pair = colourPair(fg.colour, cursesBackground(cell.bg));
-      if (fg.bold) attributes |= A_BOLD;
-    } else {
-      if (cell.bg != 0) attributes |= A_REVERSE;
-      if (cell.fg >= 8) attributes |= A_BOLD;
-    }
-    curses::attr_set(attributes, pair, nullptr);
-    curses::mvaddnstr(row, column, cell.glyph.data(), static_cast<int>(cell.glyph.size()));
-  }
-
-  // Pairs are made as colour combinations first appear; when the terminal has
-  // no pair left, its default colours are used.
-  short colourPair(short fg, short bg) {
-    short& pair = pairs_[fg][bg];
-    if (pair == 0 && nextPair_ < curses::colourPairs() && nextPair_ < 0x7FFF) {
-      if (curses::init_pair(nextPair_, fg, bg) == OK) pair = nextPair_++;
-    }
-    return pair;
   }
 
   SCREEN* screen_;
@@ -514,16 +585,18 @@ class TerminalDriver final : public Driver {
   bool hungUp_ = false;
   bool tooSmall_ = false;
   bool shownValid_ = false;
+  // The terminal shows only blank cells as curses cleared it at the start.
+  bool terminalBlank_ = false;
   bool windowFailed_ = false;
   std::string windowFailure_;
   int emptyReads_ = 0;
-  int shownTop_ = 0;
   std::deque<std::string> heldKeys_;
   Clock::time_point lastPresent_{};
   CellGrid frame_{};
   CellGrid shown_{};
-  std::array<std::array<short, 8>, 16> pairs_{};
-  short nextPair_ = 1;
+  std::optional<TerminalWriter> writer_;
+  // Where curses last left the cursor.
+  CellPlace cursesCursor_{0, 0};
   std::unique_ptr<WindowPresenter> window_;
   // The terminal's answers, and how many DA1 queries were sent: while fewer
   // answers came, the input is read past them.
@@ -546,15 +619,6 @@ class TerminalDriver final : public Driver {
 };
 
 }  // namespace
-
-CursesColour cursesForeground(int pcColour, int colours) {
-  const short base = kCursesBase[pcColour & 7];
-  if (pcColour < 8) return {base, false};
-  if (colours >= 16) return {static_cast<short>(base + 8), false};
-  return {base, true};
-}
-
-short cursesBackground(int pcColour) { return kCursesBase[pcColour & 7]; }
 
 std::unique_ptr<Driver> openTerminalDriver(const ChartChoice& chart) {
   std::setlocale(LC_ALL, "");
@@ -584,6 +648,7 @@ std::unique_ptr<Driver> openTerminalDriver(const ChartChoice& chart) {
     return nullptr;
   }
   installFatalHandlers(giveTerminalBackAtFatalSignal);
+  installContinueHandler();
   cursesActive = 1;
   return std::make_unique<TerminalDriver>(screen, chart);
 }

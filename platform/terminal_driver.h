@@ -4,6 +4,7 @@
 
 #include "platform/chart_choice.h"
 #include "platform/machine.h"
+#include "platform/terminal_output.h"
 
 namespace platform {
 
@@ -16,17 +17,5 @@ namespace platform {
 // cursor addressing such as TERM=dumb).
 std::unique_ptr<Driver> openTerminalDriver(const ChartChoice& chart);
 // Which driver a program gets is decided in driver_choice.h.
-
-// A PC colour as curses shows it: the curses colour number and whether bold
-// stands in for the bright half of the palette on an 8-colour terminal.
-struct CursesColour {
-  short colour;
-  bool bold;
-  bool operator==(const CursesColour&) const = default;
-};
-// Foreground 0..15 on a terminal of `colours` colours.
-CursesColour cursesForeground(int pcColour, int colours);
-// Background 0..7.
-short cursesBackground(int pcColour);
 
 }  // namespace platform

@@ -92,15 +92,15 @@ std::string linkRefusal(const common::InputFiles& inputs, const std::string& out
   return input.empty() ? input : output + " is the same file as " + input + ": not run";
 }
 
-// The day loop of runPrediction without its screen; a stop ends only this run.
-void runTicker(const std::string& ticker, const common::InputFiles& inputs,
-               std::optional<int> requiredDays, TickerRun& out) {
-  BatchResult& result = out.result;
-  result.ticker = ticker;
+// True, with the reason in `result`, when the ticker must not run at all: the
+// batch was interrupted, its stock file lacks the market file's day count, or
+// its result file would be a dump file or an input.
+bool refusedBeforeStart(const std::string& ticker, const common::InputFiles& inputs,
+                        std::optional<int> requiredDays, BatchResult& result) {
   if (platform::interruptSignal) {
     result.interrupted = true;
     result.error = "not run: the batch was interrupted";
-    return;
+    return true;
   }
   if (requiredDays) {
     const std::string name = common::stockFileOf(ticker);
@@ -110,7 +110,7 @@ void runTicker(const std::string& ticker, const common::InputFiles& inputs,
     } catch (const platform::ProgramExit&) {
       result.interrupted = true;
       result.error = "not run: the batch was interrupted";
-      return;
+      return true;
     }
     if (days != requiredDays) {
       result.skipped = true;
@@ -118,19 +118,73 @@ void runTicker(const std::string& ticker, const common::InputFiles& inputs,
                                 std::string(common::kMarketFileName) + " " +
                                 daysText(*requiredDays) + ": not run"
                           : name + " does not hold whole records of six numbers: not run";
-      return;
+      return true;
     }
   }
   // The dumps are written after all runs, so such a result file would be overwritten by them.
   const std::string resultFile = common::resultFileOf(ticker);
   if (std::find(kDumpFiles.begin(), kDumpFiles.end(), resultFile) != kDumpFiles.end()) {
     result.error = resultFile + " is the name of a dump file: not run";
-    return;
+    return true;
   }
-  if (common::isPlainFileName(resultFile)) {
-    result.error = linkRefusal(inputs, resultFile);
-    if (!result.error.empty()) return;
+  if (common::isPlainFileName(resultFile)) result.error = linkRefusal(inputs, resultFile);
+  return !result.error.empty();
+}
+
+// How the day loop ended: as a day ended it, or at a day whose dates differ.
+struct DaysRead {
+  DayEnd end = DayEnd::Next;
+  bool datesDiffer = false;
+};
+
+// The day loop of runPrediction without its screen: days 1 to 560 at most.
+DaysRead readDays(common::Files& files, RunState& run) {
+  DaysRead read;
+  for (run.n = 1; run.n <= kMaxDays; ++run.n) {
+    if (enterDay(files, run).datesDiffer) {
+      read.datesDiffer = true;
+      return read;
+    }
+    read.end = rateDay(files, run);
+    if (read.end != DayEnd::Next) break;
   }
+  if (run.n > kMaxDays) run.n = kMaxDays;
+  return read;
+}
+
+std::string dateSequenceText(const RunState& run) {
+  return "DATE SEQUENCE ERROR at day " + std::to_string(run.n) + ": " +
+         common::stockFileOf(run.chart.ticker) + " has " + common::listForm(run.stock.stkDate) +
+         ", " + std::string(common::kMarketFileName) + " " + common::listForm(run.market.mktDate);
+}
+
+// Why a run that ended this way did not reach the end of its data; empty when it did.
+std::string endText(DayEnd end, const RunState& run) {
+  const std::string stockFile = common::stockFileOf(run.chart.ticker);
+  const std::string marketFile(common::kMarketFileName);
+  switch (end) {
+    case DayEnd::EarlyEnd:
+      return stockFile + " ends at day " + std::to_string(run.n) + ", " + marketFile +
+             " has more records";
+    case DayEnd::MarketEarlyEnd:
+      return marketFile + " ends at day " + std::to_string(run.n) + ", " + stockFile +
+             " has more records";
+    case DayEnd::Next:
+      return "the files have more than " + std::to_string(kMaxDays) +
+             " days; a run reads the first " + std::to_string(kMaxDays) + ", up to " +
+             common::listForm(run.market.mktDate);
+    case DayEnd::NormalEnd:
+      break;
+  }
+  return {};
+}
+
+// One ticker's run, as menu choice 2 makes it without the screen; a stop ends only this run.
+void runTicker(const std::string& ticker, const common::InputFiles& inputs,
+               std::optional<int> requiredDays, TickerRun& out) {
+  BatchResult& result = out.result;
+  result.ticker = ticker;
+  if (refusedBeforeStart(ticker, inputs, requiredDays, result)) return;
   auto run = std::make_unique<RunState>();
   run->chart.ticker = ticker;
   common::Files files;
@@ -141,35 +195,17 @@ void runTicker(const std::string& ticker, const common::InputFiles& inputs,
     stage = Stage::MarketFile;
     openMarketFile(files);
     stage = Stage::ResultFile;
-    files.openFile(resultFile, common::FileMode::Output, kResultChannel);
+    files.openFile(common::resultFileOf(ticker), common::FileMode::Output, kResultChannel);
     stage = Stage::Days;
-    DayEnd end = DayEnd::Next;
-    for (run->n = 1; run->n <= kMaxDays; ++run->n) {
-      if (enterDay(files, *run).datesDiffer) {
-        result.error =
-            "DATE SEQUENCE ERROR at day " + std::to_string(run->n) + ": " +
-            common::stockFileOf(ticker) + " has " + common::listForm(run->stock.stkDate) + ", " +
-            std::string(common::kMarketFileName) + " " + common::listForm(run->market.mktDate);
-        return;
-      }
-      end = rateDay(files, *run);
-      if (end != DayEnd::Next) break;
+    const DaysRead read = readDays(files, *run);
+    if (read.datesDiffer) {
+      result.error = dateSequenceText(*run);
+      return;
     }
-    if (run->n > kMaxDays) run->n = kMaxDays;
     files.closeAll();
     takeFigures(*run, result);
-    if (end == DayEnd::EarlyEnd) {
-      result.error = common::stockFileOf(ticker) + " ends at day " + std::to_string(run->n) + ", " +
-                     std::string(common::kMarketFileName) + " has more records";
-    } else if (end == DayEnd::MarketEarlyEnd) {
-      result.error = std::string(common::kMarketFileName) + " ends at day " +
-                     std::to_string(run->n) + ", " + common::stockFileOf(ticker) +
-                     " has more records";
-    } else if (end == DayEnd::Next) {
-      result.error = "the files have more than " + std::to_string(kMaxDays) +
-                     " days; a run reads the first " + std::to_string(kMaxDays) + ", up to " +
-                     common::listForm(run->market.mktDate);
-    } else {
+    result.error = endText(read.end, *run);
+    if (read.end == DayEnd::NormalEnd) {
       out.finalSets = FinalSets{run->windows, run->actualPrices, run->predictions};
     }
   } catch (const common::StopNotice& stop) {

@@ -12,10 +12,10 @@
 
 #include "common/numbers.h"
 #include "platform/machine.h"
+#include "predictor/tollan_run.h"
 #include "tests/support/crlf_lines.h"
 #include "tests/support/fixture_days.h"
 #include "tests/support/scratch_dir.h"
-#include "tests/support/tollan_run.h"
 
 namespace predictor {
 namespace {
@@ -106,59 +106,72 @@ TEST(Batch, ResultAndDumpFilesAreTheInteractiveRunsBytes) {
   }
 }
 
+// CC's dividends put its model on a corrected scale, a tenth above its
+// prices at the end; FMC has none, so that there both scales agree.
 TEST(Batch, TableFiguresAreTheSummarysAndTheLastResultLines) {
-  const InteractiveOutputs fmc = interactiveRun("FMC");
-  ScratchDir dir;
-  copySample(dir);
-  const std::vector<BatchResult> results = runBatch({"FMC"});
-  ASSERT_EQ(1u, results.size());
-  const std::string csv = batchCsv(rankedResults(results));
-  const std::vector<std::string> rows = [&] {
-    std::vector<std::string> lines;
-    std::stringstream in(csv);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-  }();
-  ASSERT_EQ(2u, rows.size());
-  EXPECT_EQ(
-      "ticker,last_date,last_price,next_price,change_pct,p_last,avg_p,avg_ratio,days,hits_pct,"
-      "error_pct,error_vs_no_change",
-      rows[0]);
-  const std::vector<std::string> row = fieldsOf(rows[1]);
-  ASSERT_EQ(12u, row.size());
-  const std::vector<std::string> resultLines = testing_support::crlfLines(fmc.result);
-  const std::vector<std::string> last = fieldsOf(resultLines.back());
-  ASSERT_EQ(6u, last.size());
-  EXPECT_EQ("FMC", row[0]);
-  EXPECT_EQ(last[1], row[1]);  // SP.yymmdd
-  EXPECT_EQ(last[2], row[2]);  // Price
-  EXPECT_EQ(last[3], row[4]);  // Per.diff
-  EXPECT_EQ(last[4], row[5]);  // Los
-  EXPECT_EQ(fmc.averageP, row[6]);
-  EXPECT_EQ(fmc.averageRatio, row[7]);
-  EXPECT_EQ(last[0], row[8]);  // N of the last day
-  EXPECT_EQ(resultLines.size(), static_cast<std::size_t>(results[0].ratedSets));
-  // The next price is the last price moved by the predicted change.
-  const double price = std::stod(last[2]);
-  EXPECT_NEAR(price * (1 + std::stod(last[3]) / 100), std::stod(row[3]), price * 1e-6);
+  struct Case {
+    const char* ticker;
+    double lastAverage;  // of the last record of the stock file, as read
+  };
+  const Case cases[] = {{"FMC", (49.875 + 50 + 49.375 + 49.625) / 4},
+                        {"CC", (33.5 + 34.125 + 33.25 + 33.375) / 4}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.ticker);
+    const InteractiveOutputs interactive = interactiveRun(c.ticker);
+    ScratchDir dir;
+    copySample(dir);
+    const std::vector<BatchResult> results = runBatch({c.ticker});
+    ASSERT_EQ(1u, results.size());
+    const std::string csv = batchCsv(rankedResults(results));
+    const std::vector<std::string> rows = [&] {
+      std::vector<std::string> lines;
+      std::stringstream in(csv);
+      for (std::string line; std::getline(in, line);) lines.push_back(line);
+      return lines;
+    }();
+    ASSERT_EQ(2u, rows.size());
+    EXPECT_EQ(
+        "ticker,last_date,last_price,next_price,change_pct,p_last,avg_p,avg_ratio,days,hits_pct,"
+        "error_pct,error_vs_no_change",
+        rows[0]);
+    const std::vector<std::string> row = fieldsOf(rows[1]);
+    ASSERT_EQ(12u, row.size());
+    const std::vector<std::string> resultLines = testing_support::crlfLines(interactive.result);
+    const std::vector<std::string> last = fieldsOf(resultLines.back());
+    ASSERT_EQ(6u, last.size());
+    EXPECT_EQ(c.ticker, row[0]);
+    EXPECT_EQ(last[1], row[1]);  // SP.yymmdd
+    EXPECT_EQ(last[2], row[2]);  // Price
+    EXPECT_EQ(last[3], row[4]);  // Per.diff
+    EXPECT_EQ(last[4], row[5]);  // Los
+    EXPECT_EQ(interactive.averageP, row[6]);
+    EXPECT_EQ(interactive.averageRatio, row[7]);
+    EXPECT_EQ(last[0], row[8]);  // N of the last day
+    EXPECT_EQ(resultLines.size(), static_cast<std::size_t>(results[0].ratedSets));
+    // The next price is the last price as read, not as corrected, moved by the
+    // predicted change.
+    const double price = std::stod(last[2]);
+    EXPECT_NEAR(c.lastAverage, price, 1e-6);
+    EXPECT_NEAR(c.lastAverage * (1 + std::stod(last[3]) / 100), std::stod(row[3]), price * 1e-6);
 
-  // The score, worked out here from the result file's own lines: N, Price, Per.diff.
-  int days = 0, hits = 0;
-  double error = 0, noChange = 0;
-  for (std::size_t i = 0; i + 1 < resultLines.size(); ++i) {
-    const std::vector<std::string> day = fieldsOf(resultLines[i]);
-    const std::vector<std::string> next = fieldsOf(resultLines[i + 1]);
-    if (std::stoi(next[0]) != std::stoi(day[0]) + 1) continue;
-    const double p = std::stod(day[2]), change = std::stod(day[3]), actual = std::stod(next[2]);
-    ++days;
-    if ((change > 0 && actual > p) || (change < 0 && actual < p)) ++hits;
-    error += std::fabs(p * (1 + change / 100) - actual) / actual * 100;
-    noChange += std::fabs(p - actual) / actual * 100;
+    // The score, worked out here from the result file's own lines: N, Price, Per.diff.
+    int days = 0, hits = 0;
+    double error = 0, noChange = 0;
+    for (std::size_t i = 0; i + 1 < resultLines.size(); ++i) {
+      const std::vector<std::string> day = fieldsOf(resultLines[i]);
+      const std::vector<std::string> next = fieldsOf(resultLines[i + 1]);
+      if (std::stoi(next[0]) != std::stoi(day[0]) + 1) continue;
+      const double p = std::stod(day[2]), change = std::stod(day[3]), actual = std::stod(next[2]);
+      ++days;
+      if ((change > 0 && actual > p) || (change < 0 && actual < p)) ++hits;
+      error += std::fabs(p * (1 + change / 100) - actual) / actual * 100;
+      noChange += std::fabs(p - actual) / actual * 100;
+    }
+    ASSERT_EQ(resultLines.size() - 1, static_cast<std::size_t>(days));
+    EXPECT_NEAR(100.0 * hits / days, std::stod(row[9]), 1e-4);
+    EXPECT_NEAR(error / days, std::stod(row[10]), 1e-5);
+    EXPECT_NEAR(error / noChange, std::stod(row[11]), 1e-5);
   }
-  ASSERT_EQ(resultLines.size() - 1, static_cast<std::size_t>(days));
-  EXPECT_NEAR(100.0 * hits / days, std::stod(row[9]), 1e-4);
-  EXPECT_NEAR(error / days, std::stod(row[10]), 1e-5);
-  EXPECT_NEAR(error / noChange, std::stod(row[11]), 1e-5);
 }
 
 TEST(Batch, FailingTickersGetTheirErrorAndTheOthersStillRun) {

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "predictor/tollan_run.h"
 #include "tests/support/scratch_dir.h"
-#include "tests/support/tollan_run.h"
 
 namespace predictor {
 namespace {

@@ -9,9 +9,9 @@
 
 #include "common/program.h"
 #include "predictor/run.h"
+#include "predictor/tollan_run.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/scripted_driver.h"
-#include "tests/support/tollan_run.h"
 
 namespace predictor {
 namespace {

@@ -218,6 +218,34 @@ TEST(RunData, HugeButFiniteValuesNeverShowAsInfinities) {
   }
 }
 
+// 19 days are the fewest that rate a set: nine predictions, the first made on
+// the tenth day.
+TEST(RunData, EighteenDaysRateNoSetNineteenOneAndTwentyTwo) {
+  struct Case {
+    std::size_t days;
+    std::string averageP;
+  };
+  const Case cases[] = {
+      {18, "Average p for 0 sets: no set was rated, a run needs at least 19 days."},
+      {19, "Average p for 1 sets with 9 cases in each set= "},
+      {20, "Average p for 2 sets with 9 cases in each set= "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.days);
+    ScratchDir dir;
+    Fixture fixture;
+    fixture.market.resize(c.days);
+    fixture.stock.resize(c.days);
+    fixture.write(dir);
+    Outcome outcome;
+    runT25(outcome);
+    EXPECT_EQ(0, outcome.status) << outcome.driver.transcript;
+    EXPECT_EQ(firstLines(kGoldenResults, c.days - 18), dir.read("T25.DAT"));
+    EXPECT_NE(std::string::npos, outcome.driver.transcript.find("\n" + c.averageP))
+        << outcome.driver.transcript;
+  }
+}
+
 TEST(RunData, SummaryWithoutARatedSetSaysWhy) {
   struct Case {
     std::int16_t days;

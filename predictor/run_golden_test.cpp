@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "predictor/tollan_run.h"
 #include "tests/support/scratch_dir.h"
-#include "tests/support/tollan_run.h"
 #include "tests/support/under_ci.h"
 
 namespace predictor {

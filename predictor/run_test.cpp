@@ -16,10 +16,10 @@
 #include "common/program.h"
 #include "predictor/menu.h"
 #include "predictor/run_state.h"
+#include "predictor/tollan_run.h"
 #include "tests/support/fixture_days.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/scripted_driver.h"
-#include "tests/support/tollan_run.h"
 
 namespace predictor {
 namespace {

@@ -1,8 +1,9 @@
 // The wiring of a run checked against a small computation of its own on the
 // 25-day fixture: which market field goes where, the sign and base of the
-// predicted change, each day's prediction, the ratio, p and the average p. Nothing here calls the
-// model; the figures come from the fixture's prices and the dumps of runs cut
-// short at each rated day, so a fault names itself instead of only changing bytes.
+// predicted change, each day's prediction, the ratio, p and the average p.
+// Nothing here calls the model; the figures come from the fixture's prices and
+// the dumps of runs cut short at each rated day, so a fault names itself
+// instead of only changing bytes.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,8 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "predictor/tollan_run.h"
 #include "tests/support/scratch_dir.h"
-#include "tests/support/tollan_run.h"
 
 namespace predictor {
 namespace {

@@ -17,7 +17,7 @@ source=$(cd "$(dirname "$0")/.." && pwd)
 findings="$build/fuzz-findings"
 mkdir -p "$findings"
 status=0
-for target in number_reader number_forms field_reader run; do
+for target in number_reader number_forms field_reader run price_csv import; do
   corpus="$build/fuzz-corpus/$target"
   mkdir -p "$corpus"
   cp -n "$source/tests/fuzz/corpus/$target/"* "$corpus/"

@@ -1,4 +1,4 @@
-// `dorvane --import` and `dorvane --check` as a user starts them, and what a
+// `dorvane --import`, `--update` and `--check` as a user starts them, and what a
 // batch run of Tollan then makes of the imported files.
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -76,6 +76,50 @@ TEST(ImportAndCheck, ImportedFilesPassTheCheckAndRunInABatch) {
   check = run(DORVANE_BIN, {"--check"});
   EXPECT_EQ(1, check.status());
   EXPECT_EQ("SPIN.ARM: ok\nXYZ.ARM: 31 records, SPIN.ARM 30\n", check.out);
+}
+
+// The file with a newest row put in after its header line.
+void addNewestRow(const ScratchDir& dir, const std::string& name, const std::string& row) {
+  std::string text = dir.read(name);
+  text.insert(text.find('\n') + 1, row + "\r\n");
+  dir.write(name, text);
+}
+
+TEST(ImportAndCheck, TheDailyUpdateAddsTheDayThatEveryFileHasAndNamesALaggingOne) {
+  ScratchDir dir;
+  writeCsvFiles(dir);
+  ASSERT_EQ(0,
+            run(DORVANE_BIN, {"--import", "--index", "GSPC.csv", "--arms", "TRIN.csv", "xyz.csv"})
+                .status());
+  const std::vector<std::string> update = {"--update", "--index",  "GSPC.csv",
+                                           "--arms",   "TRIN.csv", "xyz.csv"};
+  addNewestRow(dir, "GSPC.csv", "2024-04-12,5100,5120,5090,5110.25,5110.25,3000000000");
+  addNewestRow(dir, "TRIN.csv", "2024-04-12,0.85");
+  const std::string market = dir.read("SPIN.ARM");
+  ChildExit lagging = run(DORVANE_BIN, update);
+  EXPECT_EQ(0, lagging.status());
+  EXPECT_EQ("dorvane: xyz.csv has no row for 2024-04-12: that day is left out of every file\n",
+            lagging.err);
+  EXPECT_EQ(0u, lagging.out.find("Days added: 0; ")) << lagging.out;
+  EXPECT_EQ(market, dir.read("SPIN.ARM"));
+
+  addNewestRow(dir, "xyz.csv", "2024-04-12,1435.5,1440,1430.25,1438.75,1438.75,2000000000");
+  ChildExit added = run(DORVANE_BIN, update);
+  EXPECT_EQ(0, added.status()) << added.err;
+  EXPECT_EQ("", added.err);
+  EXPECT_EQ(
+      "Days added: 1, 2024-04-12 to 2024-04-12; days dropped: 1; SPIN.ARM and 1 stock file now "
+      "hold 30 days, 2024-03-04 to 2024-04-12; the old files are kept as NAME.ARM.bak\n",
+      added.out);
+  const std::string stock = dir.read("XYZ.ARM");
+  EXPECT_TRUE(stock.ends_with("240412  1435.500  1440.000  1430.250  1438.750  20000000\r\n"))
+      << stock;
+  ChildExit check = run(DORVANE_BIN, {"--check"});
+  EXPECT_EQ(0, check.status());
+  EXPECT_EQ("SPIN.ARM: ok\nXYZ.ARM: ok\n", check.out);
+  ChildExit batch = run(TOLLAN_BIN, {"--run", "--csv"});
+  EXPECT_EQ(0, batch.status()) << batch.err;
+  EXPECT_NE(std::string::npos, batch.out.find("\nXYZ,240412,1436.125,")) << batch.out;
 }
 
 TEST(ImportAndCheck, ARefusedImportWritesNothingAndSaysWhy) {
@@ -224,7 +268,7 @@ TEST(ImportAndCheck, HelpNamesTheModesAndTheirOptions) {
   ChildExit help = run(DORVANE_BIN, {"--help"});
   EXPECT_EQ(0, help.status());
   for (const char* option :
-       {"--import", "--index", "--arms", "--days", "--skip-bad-rows", "--check"}) {
+       {"--import", "--index", "--arms", "--days", "--skip-bad-rows", "--update", "--check"}) {
     EXPECT_NE(std::string::npos, help.out.find(option)) << option;
   }
 }

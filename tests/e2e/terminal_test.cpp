@@ -1,6 +1,12 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -9,6 +15,7 @@
 
 #include "tests/e2e/tmux_session.h"
 #include "tests/support/scratch_dir.h"
+#include "tests/support/wait_for.h"
 
 namespace {
 
@@ -307,6 +314,62 @@ TEST(Terminal, ChartOfARunIsDrawnInTheTerminalCells) {
   tmux.sendKeys("4");
   tmux.sendKey("Enter");
   EXPECT_EQ(0, tmux.waitForExit().value_or(-1));
+}
+
+// Tollan on a pty that is not its controlling terminal, so that closing the
+// master side takes the terminal away without the SIGHUP a session would get.
+TEST(Terminal, TerminalThatGoesAwayWithoutASignalEndsWith129) {
+  testing_support::ScratchDir dir;
+  const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(0, ::grantpt(master));
+  ASSERT_EQ(0, ::unlockpt(master));
+  const std::string slave = ::ptsname(master);
+  const winsize size{.ws_row = 25, .ws_col = 80, .ws_xpixel = 0, .ws_ypixel = 0};
+  ASSERT_EQ(0, ::ioctl(master, TIOCSWINSZ, &size));
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    // A session of its own without a controlling terminal.
+    ::setsid();
+    const int fd = ::open(slave.c_str(), O_RDWR | O_NOCTTY);
+    if (fd < 0) ::_exit(126);
+    for (int target : {0, 1, 2}) ::dup2(fd, target);
+    ::setenv("TERM", "xterm", 1);
+    ::unsetenv("DISPLAY");
+    ::unsetenv("WAYLAND_DISPLAY");
+    ::execl(TOLLAN_BIN, TOLLAN_BIN, static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  // What Tollan draws is read all along, so that it never waits on a full pty.
+  std::string screen;
+  const auto drain = [&] {
+    char buffer[4096];
+    pollfd ready{master, POLLIN, 0};
+    while (::poll(&ready, 1, 0) > 0 && (ready.revents & POLLIN)) {
+      const ssize_t n = ::read(master, buffer, sizeof buffer);
+      if (n <= 0) break;
+      screen.append(buffer, static_cast<std::size_t>(n));
+    }
+  };
+  const bool prompted = testing_support::waitFor(
+      [&] {
+        drain();
+        return screen.find("What number will it be?") != std::string::npos;
+      },
+      std::chrono::seconds(30));
+  EXPECT_TRUE(prompted) << screen;
+  ::close(master);
+  int status = 0;
+  const bool ended = testing_support::waitFor(
+      [&] { return ::waitpid(pid, &status, WNOHANG) == pid; }, std::chrono::seconds(30));
+  if (!ended) {
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, &status, 0);
+  }
+  ASSERT_TRUE(ended) << "Tollan did not end when its terminal went away";
+  const int shellStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  EXPECT_EQ(129, shellStatus);
 }
 
 }  // namespace

@@ -1,5 +1,9 @@
 #pragma once
 
+// For tests only: a whole run of Tollan in-process and what its results are
+// compared by. It stands here, not in tests/support, because it needs the
+// predictor; the programs never include it.
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
