@@ -19,6 +19,7 @@
 #include "predictor/chart_series.h"
 #include "predictor/datafiles.h"
 #include "predictor/dumps.h"
+#include "predictor/run.h"
 #include "predictor/run_state.h"
 
 namespace predictor {
@@ -150,12 +151,6 @@ DaysRead readDays(common::Files& files, RunState& run) {
   }
   if (run.n > kMaxDays) run.n = kMaxDays;
   return read;
-}
-
-std::string dateSequenceText(const RunState& run) {
-  return "DATE SEQUENCE ERROR at day " + std::to_string(run.n) + ": " +
-         common::stockFileOf(run.chart.ticker) + " has " + common::listForm(run.stock.stkDate) +
-         ", " + std::string(common::kMarketFileName) + " " + common::listForm(run.market.mktDate);
 }
 
 // Why a run that ended this way did not reach the end of its data; empty when it did.
