@@ -213,26 +213,25 @@ bool plainField(Channel& c, char lineEnd, double& value) {
   const bool negative = p < end && *p == '-';
   if (p < end && (*p == '-' || *p == '+')) ++p;
   std::uint64_t digits = 0;
-  int significant = 0;
+  int count = 0;
   int decimals = 0;
-  bool anyDigit = false;
   bool point = false;
   for (; p < end; ++p) {
     const auto digit = static_cast<unsigned>(*p - '0');
     if (digit < 10) {
-      anyDigit = true;
+      ++count;
       decimals += point ? 1 : 0;
-      if (digits != 0 || digit != 0) {
-        digits = digits * 10 + digit;
-        ++significant;
-      }
+      digits = digits * 10 + digit;
     } else if (*p == '.' && !point) {
       point = true;
     } else {
       break;
     }
   }
-  if (p == end || !anyDigit || significant > 15 || decimals > 22) return false;
+  // Up to 19 digits the integer is exact, and more than 15 significant ones
+  // (leading zeros are none) make it 10^15 or more.
+  if (p == end || count == 0 || count > 19 || digits >= 1000000000000000ull || decimals > 22)
+    return false;
   if (*p != ' ' && *p != ',' && *p != lineEnd) return false;
   while (p < end && *p == ' ') ++p;
   if (p == end) return false;
