@@ -194,6 +194,7 @@ class ShortText {
     while (*text != '\0') data_[size_++] = *text++;
   }
   std::string str() const { return std::string(data_, size_); }
+  void appendTo(std::string& out) const { out.append(data_, size_); }
 
  private:
   char data_[32];
@@ -585,6 +586,12 @@ std::string listForm(Number value) {
   ShortText out;
   appendFree(out, value, false);
   return out.str();
+}
+
+void appendListForm(std::string& out, Number value) {
+  ShortText text;
+  appendFree(text, value, false);
+  text.appendTo(out);
 }
 
 std::string formatTemplate(std::string_view templ, std::span<const Number> values) {

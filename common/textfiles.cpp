@@ -286,7 +286,10 @@ Channel& Files::openChannel(int channel, FileMode wanted) {
 void Files::writeText(int channel, std::string_view text, bool endLine) {
   Channel& c = openChannel(channel, FileMode::Output);
   c.buffer += text;
-  if (!endLine) return;
+  if (endLine) this->endLine(c);
+}
+
+void Files::endLine(Channel& c) {
   c.buffer += kLineEnd;
   c.finished = c.buffer.size();
   // An appended line goes to the system at once, so that no day the user typed
@@ -452,12 +455,13 @@ bool Files::atEnd(int channel) {
 
 void Files::writeList(int channel, std::initializer_list<Number> values) {
   refuseNonFinite(channel, values);
-  std::string line;
+  // Straight into the channel's buffer: a result file is thousands of these lines.
+  Channel& c = openChannel(channel, FileMode::Output);
   for (const Number& value : values) {
-    if (!line.empty() || &value != values.begin()) line += ',';
-    line += listForm(value);
+    if (&value != values.begin()) c.buffer += ',';
+    appendListForm(c.buffer, value);
   }
-  writeText(channel, line, true);
+  endLine(c);
 }
 
 void Files::writeTemplate(int channel, std::string_view templ, std::initializer_list<Number> values,
