@@ -19,6 +19,7 @@
 #include "predictor/chart_series.h"
 #include "predictor/datafiles.h"
 #include "predictor/dumps.h"
+#include "predictor/run.h"
 #include "predictor/run_state.h"
 
 namespace predictor {
@@ -152,12 +153,6 @@ DaysRead readDays(common::Files& files, RunState& run) {
   return read;
 }
 
-std::string dateSequenceText(const RunState& run) {
-  return "DATE SEQUENCE ERROR at day " + std::to_string(run.n) + ": " +
-         common::stockFileOf(run.chart.ticker) + " has " + common::listForm(run.stock.stkDate) +
-         ", " + std::string(common::kMarketFileName) + " " + common::listForm(run.market.mktDate);
-}
-
 // Why a run that ended this way did not reach the end of its data; empty when it did.
 std::string endText(DayEnd end, const RunState& run) {
   const std::string stockFile = common::stockFileOf(run.chart.ticker);
@@ -181,7 +176,7 @@ std::string endText(DayEnd end, const RunState& run) {
 
 // One ticker's run, as menu choice 2 makes it without the screen; a stop ends only this run.
 void runTicker(const std::string& ticker, const common::InputFiles& inputs,
-               std::optional<int> requiredDays, TickerRun& out) {
+               std::optional<int> requiredDays, bool keepChart, TickerRun& out) {
   BatchResult& result = out.result;
   result.ticker = ticker;
   if (refusedBeforeStart(ticker, inputs, requiredDays, result)) return;
@@ -207,6 +202,12 @@ void runTicker(const std::string& ticker, const common::InputFiles& inputs,
     result.error = endText(read.end, *run);
     if (read.end == DayEnd::NormalEnd) {
       out.finalSets = FinalSets{run->windows, run->actualPrices, run->predictions};
+      if (keepChart) {
+        auto chart = std::make_shared<ChartData>(run->chart);
+        // As the summary gives it to the chart's footer.
+        if (run->ratedCount > 0) chart->avgP = result.averages.avgP;
+        result.chart = std::move(chart);
+      }
     }
   } catch (const common::StopNotice& stop) {
     result.error = stopText(stop, stage, *run);
@@ -298,7 +299,7 @@ std::string dumpRefusal() {
 }
 
 std::vector<BatchResult> runBatch(const std::vector<std::string>& tickers, unsigned threads,
-                                  std::optional<int> requiredDays) {
+                                  std::optional<int> requiredDays, bool keepCharts) {
   // A ticker named twice runs once: two runs would write the same result file.
   std::vector<std::string> unique;
   std::set<std::string> seen;
@@ -314,7 +315,7 @@ std::vector<BatchResult> runBatch(const std::vector<std::string>& tickers, unsig
   } else {
     const common::InputFiles inputs;
     common::forEachInParallel(runs.size(), threads, [&](std::size_t i) {
-      runTicker(unique[i], inputs, requiredDays, runs[i]);
+      runTicker(unique[i], inputs, requiredDays, keepCharts, runs[i]);
     });
     // The dumps belong to a batch that reached its end.
     if (!platform::interruptSignal) writeDumps(runs);
