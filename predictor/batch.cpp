@@ -1,9 +1,12 @@
 #include "predictor/batch.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -220,6 +223,33 @@ void runTicker(const std::string& ticker, const common::InputFiles& inputs,
   }
 }
 
+// Refuses each ticker whose result file is, through a link, a dump file or
+// the result file of an earlier ticker: two runs would write into one file,
+// or the dumps over its results.
+void refuseSharedResultFiles(const std::vector<std::string>& tickers,
+                             std::vector<TickerRun>& runs) {
+  const auto fileOf = [](const std::string& name) -> std::optional<std::pair<dev_t, ino_t>> {
+    struct stat info {};
+    // Devices such as /dev/null may well take the output of many runs.
+    if (::stat(name.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+    return std::pair{info.st_dev, info.st_ino};
+  };
+  std::map<std::pair<dev_t, ino_t>, std::string> outputs;
+  for (std::string_view dump : {kRegressionDumpFile, kLastSetDumpFile}) {
+    if (const auto file = fileOf(std::string(dump))) outputs.try_emplace(*file, dump);
+  }
+  for (std::size_t i = 0; i < tickers.size(); ++i) {
+    const std::string resultFile = common::resultFileOf(tickers[i]);
+    if (!common::isPlainFileName(resultFile)) continue;
+    const auto file = fileOf(resultFile);
+    if (!file) continue;
+    const auto [first, added] = outputs.try_emplace(*file, resultFile);
+    if (added || first->second == resultFile) continue;
+    runs[i].result.ticker = tickers[i];
+    runs[i].result.error = resultFile + " is the same file as " + first->second + ": not run";
+  }
+}
+
 std::string dumpNames() {
   return std::string(kRegressionDumpFile) + " and " + std::string(kLastSetDumpFile);
 }
@@ -314,8 +344,11 @@ std::vector<BatchResult> runBatch(const std::vector<std::string>& tickers, unsig
     }
   } else {
     const common::InputFiles inputs;
+    refuseSharedResultFiles(unique, runs);
     common::forEachInParallel(runs.size(), threads, [&](std::size_t i) {
-      runTicker(unique[i], inputs, requiredDays, keepCharts, runs[i]);
+      if (runs[i].result.error.empty()) {
+        runTicker(unique[i], inputs, requiredDays, keepCharts, runs[i]);
+      }
     });
     // The dumps belong to a batch that reached its end.
     if (!platform::interruptSignal) writeDumps(runs);
