@@ -294,6 +294,9 @@ class TerminalDriver final : public Driver {
       if (sixel) largest_ = {said.graphicsWidth, said.graphicsHeight};
       if (cell_.width > 0) protocol_ = kitty ? Protocol::Kitty : Protocol::Sixel;
     }
+    // A terminal that knows neither query may have shown a part of one as
+    // text: the next refresh paints the whole screen.
+    curses::clearok(curses::currentScreen(), TRUE);
     pushTyped(machine, typed);
   }
 
