@@ -281,6 +281,11 @@ class TerminalDriver final : public Driver {
       kitty = askKitty && answers_.answers().kitty;
       sixel = !kitty && askSixel && answers_.answers().sixel;
     }
+    // Kitty's images are PNGs: without libpng the chart goes on in sixel or cells.
+    if (kitty && !pngUnavailable().empty()) {
+      kitty = false;
+      sixel = askSixel && answers_.answers().sixel;
+    }
     if (kitty || sixel) {
       cell_ = windowCell();
       if (cell_.width == 0 || sixel) {
