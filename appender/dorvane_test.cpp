@@ -570,6 +570,27 @@ std::string typedDays(double scale) {
   return keys;
 }
 
+TEST(Dorvane, DaysAppendedToAFileOfLineFeedsAreReadBackByARun) {
+  testing_support::ScratchDir dir;
+  std::string market, stock;
+  for (int i = 0; i < 30; ++i) {
+    market += testing_support::fixtureMarketLine(i);
+    std::string line = testing_support::fixtureStockLine(i, 20, testing_support::fixtureDate(i));
+    if (i < 28) stock += line.replace(line.size() - 2, 2, "\n");
+  }
+  dir.write("SPIN.ARM", market);
+  dir.write("LIT.ARM", stock);
+  ASSERT_EQ(0, runDorvane("2\nlit\n930129,20,21,19.5,20.5,600\n930130,21,20,20.75,700\n").status);
+  const std::string appended = dir.read("LIT.ARM");
+  EXPECT_EQ(std::string::npos, appended.find('\r'));
+  EXPECT_TRUE(
+      appended.ends_with("930129    20.000    21.000    19.500    20.500       600\n"
+                         "930130    20.500    21.000    20.000    20.750       700\n"));
+  testing_support::InProcessRun run("LIT");
+  EXPECT_EQ(0, run.status);
+  EXPECT_EQ(12u, testing_support::crlfLines(dir.read("LIT.DAT")).size());
+}
+
 TEST(Dorvane, AFileGrownBeyondTheReachOfARunIsNamed) {
   const std::string warning =
       "FMC.ARM holds 561 days; a run reads the first 560 (dorvane --update drops the oldest)";
