@@ -2,14 +2,13 @@
 
 #include <algorithm>
 #include <array>
-#include <csetjmp>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
 
+#include "platform/libpng.h"
 #include "platform/picture.h"
-#include "platform/png.h"
 
 namespace platform {
 namespace {
@@ -38,18 +37,14 @@ std::array<png_color, 16> pcColours() {
 
 // A failure is the caller's to report; libpng is kept from printing it.
 [[noreturn]] void quietError(png_structp png, png_const_charp) {
-  png::png_longjmp(png, 1);
+  png_longjmp(png, 1);
+  // png_longjmp does not return; its pointer's type cannot say so.
   std::abort();
 }
 void quietWarning(png_structp, png_const_charp) {}
 
-// What libpng's png_jmpbuf macro gives, through the loaded function.
-std::jmp_buf& jumpBuffer(png_structp png) {
-  return *png::png_set_longjmp_fn(png, std::longjmp, sizeof(std::jmp_buf));
-}
-
 void appendBytes(png_structp png, png_bytep data, png_size_t length) {
-  auto* out = static_cast<std::string*>(png::png_get_io_ptr(png));
+  auto* out = static_cast<std::string*>(png_get_io_ptr(png));
   out->append(reinterpret_cast<const char*>(data), length);
 }
 void flushNothing(png_structp) {}
@@ -75,47 +70,47 @@ std::vector<png_byte> packed(const std::uint8_t* pixels, int width, int height) 
 // objects that need destructors between setjmp and the jump.
 bool writeRows(std::string& out, const std::vector<png_byte>& rows, int width, int height) {
   png_structp png =
-      png::png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, quietError, quietWarning);
+      png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, quietError, quietWarning);
   if (png == nullptr) return false;
-  png_infop info = png::png_create_info_struct(png);
-  if (info == nullptr || setjmp(jumpBuffer(png))) {
-    png::png_destroy_write_struct(&png, &info);
+  png_infop info = png_create_info_struct(png);
+  if (info == nullptr || setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
     return false;
   }
   static const std::array<png_color, 16> colours = pcColours();
-  png::png_set_write_fn(png, &out, appendBytes, flushNothing);
-  png::png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height),
-                    kBitDepth, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
-                    PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png::png_set_PLTE(png, info, colours.data(), static_cast<int>(colours.size()));
-  png::png_write_info(png, info);
+  png_set_write_fn(png, &out, appendBytes, flushNothing);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height),
+               kBitDepth, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  png_set_PLTE(png, info, colours.data(), static_cast<int>(colours.size()));
+  png_write_info(png, info);
   const std::size_t stride = rowBytes(width);
-  for (int y = 0; y < height; ++y) png::png_write_row(png, &rows[y * stride]);
-  png::png_write_end(png, info);
-  png::png_destroy_write_struct(&png, &info);
+  for (int y = 0; y < height; ++y) png_write_row(png, &rows[y * stride]);
+  png_write_end(png, info);
+  png_destroy_write_struct(&png, &info);
   return true;
 }
 
 bool readRows(std::FILE* f, IndexedPicture& picture, std::vector<png_byte>& rows) {
   png_structp png =
-      png::png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, quietError, quietWarning);
+      png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, quietError, quietWarning);
   if (png == nullptr) return false;
-  png_infop info = png::png_create_info_struct(png);
-  if (info == nullptr || setjmp(jumpBuffer(png))) {
-    png::png_destroy_read_struct(&png, &info, nullptr);
+  png_infop info = png_create_info_struct(png);
+  if (info == nullptr || setjmp(png_jmpbuf(png))) {
+    png_destroy_read_struct(&png, &info, nullptr);
     return false;
   }
-  png::png_init_io(png, f);
-  png::png_read_info(png, info);
+  png_init_io(png, f);
+  png_read_info(png, info);
   png_colorp palette = nullptr;
   int entries = 0;
-  const png_uint_32 width = png::png_get_image_width(png, info);
-  const png_uint_32 height = png::png_get_image_height(png, info);
+  const png_uint_32 width = png_get_image_width(png, info);
+  const png_uint_32 height = png_get_image_height(png, info);
   bool ok = width >= 1 && height >= 1 && width <= kLargestSide && height <= kLargestSide &&
-            png::png_get_bit_depth(png, info) == kBitDepth &&
-            png::png_get_color_type(png, info) == PNG_COLOR_TYPE_PALETTE &&
-            png::png_get_interlace_type(png, info) == PNG_INTERLACE_NONE &&
-            png::png_get_PLTE(png, info, &palette, &entries) != 0 && entries == 16;
+            png_get_bit_depth(png, info) == kBitDepth &&
+            png_get_color_type(png, info) == PNG_COLOR_TYPE_PALETTE &&
+            png_get_interlace_type(png, info) == PNG_INTERLACE_NONE &&
+            png_get_PLTE(png, info, &palette, &entries) != 0 && entries == 16;
   for (int i = 0; ok && i < entries; ++i) {
     std::uint32_t rgb = static_cast<std::uint32_t>(palette[i].red) << 16 |
                         static_cast<std::uint32_t>(palette[i].green) << 8 | palette[i].blue;
@@ -126,17 +121,22 @@ bool readRows(std::FILE* f, IndexedPicture& picture, std::vector<png_byte>& rows
     picture.height = static_cast<int>(height);
     const std::size_t stride = rowBytes(picture.width);
     rows.assign(stride * height, 0);
-    for (png_uint_32 y = 0; y < height; ++y) png::png_read_row(png, &rows[y * stride], nullptr);
-    png::png_read_end(png, nullptr);
+    for (png_uint_32 y = 0; y < height; ++y) png_read_row(png, &rows[y * stride], nullptr);
+    png_read_end(png, nullptr);
   }
-  png::png_destroy_read_struct(&png, &info, nullptr);
+  png_destroy_read_struct(&png, &info, nullptr);
   return ok;
 }
 
 }  // namespace
 
+std::string pngUnavailable() {
+  std::string why;
+  return loadPng(why) ? std::string() : why;
+}
+
 std::string encodePng(const std::uint8_t* pixels, int width, int height) {
-  if (!png::loaded()) return {};
+  if (!pngUnavailable().empty()) return {};
   if (width < 1 || height < 1 || width > kLargestSide || height > kLargestSide) return {};
   std::string out;
   if (!writeRows(out, packed(pixels, width, height), width, height)) return {};
@@ -170,7 +170,7 @@ bool writePng(const GraphicsScreen& screen, const std::string& path, int scale) 
 }
 
 std::optional<IndexedPicture> readPngPicture(const std::string& path) {
-  if (!png::loaded()) return std::nullopt;
+  if (!pngUnavailable().empty()) return std::nullopt;
   File file{std::fopen(path.c_str(), "rb")};
   if (file.f == nullptr) return std::nullopt;
   IndexedPicture picture;

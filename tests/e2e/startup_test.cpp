@@ -62,7 +62,7 @@ TEST(Startup, NeitherProgramNamesSdlCursesOrLibpngAmongItsLibraries) {
       // Curses is loaded when the terminal screen starts, not before every run.
       EXPECT_FALSE(library.starts_with("libncurses") || library.starts_with("libtinfo"))
           << program.path << " needs " << library;
-      // libpng (and zlib with it) is loaded when the first picture is made.
+      // libpng, and zlib with it, only when a picture is made.
       EXPECT_FALSE(library.starts_with("libpng") || library.starts_with("libz"))
           << program.path << " needs " << library;
 #if STATIC_CXX_RUNTIME
