@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -47,6 +48,12 @@ DataLines readDataLines(const std::string& name, int fields) {
   file.name = name;
   if (!common::fileExists(name)) {
     file.problem = name + ": not here";
+    return file;
+  }
+  // Reading a FIFO would wait for a writer; a directory has no days.
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(name, error)) {
+    file.problem = name + ": not a regular file";
     return file;
   }
   std::ifstream in(name, std::ios::binary);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -276,6 +277,19 @@ TEST(Update, RefusesAndWritesNothingWhenAFileWouldFallOutOfStep) {
     EXPECT_EQ(ghv, dir.read("GHV.ARM"));
     EXPECT_FALSE(dir.exists("SPIN.ARM.new"));
   }
+}
+
+TEST(Update, ANamedStockFileThatIsAFifoIsRefusedWithoutWaiting) {
+  ScratchDir dir;
+  importDays(dir, 30, {"fmc"});
+  writeCsvs(dir, 0, 32, {"fmc", "ghv"});
+  ASSERT_EQ(0, ::mkfifo("GHV.ARM", 0600));
+  const std::string market = dir.read("SPIN.ARM");
+  const ImportOutcome outcome = runUpdate(updateOf({"fmc", "ghv"}));
+  EXPECT_EQ(1, outcome.status);
+  EXPECT_EQ("GHV.ARM: not a regular file, so ghv.csv cannot update it\nnothing was written\n",
+            errorsOf(outcome));
+  EXPECT_EQ(market, dir.read("SPIN.ARM"));
 }
 
 TEST(Update, AFileThatCannotBeWrittenLeavesEveryFileAsItWas) {
