@@ -411,6 +411,34 @@ bool recovered(ImportOutcome& outcome) {
 
 }  // namespace
 
+std::vector<std::string> leftOutLines(const std::vector<DaysOfFile>& files,
+                                      const std::vector<int>& days, int after) {
+  std::vector<int> offered;
+  for (const DaysOfFile& file : files) {
+    offered.insert(offered.end(), std::upper_bound(file.dates->begin(), file.dates->end(), after),
+                   file.dates->end());
+  }
+  std::sort(offered.begin(), offered.end());
+  offered.erase(std::unique(offered.begin(), offered.end()), offered.end());
+  std::vector<int> left;
+  std::set_difference(offered.begin(), offered.end(), days.begin(), days.end(),
+                      std::back_inserter(left));
+  std::vector<std::string> lines;
+  for (const DaysOfFile& file : files) {
+    std::vector<std::string> lacked;
+    std::size_t count = 0;
+    for (int date : left) {
+      if (std::binary_search(file.dates->begin(), file.dates->end(), date)) continue;
+      if (++count <= kDroppedDatesShown) lacked.push_back(dateText(date));
+    }
+    if (count == 0) continue;
+    lines.push_back(shownText(file.name, file.name.size()) + " has no row for " +
+                    joined(lacked, ", ") + (count > lacked.size() ? ", ..." : "") + ": " +
+                    (count == 1 ? "that day is" : "those days are") + " left out of every file");
+  }
+  return lines;
+}
+
 std::string importedStockLine(const PriceRow& row, std::string& problem) {
   StockLine line = stockLine(row);
   problem = std::move(line.problem);
@@ -465,6 +493,10 @@ ImportOutcome runImport(const ImportOptions& options) {
   }
   outcome.summary += writtenText(days, options, outputs, replacement.backups);
   outcome.summary += droppedText(sources, days);
+  // The newest days that a file lacks: a daily job mails standard error.
+  std::vector<DaysOfFile> offered;
+  for (const Source& source : sources) offered.push_back({source.name, &source.dates()});
+  outcome.errors = leftOutLines(offered, days, days.back());
   for (const std::string& line : skipped) outcome.summary += line + "\n";
   outcome.summary += othersText(outputs);
   return outcome;

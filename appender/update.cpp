@@ -20,19 +20,9 @@ namespace {
 
 constexpr char kEndOfFileByte = '\x1a';
 constexpr std::string_view kNothingWritten = "; nothing was written";
-constexpr std::size_t kDatesShown = 5;
 
 std::string plural(std::size_t count, std::string_view word) {
   return std::to_string(count) + " " + std::string(word) + (count == 1 ? "" : "s");
-}
-
-std::string joined(const std::vector<std::string>& parts, std::string_view separator) {
-  std::string text;
-  for (const std::string& part : parts) {
-    if (!text.empty()) text += separator;
-    text += part;
-  }
-  return text;
 }
 
 // A data file taken as one record to a line, as Dorvane and the import write
@@ -187,35 +177,6 @@ std::vector<int> commonDays(const std::vector<Source>& sources) {
   return common;
 }
 
-// For each source that lacks days another one has, a line naming it and the
-// days that are left out for it.
-std::vector<std::string> laggingLines(const std::vector<Source>& sources,
-                                      const std::vector<int>& days) {
-  std::vector<int> offered;
-  for (const Source& source : sources) {
-    offered.insert(offered.end(), source.dates.begin(), source.dates.end());
-  }
-  std::sort(offered.begin(), offered.end());
-  offered.erase(std::unique(offered.begin(), offered.end()), offered.end());
-  std::vector<int> left;
-  std::set_difference(offered.begin(), offered.end(), days.begin(), days.end(),
-                      std::back_inserter(left));
-  std::vector<std::string> lines;
-  for (const Source& source : sources) {
-    std::vector<std::string> lacked;
-    std::size_t count = 0;
-    for (int date : left) {
-      if (source.has(date)) continue;
-      if (++count <= kDatesShown) lacked.push_back(dateText(date));
-    }
-    if (count == 0) continue;
-    lines.push_back(shownText(source.name, source.name.size()) + " has no row for " +
-                    joined(lacked, ", ") + (count > lacked.size() ? ", ..." : "") + ": " +
-                    (count == 1 ? "that day is" : "those days are") + " left out of every file");
-  }
-  return lines;
-}
-
 std::string withLineEnd(std::string line, const std::string& lineEnd) {
   if (line.ends_with("\r\n")) line.resize(line.size() - 2);
   return line + lineEnd;
@@ -326,7 +287,9 @@ ImportOutcome runUpdate(const UpdateOptions& options) {
   for (Source& source : sources) scanSource(source, lastDay);
   if (refusedBySources(sources, outcome.errors)) return refusal(outcome, "nothing was written");
   const std::vector<int> days = commonDays(sources);
-  outcome.errors = laggingLines(sources, days);
+  std::vector<DaysOfFile> offered;
+  for (const Source& source : sources) offered.push_back({source.name, &source.dates});
+  outcome.errors = leftOutLines(offered, days, lastDay);
   const std::size_t held = market.lines.size();
   const std::size_t keep = std::min<std::size_t>(
       options.days ? static_cast<std::size_t>(*options.days) : held, common::kMaxRunDays);

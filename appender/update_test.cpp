@@ -1,6 +1,9 @@
 #include "appender/update.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <string>
@@ -289,6 +292,40 @@ TEST(Update, AFileThatCannotBeWrittenLeavesEveryFileAsItWas) {
   EXPECT_EQ(fmc, dir.read("FMC.ARM"));
   EXPECT_FALSE(dir.exists("SPIN.ARM.new"));
   EXPECT_FALSE(dir.exists("FMC.ARM.new"));
+}
+
+TEST(Update, AKillDuringTheRenamesIsCompletedByTheNextUpdate) {
+  for (std::size_t killedAt : {0, 1, 2}) {
+    SCOPED_TRACE(killedAt);
+    ScratchDir dir;
+    importDays(dir, 30, {"fmc", "ghv"});
+    writeCsvs(dir, 0, 31, {"fmc", "ghv"});
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      UpdateOptions options = updateOf({"fmc", "ghv"});
+      options.replaceStep = [killedAt](std::size_t step) {
+        if (step == killedAt) ::kill(::getpid(), SIGKILL);
+      };
+      runUpdate(options);
+      ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(child, ::waitpid(child, &status, 0));
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the update ended without being killed";
+
+    // The next update makes the set whole first: its days are then all there.
+    const ImportOutcome outcome = runUpdate(updateOf({"fmc", "ghv"}));
+    ASSERT_EQ(0, outcome.status) << errorsOf(outcome);
+    EXPECT_NE(std::string::npos, outcome.summary.find("Days added: 0; ")) << outcome.summary;
+    for (const char* name : {"SPIN.ARM", "FMC.ARM", "GHV.ARM"}) {
+      const std::vector<std::string> lines = testing_support::crlfLines(dir.read(name));
+      ASSERT_EQ(30u, lines.size()) << name;
+      EXPECT_EQ(dateOf(31) % 1000000, std::stoi(lines.back())) << name;
+    }
+    EXPECT_FALSE(dir.exists("DORVANE.JNL"));
+  }
 }
 
 TEST(Update, FilesWhoseLinesEndInLineFeedsKeepThem) {

@@ -218,26 +218,25 @@ bool plainField(Channel& c, char lineEnd, double& value) {
   const bool negative = p < end && *p == '-';
   if (p < end && (*p == '-' || *p == '+')) ++p;
   std::uint64_t digits = 0;
-  int significant = 0;
+  int count = 0;
   int decimals = 0;
-  bool anyDigit = false;
   bool point = false;
   for (; p < end; ++p) {
     const auto digit = static_cast<unsigned>(*p - '0');
     if (digit < 10) {
-      anyDigit = true;
+      ++count;
       decimals += point ? 1 : 0;
-      if (digits != 0 || digit != 0) {
-        digits = digits * 10 + digit;
-        ++significant;
-      }
+      digits = digits * 10 + digit;
     } else if (*p == '.' && !point) {
       point = true;
     } else {
       break;
     }
   }
-  if (p == end || !anyDigit || significant > 15 || decimals > 22) return false;
+  // Up to 19 digits the integer is exact, and more than 15 significant ones
+  // (leading zeros are none) make it 10^15 or more.
+  if (p == end || count == 0 || count > 19 || digits >= 1000000000000000ull || decimals > 22)
+    return false;
   if (*p != ' ' && *p != ',' && *p != lineEnd) return false;
   while (p < end && *p == ' ') ++p;
   if (p == end) return false;
@@ -292,7 +291,10 @@ Channel& Files::openChannel(int channel, FileMode wanted) {
 void Files::writeText(int channel, std::string_view text, bool endLine) {
   Channel& c = openChannel(channel, FileMode::Output);
   c.buffer += text;
-  if (!endLine) return;
+  if (endLine) this->endLine(c);
+}
+
+void Files::endLine(Channel& c) {
   c.buffer += lineEndOf(c);
   c.finished = c.buffer.size();
   // An appended line goes to the system at once, so that no day the user typed
@@ -458,12 +460,13 @@ bool Files::atEnd(int channel) {
 
 void Files::writeList(int channel, std::initializer_list<Number> values) {
   refuseNonFinite(channel, values);
-  std::string line;
+  // Straight into the channel's buffer: a result file is thousands of these lines.
+  Channel& c = openChannel(channel, FileMode::Output);
   for (const Number& value : values) {
-    if (!line.empty() || &value != values.begin()) line += ',';
-    line += listForm(value);
+    if (&value != values.begin()) c.buffer += ',';
+    appendListForm(c.buffer, value);
   }
-  writeText(channel, line, true);
+  endLine(c);
 }
 
 void Files::writeTemplate(int channel, std::string_view templ, std::initializer_list<Number> values,

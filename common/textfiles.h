@@ -103,6 +103,8 @@ class Files {
   Channel& openChannel(int channel, FileMode wanted);
   void writeText(int channel, std::string_view text, bool endLine);
   void writeOut(Channel& c);
+  // Ends the line in the buffer, which then goes out when it is due.
+  void endLine(Channel& c);
   void refuseNonFinite(int channel, std::initializer_list<Number> values);
 
   std::array<Channel, kMaxChannel + 1> channels_;

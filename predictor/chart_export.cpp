@@ -65,7 +65,10 @@ std::string writeChartPng(const platform::GraphicsScreen& picture, int scale,
                           const std::string& path) {
   const platform::IndexedPicture scaled = platform::scaledScreen(picture, scale);
   const std::string bytes = platform::encodePng(scaled.pixels.data(), scaled.width, scaled.height);
-  if (bytes.empty()) return path + ": the picture could not be encoded";
+  if (bytes.empty()) {
+    const std::string why = platform::pngUnavailable();
+    return path + ": " + (why.empty() ? "the picture could not be encoded" : "no PNG: " + why);
+  }
   const std::filesystem::path target(path);
   const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
   std::string name = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
