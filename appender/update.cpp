@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <ctime>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <string_view>
+#include <variant>
 
 #include "appender/check.h"
 #include "appender/file_set.h"
@@ -20,6 +22,9 @@ namespace {
 
 constexpr char kEndOfFileByte = '\x1a';
 constexpr std::string_view kNothingWritten = "; nothing was written";
+// How far the close of the files' last day may move in its price file (a
+// dividend's adjustment) before the new days are said not to follow the old.
+constexpr double kCloseTolerance = 0.02;
 
 std::string plural(std::size_t count, std::string_view word) {
   return std::to_string(count) + " " + std::string(word) + (count == 1 ? "" : "s");
@@ -196,9 +201,16 @@ int writeUpdated(const DataLines& file, std::size_t dropped,
 }
 
 // The new stock lines of the source's days, from a second pass over its file.
-std::vector<std::string> freshStockLines(const Source& source, const std::vector<int>& days) {
+// With the line of the files' last day, when the price file still has that day.
+std::vector<std::string> freshStockLines(const Source& source, const std::vector<int>& days,
+                                         int lastDay, std::string& lastLine) {
   std::vector<std::pair<int, std::string>> lines;
   scanPriceFile(source.name, PriceColumns::Stock, [&](const PriceRow& row) {
+    if (row.date == lastDay) {
+      std::string problem;
+      lastLine = importedStockLine(row, problem);
+      return std::string();
+    }
     if (!std::binary_search(days.begin(), days.end(), row.date)) return std::string();
     std::string problem;
     std::string line = importedStockLine(row, problem);
@@ -212,6 +224,27 @@ std::vector<std::string> freshStockLines(const Source& source, const std::vector
   std::vector<std::string> texts;
   for (auto& [date, text] : lines) texts.push_back(std::move(text));
   return texts;
+}
+
+// Why the price file's close of the files' last day is not the one the stock
+// file holds, or nothing: a split or dividend since the file was written
+// leaves a jump between the old days and the new.
+std::string changedClose(const DataLines& stock, const std::string& lastLine, const Source& source,
+                         int lastDay) {
+  if (lastLine.empty()) return {};
+  const std::vector<std::string_view> held = lineFields(stock.lines.back());
+  const std::vector<std::string_view> fresh = lineFields(lastLine.substr(0, lastLine.find('\r')));
+  if (held.size() != 6 || fresh.size() != 6) return {};
+  auto value = [](std::string_view text) {
+    return std::get<double>(common::scanNumber(text, common::NumberType::Double).value);
+  };
+  const double was = value(held[4]);
+  const double is = value(fresh[4]);
+  if (std::fabs(is - was) <= kCloseTolerance * std::fabs(was)) return {};
+  return stock.name + " holds a close of " + std::string(held[4]) + " for " + dateText(lastDay) +
+         ", " + shownText(source.name, source.name.size()) + " " + std::string(fresh[4]) +
+         ": the prices have been adjusted since (a split?), so the new days do not follow the "
+         "old; dorvane --import writes the history anew";
 }
 
 ImportOutcome refusal(ImportOutcome outcome, std::string line, int status = 1) {
@@ -323,7 +356,8 @@ ImportOutcome runUpdate(const UpdateOptions& options) {
   // One stock file at a time, so that many files cost no more memory than one.
   for (std::size_t s = 2; s < sources.size(); ++s) {
     const DataLines stock = readDataLines(sources[s].output, common::kStockFields);
-    const std::vector<std::string> lines = freshStockLines(sources[s], written);
+    std::string lastLine;
+    const std::vector<std::string> lines = freshStockLines(sources[s], written, lastDay, lastLine);
     if (!stock.problem.empty() || !outOfStep(stock, market).empty() ||
         lines.size() != written.size()) {
       return failed(sources[s].output + " or " +
@@ -332,6 +366,10 @@ ImportOutcome runUpdate(const UpdateOptions& options) {
     }
     if (const int error = writeUpdated(stock, dropped, lines); error != 0) {
       return failed(sources[s].output + std::string(kNewSuffix) + ": " + std::strerror(error));
+    }
+    if (std::string changed = changedClose(stock, lastLine, sources[s], lastDay);
+        !changed.empty()) {
+      outcome.errors.push_back(std::move(changed));
     }
   }
   Replacement replacement = replaceFileSet(names, options.replaceStep);

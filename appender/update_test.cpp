@@ -328,6 +328,25 @@ TEST(Update, AKillDuringTheRenamesIsCompletedByTheNextUpdate) {
   }
 }
 
+TEST(Update, PricesAdjustedSinceTheFileWasWrittenAreNamed) {
+  ScratchDir dir;
+  importDays(dir, 30, {"fmc", "ghv"});
+  // A 2 for 1 split after the import halves every price of the history.
+  writeCsvs(dir, 0, 31, {"fmc"});
+  dir.write("ghv.csv", stockCsv(0, 31, 0.5));
+  const double close = 20 + (29 * 5 % 11) * 0.125;
+  char expected[400];
+  std::snprintf(expected, sizeof expected,
+                "GHV.ARM holds a close of %.3f for %s, ghv.csv %.3f: the prices have been "
+                "adjusted since (a split?), so the new days do not follow the old; dorvane "
+                "--import writes the history anew\n",
+                close, isoDate(dateOf(29)).c_str(), close / 2);
+  const ImportOutcome outcome = runUpdate(updateOf({"fmc", "ghv"}));
+  EXPECT_EQ(0, outcome.status);
+  EXPECT_EQ(expected, errorsOf(outcome));
+  EXPECT_EQ(30u, testing_support::crlfLines(dir.read("GHV.ARM")).size());
+}
+
 TEST(Update, FilesWhoseLinesEndInLineFeedsKeepThem) {
   ScratchDir dir;
   importDays(dir, 30, {"fmc"});
