@@ -240,7 +240,9 @@ std::string changedClose(const DataLines& stock, const std::string& lastLine, co
                          int lastDay) {
   if (lastLine.empty()) return {};
   const std::vector<std::string_view> held = lineFields(stock.lines.back());
-  const std::vector<std::string_view> fresh = lineFields(lastLine.substr(0, lastLine.find('\r')));
+  // The fields point into this copy, so it lives as long as they do.
+  const std::string freshLine = lastLine.substr(0, lastLine.find('\r'));
+  const std::vector<std::string_view> fresh = lineFields(freshLine);
   if (held.size() != 6 || fresh.size() != 6) return {};
   auto value = [](std::string_view text) {
     return std::get<double>(common::scanNumber(text, common::NumberType::Double).value);
