@@ -460,11 +460,22 @@ bool Files::atEnd(int channel) {
 
 void Files::writeList(int channel, std::initializer_list<Number> values) {
   refuseNonFinite(channel, values);
-  // Straight into the channel's buffer: a result file is thousands of these lines.
   Channel& c = openChannel(channel, FileMode::Output);
-  for (const Number& value : values) {
-    if (&value != values.begin()) c.buffer += ',';
-    appendListForm(c.buffer, value);
+  // Built on the stack and stored at once: a result file is thousands of these lines.
+  constexpr std::size_t kShortLine = 8;
+  if (values.size() <= kShortLine) {
+    char line[kShortLine * (kMaxFreeForm + 1)];
+    char* end = line;
+    for (const Number& value : values) {
+      if (&value != values.begin()) *end++ = ',';
+      end = writeListForm(end, value);
+    }
+    c.buffer.append(line, end);
+  } else {
+    for (const Number& value : values) {
+      if (&value != values.begin()) c.buffer += ',';
+      appendListForm(c.buffer, value);
+    }
   }
   endLine(c);
 }
