@@ -177,25 +177,28 @@ off_t prepareAppend(Channel& c, off_t size) {
   return end;
 }
 
+// The next window of an input channel, in place of the last one.
+void readWindow(Channel& c) {
+  // A slow or endless file must not keep an interrupt waiting.
+  platform::endIfInterrupted();
+  c.buffer.resize(c.readBlock);
+  ssize_t n = readOnce(c.fd, c.buffer.data(), c.readBlock);
+  if (n < 0) {
+    c.buffer.clear();
+    c.exhausted = true;
+    stopWithNotice(kAccessError);
+  }
+  c.buffer.resize(static_cast<std::size_t>(n));
+  c.position = 0;
+  if (n == 0) c.exhausted = true;
+}
+
 // The next byte of an input channel without taking it; -1 at the end.
 int peek(Channel& c) {
   if (c.position >= c.buffer.size()) {
     if (c.exhausted) return -1;
-    // A slow or endless file must not keep an interrupt waiting.
-    platform::endIfInterrupted();
-    c.buffer.resize(c.readBlock);
-    ssize_t n = readOnce(c.fd, c.buffer.data(), c.readBlock);
-    if (n < 0) {
-      c.buffer.clear();
-      c.exhausted = true;
-      stopWithNotice(kAccessError);
-    }
-    c.buffer.resize(static_cast<std::size_t>(n));
-    c.position = 0;
-    if (n == 0) {
-      c.exhausted = true;
-      return -1;
-    }
+    readWindow(c);
+    if (c.exhausted) return -1;
   }
   char ch = c.buffer[c.position];
   if (ch == kEndOfFileByte) return -1;
@@ -369,9 +372,10 @@ void Files::openFile(std::string_view name, FileMode mode, int channel) {
   struct stat info {};
   // Data lives in regular files; a character device is one the user named on
   // purpose (a link to /dev/null or /dev/full). Reads and writes then wait as
-  // usual, and a signal still ends them.
+  // usual, and a signal still ends them. O_NONBLOCK does nothing to a regular
+  // file, so only a device has it taken off again.
   if (::fstat(fd, &info) != 0 || !(S_ISREG(info.st_mode) || S_ISCHR(info.st_mode)) ||
-      ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+      (S_ISCHR(info.st_mode) && ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)) {
     ::close(fd);
     stopWithNotice(kAccessError);
   }
@@ -399,10 +403,19 @@ void Files::openFile(std::string_view name, FileMode mode, int channel) {
   // whole run, and until the first lines are written the last run's file stays.
   if (mode == FileMode::Output) c.oldEnd = info.st_size;
   if (mode == FileMode::Input) {
-    c.lineFeedEnds = !holdsByte(fd, info.st_size, '\r');
     // A small file is read whole into a window of its size, not of a full block.
     const auto whole = static_cast<std::size_t>(info.st_size) + 1;
     c.readBlock = std::clamp(whole, kSmallestReadBlock, kReadBlock);
+    if (whole > kReadBlock) {
+      c.lineFeedEnds = !holdsByte(fd, info.st_size, '\r');
+    } else {
+      // Read at once, its line ends are seen in the window; a read that gives less than it
+      // asked for has reached the end of the file.
+      readWindow(c);
+      const std::size_t held = std::min(c.buffer.size(), static_cast<std::size_t>(info.st_size));
+      c.lineFeedEnds = std::memchr(c.buffer.data(), '\r', held) == nullptr;
+      if (c.buffer.size() < c.readBlock) c.exhausted = true;
+    }
   }
   if (mode == FileMode::Append) c.committed = prepareAppend(c, info.st_size);
 }
