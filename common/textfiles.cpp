@@ -422,6 +422,46 @@ void Files::openFile(std::string_view name, FileMode mode, int channel) {
 
 double Files::readNumber(int channel, int record, NumberType range) {
   Channel& c = openChannel(channel, FileMode::Input);
+  if (c.nextKept < c.kept.size()) {
+    const std::size_t index = c.nextKept++;
+    const double value = c.kept[index];
+    if (range == NumberType::Single && !std::isfinite(static_cast<float>(value))) {
+      const auto tooLarge = std::find_if(c.keptTooLarge.begin(), c.keptTooLarge.end(),
+                                         [&](const auto& field) { return field.first == index; });
+      refuseField(c, record, tooLarge->second, std::string(kTooLarge));
+    }
+    return value;
+  }
+  return readField(c, record, range, nullptr);
+}
+
+std::optional<int> Files::countRecords(int channel, int fieldsPerRecord, int atMost) {
+  Channel& c = openChannel(channel, FileMode::Input);
+  const long enough = static_cast<long>(atMost) * fieldsPerRecord;
+  std::vector<double> fields;
+  fields.reserve(static_cast<std::size_t>(std::min(enough, 64L * 1024)));
+  std::vector<std::pair<std::size_t, std::string>> tooLarge;
+  try {
+    while (!atEnd(channel)) {
+      if (static_cast<long>(fields.size()) == enough) break;
+      std::string text;
+      const double value = readField(c, 0, NumberType::Double, &text);
+      if (!std::isfinite(static_cast<float>(value))) tooLarge.emplace_back(fields.size(), text);
+      fields.push_back(value);
+    }
+  } catch (const StopNotice&) {
+    return std::nullopt;
+  }
+  const long count = static_cast<long>(fields.size());
+  c.kept = std::move(fields);
+  c.keptTooLarge = std::move(tooLarge);
+  c.nextKept = 0;
+  if (count == enough) return atMost;
+  if (count % fieldsPerRecord != 0) return std::nullopt;
+  return static_cast<int>(count / fieldsPerRecord);
+}
+
+double Files::readField(Channel& c, int record, NumberType range, std::string* text) {
   const char lineEnd = c.lineFeedEnds ? '\n' : '\r';
   // Such a value always fits a single.
   if (double value = 0; plainField(c, lineEnd, value)) return value;
@@ -456,6 +496,7 @@ double Files::readNumber(int channel, int record, NumberType range) {
   }
   if (tooLong)
     refuseField(c, record, field, "is longer than " + std::to_string(kMaxField) + " characters");
+  if (text != nullptr) *text = field;
   NumberScan scan = scanNumber(field, NumberType::Double);
   if (!scan.found || scan.end != field.size())
     refuseField(c, record, field, std::string(kNotANumber));
@@ -468,6 +509,7 @@ double Files::readNumber(int channel, int record, NumberType range) {
 
 bool Files::atEnd(int channel) {
   Channel& c = openChannel(channel, FileMode::Input);
+  if (c.nextKept < c.kept.size()) return false;
   return peek(c) < 0;
 }
 
