@@ -83,6 +83,31 @@ TEST(Manual, EveryOptionOfTheHelpIsInItsPageAndTheHelpNamesThePage) {
   }
 }
 
+// Whether `text` holds `word` as a word of its own: --chart is not named by --charts.
+bool namesWord(const std::string& text, const std::string& word) {
+  const auto part = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '-'; };
+  for (std::size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) {
+    const std::size_t end = at + word.size();
+    if ((at == 0 || !part(text[at - 1])) && (end == text.size() || !part(text[end]))) return true;
+  }
+  return false;
+}
+
+// The README, which a user reads first, names every option of both programs'
+// --help.
+TEST(Manual, ReadmeNamesEveryOptionOfTheHelp) {
+  const std::string readme = fileText(std::string(SOURCE_DIR) + "/README.md");
+  ASSERT_FALSE(readme.empty());
+  for (const Page& page : kPages) {
+    const testing_support::ChildExit help =
+        testing_support::runChild(page.program, {.arguments = {"--help"}});
+    ASSERT_EQ(0, help.status()) << page.program;
+    for (const std::string& option : helpOptions(help.out)) {
+      EXPECT_TRUE(namesWord(readme, option)) << page.name << " " << option;
+    }
+  }
+}
+
 // Every column of the table that tollan --run prints, as its header names it
 // and as the CSV's header names it, is explained in --help and in the manual
 // page.
