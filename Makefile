@@ -1,5 +1,6 @@
 # The two commands of the README, `make run` and `make test`, and the ones a
 # user or packager needs: `make install` and `make deb`.
+
 # What the two programs need to build: `make run` and `make install` install only these.
 PROGRAM_PACKAGES := g++ make cmake pkg-config libncurses-dev libpng-dev libsdl2-dev
 # The Debian package's dependencies are found by dpkg-shlibdeps.
