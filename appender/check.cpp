@@ -35,6 +35,8 @@ struct DataFile {
   int badLayoutLines = 0;
   std::string firstNotNumber;
   int notNumbers = 0;
+  int firstCrLf = 0;  // the first line ended by CR LF, and by a line feed alone
+  int firstLineFeed = 0;
 };
 
 // What a file that is not a regular one is, for its line.
@@ -120,8 +122,12 @@ DataFile readDataFile(const std::string& name, int fieldsPerRecord, std::string_
     const std::size_t end = text.find('\n');
     std::string_view line = text.substr(0, end);
     text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     ++lineNumber;
+    if (end != std::string_view::npos) {
+      int& first = !line.empty() && line.back() == '\r' ? file.firstCrLf : file.firstLineFeed;
+      if (first == 0) first = lineNumber;
+    }
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     const std::vector<std::string_view> fields = lineFields(line);
     const bool empty = fields.size() == 1 && fields[0].empty();
     if (static_cast<int>(fields.size()) != fieldsPerRecord && file.badLayoutLines++ == 0) {
@@ -166,6 +172,11 @@ void checkItself(const DataFile& file, int fieldsPerRecord, std::vector<std::str
   if (file.fields % static_cast<std::size_t>(fieldsPerRecord) != 0) {
     problems.push_back(plural(static_cast<int>(file.fields), "field") + ", not whole records of " +
                        std::to_string(fieldsPerRecord));
+  }
+  if (file.firstCrLf > 0 && file.firstLineFeed > 0) {
+    problems.push_back("mixed line ends: line " + std::to_string(file.firstCrLf) +
+                       " ends in CR LF, line " + std::to_string(file.firstLineFeed) +
+                       " in a line feed alone, which a run then does not take as a line end");
   }
   if (file.records > common::kMaxRunDays) {
     problems.push_back(common::beyondRunText(file.records));

@@ -49,6 +49,13 @@ TEST(Check, EachProblemOfAStockFileOnItsLine) {
   };
   const Case cases[] = {
       {stockLines(0, 4), "T.ARM: ok"},
+      // Line feeds alone are a file's line ends as long as no line has CR LF.
+      {"930101 20 20.5 19.75 20.25 100\n930102 20 20.5 19.75 20.25 100\n"
+       "930103 20 20.5 19.75 20.25 100\n930104 20 20.5 19.75 20.25 100",
+       "T.ARM: ok"},
+      {stockLines(0, 2) + "930103 20 20.5 19.75 20.25 100\n" + stockLine(3),
+       "T.ARM: mixed line ends: line 1 ends in CR LF, line 3 in a line feed alone, which a run "
+       "then does not take as a line end"},
       // Today's prices and volumes fill their columns but for one blank.
       {stockLines(0, 3) + "930104 54321.123 99999.999  1000.000  1435.310 999999999\r\n",
        "T.ARM: ok"},

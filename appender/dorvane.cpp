@@ -151,6 +151,7 @@ void noteAppended(const std::string& ticker, int days, double lastDate) {
 // Held in double precision, so that a price up to 99999.999 and a volume up
 // to 999999999 are written as typed.
 struct TradingDay {
+  std::string typedDate;  // as typed, for the refusals
   double date = 0;
   double open = 0;
   double high = 0;
@@ -164,14 +165,14 @@ void readDay(int dayNumber, TradingDay& day) {
   if (dayNumber == 1) {
     common::printText(kFirstDayFields, common::Ending::Line);
     common::inputLine("", common::PromptForm::Plain, common::AfterEnter::LineBreak,
-                      {&day.date, &day.open, &day.high, &day.low, &day.close, &day.volume});
+                      {&day.typedDate, &day.open, &day.high, &day.low, &day.close, &day.volume});
     return;
   }
   // Only the first day's open is typed; later days open at the close before.
   day.open = day.close;
   common::printText(kLaterDayFields, common::Ending::Line);
   common::inputLine("", common::PromptForm::Plain, common::AfterEnter::LineBreak,
-                    {&day.date, &day.high, &day.low, &day.close, &day.volume});
+                    {&day.typedDate, &day.high, &day.low, &day.close, &day.volume});
 }
 
 void appendDay(common::Files& files, const TradingDay& day) {
@@ -215,10 +216,19 @@ std::string largestOf(const Column& column) {
   return largest;
 }
 
-// A date that is not after the file's last one would break the file's order.
-std::optional<std::string> orderRefusal(const std::string& date, std::optional<double> lastDate) {
-  if (!lastDate || readBack(date) > *lastDate) return std::nullopt;
-  return "The date " + date + std::string(kNotInOrder) + common::listForm(*lastDate) + ".";
+// A date that is not after the file's last one would break the file's order;
+// the refusal quotes the date as typed.
+std::optional<std::string> orderRefusal(const std::string& typed, double date,
+                                        std::optional<double> lastDate) {
+  if (!lastDate || date > *lastDate) return std::nullopt;
+  return "The date " + typed + std::string(kNotInOrder) + common::listForm(*lastDate) + ".";
+}
+
+// The typed date's text without its blanks.
+std::string shownDate(const std::string& typed) {
+  const std::size_t start = typed.find_first_not_of(' ');
+  if (start == std::string::npos) return {};
+  return typed.substr(start, typed.find_last_not_of(' ') + 1 - start);
 }
 
 // Why the day's line cannot go into the stock file, or nothing when it can: a
@@ -231,11 +241,15 @@ std::optional<std::string> refusalOf(const TradingDay& day, std::optional<double
   };
   for (const auto& [value, column] : values) {
     if (fitsColumn(value, *column)) continue;
-    return "The " + std::string(column->name) + " " + writtenText(value, *column) +
-           std::string(kDoesNotFit) + largestOf(*column) + ".";
+    const std::string shown =
+        column == &kDateColumn ? shownDate(day.typedDate) : writtenText(value, *column);
+    return "The " + std::string(column->name) + " " + shown + std::string(kDoesNotFit) +
+           largestOf(*column) + ".";
   }
-  if (std::optional<std::string> order = orderRefusal(writtenText(day.date, kDateColumn), lastDate))
+  if (std::optional<std::string> order =
+          orderRefusal(shownDate(day.typedDate), readBack(day.date, kDateColumn), lastDate)) {
     return order;
+  }
   if (readBack(day.high, kPriceColumn) < readBack(day.low, kPriceColumn)) {
     return "The high " + writtenText(day.high, kPriceColumn) + std::string(kHighBelowLow) +
            writtenText(day.low, kPriceColumn) + ".";
@@ -271,7 +285,10 @@ void readStockDay(int dayNumber, TradingDay& day, std::optional<double> lastDate
   for (;;) {
     TradingDay typed = day;
     readDay(dayNumber, typed);
-    std::optional<std::string> refusal = refusalOf(typed, lastDate);
+    std::string dateRefusal;
+    const std::optional<double> date = typedDate(typed.typedDate, dateRefusal);
+    if (date) typed.date = *date;
+    std::optional<std::string> refusal = date ? refusalOf(typed, lastDate) : dateRefusal;
     if (!refusal) {
       day = typed;
       return;
@@ -285,8 +302,13 @@ void readStockDay(int dayNumber, TradingDay& day, std::optional<double> lastDate
 void readOrderedMarketDay(MarketDay& day, std::optional<double> lastDate) {
   for (;;) {
     MarketDay typed = day;
-    readMarketDay(typed);
-    std::optional<std::string> refusal = orderRefusal(common::listForm(typed.date), lastDate);
+    const std::string typedText = readMarketDay(typed);
+    std::string dateRefusal;
+    const std::optional<double> date = typedDate(typedText, dateRefusal);
+    if (date) typed.date = static_cast<float>(*date);
+    std::optional<std::string> refusal =
+        date ? orderRefusal(shownDate(typedText), readBack(common::listForm(typed.date)), lastDate)
+             : dateRefusal;
     if (!refusal) {
       day = typed;
       return;

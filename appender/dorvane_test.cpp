@@ -280,6 +280,63 @@ TEST(Dorvane, DayThatWouldBreakTheFileIsRefusedAndAskedAgain) {
   }
 }
 
+TEST(Dorvane, DatesAreTakenAsPeopleTypeThem) {
+  struct Case {
+    std::string ticker, typed, line;
+  };
+  const Case cases[] = {
+      {"fmc", "070103,20,21,19.5,20.5,600",
+       " 70103    20.000    21.000    19.500    20.500       600\r\n"},
+      {"fmc", "20070103,20,21,19.5,20.5,600",
+       " 70103    20.000    21.000    19.500    20.500       600\r\n"},
+      {"fmc", " 2007-01-03 ,20,21,19.5,20.5,600",
+       " 70103    20.000    21.000    19.500    20.500       600\r\n"},
+      {"fmc", "19991231,20,21,19.5,20.5,600",
+       "991231    20.000    21.000    19.500    20.500       600\r\n"},
+      {"spin", "2007-01-03,1418.3,.95", "70103,1418.3,.95\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    testing_support::ScratchDir dir;
+    if (c.ticker == "spin") dir.write("SPIN.ARM", "");
+    Outcome run = runDorvane("1\n" + c.ticker + "\n" + c.typed + "\n");
+    EXPECT_EQ(0, run.status) << run.transcript;
+    EXPECT_EQ(c.line, dir.read(c.ticker == "spin" ? "SPIN.ARM" : "FMC.ARM"));
+  }
+}
+
+TEST(Dorvane, ARefusedDateIsQuotedAsTyped) {
+  const std::string old = "70103    20.000    20.500    19.750    20.250       500\r\n";
+  struct Case {
+    std::string ticker, typed, refusal;
+  };
+  const Case cases[] = {
+      {"fmc", "20070230,20,21,19.5,20.5,600", "The date 20070230 is not a day of the calendar."},
+      {"fmc", "2007-1-4,20,21,19.5,20.5,600",
+       "The date 2007-1-4 is not a date as yymmdd, yyyymmdd or yyyy-mm-dd."},
+      {"fmc", "abc,20,21,19.5,20.5,600",
+       "The date abc is not a date as yymmdd, yyyymmdd or yyyy-mm-dd."},
+      {"fmc", "20070103,20,21,19.5,20.5,600",
+       "The date 20070103 is not after the last date in the file, 70103."},
+      {"fmc", "2007-01-02,20,21,19.5,20.5,600",
+       "The date 2007-01-02 is not after the last date in the file, 70103."},
+      {"fmc", "1070104,20,21,19.5,20.5,600",
+       "The date 1070104 does not fit its column; the largest that fits is 999999."},
+      {"spin", "2007-01-03,1418.3,.95",
+       "The date 2007-01-03 is not after the last date in the file, 70103."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    testing_support::ScratchDir dir;
+    dir.write("FMC.ARM", old);
+    dir.write("SPIN.ARM", "70103,1416.6,.9\r\n");
+    Outcome run = runDorvane("1\n" + c.ticker + "\n" + c.typed + "\n");
+    EXPECT_EQ(1, run.status);
+    EXPECT_EQ(1u, count(run.transcript, "\n" + c.refusal + "\n")) << run.transcript;
+    EXPECT_EQ(old, dir.read("FMC.ARM"));
+  }
+}
+
 TEST(Dorvane, DaysOfOneSessionMustFollowEachOther) {
   testing_support::ScratchDir dir;
   // The second day repeats the first's date, then comes in order; its open is
@@ -568,6 +625,27 @@ std::string typedDays(double scale) {
     keys += day;
   }
   return keys;
+}
+
+TEST(Dorvane, DaysAppendedToAFileOfLineFeedsAreReadBackByARun) {
+  testing_support::ScratchDir dir;
+  std::string market, stock;
+  for (int i = 0; i < 30; ++i) {
+    market += testing_support::fixtureMarketLine(i);
+    std::string line = testing_support::fixtureStockLine(i, 20, testing_support::fixtureDate(i));
+    if (i < 28) stock += line.replace(line.size() - 2, 2, "\n");
+  }
+  dir.write("SPIN.ARM", market);
+  dir.write("LIT.ARM", stock);
+  ASSERT_EQ(0, runDorvane("2\nlit\n930129,20,21,19.5,20.5,600\n930130,21,20,20.75,700\n").status);
+  const std::string appended = dir.read("LIT.ARM");
+  EXPECT_EQ(std::string::npos, appended.find('\r'));
+  EXPECT_TRUE(
+      appended.ends_with("930129    20.000    21.000    19.500    20.500       600\n"
+                         "930130    20.500    21.000    20.000    20.750       700\n"));
+  testing_support::InProcessRun run("LIT");
+  EXPECT_EQ(0, run.status);
+  EXPECT_EQ(12u, testing_support::crlfLines(dir.read("LIT.DAT")).size());
 }
 
 TEST(Dorvane, AFileGrownBeyondTheReachOfARunIsNamed) {

@@ -11,7 +11,10 @@
 #include <filesystem>
 #include <limits>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <string_view>
+#include <unordered_map>
 
 #include "appender/file_set.h"
 #include "appender/price_csv.h"
@@ -105,10 +108,13 @@ struct Source {
   std::string output;  // the file it becomes
   bool stock = false;
   PriceScan scan;
-  std::vector<int> dates;      // of the rows that can be written, oldest first
+  // The dates of the rows that can be written, oldest first; files with the
+  // same dates share one list.
+  std::shared_ptr<const std::vector<int>> dayList;
   std::vector<double> closes;  // market files: the close of each date
 
-  bool has(int date) const { return std::binary_search(dates.begin(), dates.end(), date); }
+  const std::vector<int>& dates() const { return *dayList; }
+  bool has(int date) const { return std::binary_search(dates().begin(), dates().end(), date); }
   PriceColumns columns() const { return stock ? PriceColumns::Stock : PriceColumns::CloseOnly; }
 };
 
@@ -166,9 +172,30 @@ std::string marketProblem(const PriceRow& row) {
   return {};
 }
 
+// The lists of dates of the files read so far. The files of one data site
+// mostly have the same days, so that the import's memory does not grow with
+// the number of files; reading threads share it.
+class DayLists {
+ public:
+  std::shared_ptr<const std::vector<int>> shared(std::vector<int> dates) {
+    std::size_t key = dates.size();
+    for (int date : dates) key = key * 31 + static_cast<std::size_t>(date);
+    const std::lock_guard<std::mutex> lock(mutex_);
+    std::vector<std::shared_ptr<const std::vector<int>>>& same = lists_[key];
+    for (const auto& list : same) {
+      if (*list == dates) return list;
+    }
+    return same.emplace_back(std::make_shared<const std::vector<int>>(std::move(dates)));
+  }
+
+ private:
+  std::mutex mutex_;
+  std::unordered_map<std::size_t, std::vector<std::shared_ptr<const std::vector<int>>>> lists_;
+};
+
 // The first pass over a file: the days whose rows can be written (and for the
 // market files their closes); a row that does not fit its line is a bad row.
-void scanSource(Source& source) {
+void scanSource(Source& source, DayLists& dayLists) {
   std::vector<std::pair<int, double>> days;
   source.scan = scanPriceFile(source.name, source.columns(), [&](const PriceRow& row) {
     std::string problem = source.stock ? stockLine(row).problem : marketProblem(row);
@@ -176,8 +203,10 @@ void scanSource(Source& source) {
     return problem;
   });
   std::sort(days.begin(), days.end());
-  source.dates.reserve(days.size());
-  for (const auto& [date, close] : days) source.dates.push_back(date);
+  std::vector<int> dates;
+  dates.reserve(days.size());
+  for (const auto& [date, close] : days) dates.push_back(date);
+  source.dayList = dayLists.shared(std::move(dates));
   if (!source.stock) {
     source.closes.reserve(days.size());
     for (const auto& [date, close] : days) source.closes.push_back(close);
@@ -236,11 +265,11 @@ bool refusedBySources(const std::vector<Source>& sources, const ImportOptions& o
 
 // The latest `days` days that every source has, oldest first.
 std::vector<int> commonDays(const std::vector<Source>& sources, int days) {
-  std::vector<int> common = sources[0].dates;
+  std::vector<int> common = sources[0].dates();
   for (std::size_t i = 1; i < sources.size(); ++i) {
     std::vector<int> both;
-    std::set_intersection(common.begin(), common.end(), sources[i].dates.begin(),
-                          sources[i].dates.end(), std::back_inserter(both));
+    std::set_intersection(common.begin(), common.end(), sources[i].dates().begin(),
+                          sources[i].dates().end(), std::back_inserter(both));
     common = std::move(both);
   }
   if (common.size() > static_cast<std::size_t>(days)) {
@@ -253,8 +282,9 @@ std::vector<int> commonDays(const std::vector<Source>& sources, int days) {
 int writeMarketFile(const Source& index, const Source& arms, const std::vector<int>& days) {
   NewFile file{std::string(common::kMarketFileName)};
   auto closeOf = [](const Source& source, int date) {
-    const auto at = std::lower_bound(source.dates.begin(), source.dates.end(), date);
-    return source.closes[static_cast<std::size_t>(at - source.dates.begin())];
+    const std::vector<int>& dates = source.dates();
+    const auto at = std::lower_bound(dates.begin(), dates.end(), date);
+    return source.closes[static_cast<std::size_t>(at - dates.begin())];
   };
   for (int date : days) file.write(marketLine(date, closeOf(index, date), closeOf(arms, date)));
   return file.finish();
@@ -326,9 +356,9 @@ std::string writtenText(const std::vector<int>& days, const ImportOptions& optio
 std::string droppedText(const std::vector<Source>& sources, const std::vector<int>& days) {
   std::vector<int> lacked;
   for (const Source& source : sources) {
-    auto from = std::lower_bound(source.dates.begin(), source.dates.end(), days.front());
-    std::set_difference(from, source.dates.end(), days.begin(), days.end(),
-                        std::back_inserter(lacked));
+    const std::vector<int>& dates = source.dates();
+    auto from = std::lower_bound(dates.begin(), dates.end(), days.front());
+    std::set_difference(from, dates.end(), days.begin(), days.end(), std::back_inserter(lacked));
   }
   std::sort(lacked.begin(), lacked.end());
   lacked.erase(std::unique(lacked.begin(), lacked.end()), lacked.end());
@@ -363,7 +393,51 @@ std::string othersText(const std::vector<std::string>& outputs) {
          " (see dorvane --check)\n";
 }
 
+// Ends the import with the status; the errors say why.
+ImportOutcome& failed(ImportOutcome& outcome, int status, std::string last = {}) {
+  if (!last.empty()) outcome.errors.push_back(std::move(last));
+  outcome.status = status;
+  return outcome;
+}
+
+// What a run killed before its end left, made one set again first: false
+// (with the errors) when that cannot be done.
+bool recovered(ImportOutcome& outcome) {
+  Recovery recovery = recoverFileSet();
+  for (const std::string& note : recovery.notes) outcome.summary += note + "\n";
+  outcome.errors = std::move(recovery.errors);
+  return outcome.errors.empty();
+}
+
 }  // namespace
+
+std::vector<std::string> leftOutLines(const std::vector<DaysOfFile>& files,
+                                      const std::vector<int>& days, int after) {
+  std::vector<int> offered;
+  for (const DaysOfFile& file : files) {
+    offered.insert(offered.end(), std::upper_bound(file.dates->begin(), file.dates->end(), after),
+                   file.dates->end());
+  }
+  std::sort(offered.begin(), offered.end());
+  offered.erase(std::unique(offered.begin(), offered.end()), offered.end());
+  std::vector<int> left;
+  std::set_difference(offered.begin(), offered.end(), days.begin(), days.end(),
+                      std::back_inserter(left));
+  std::vector<std::string> lines;
+  for (const DaysOfFile& file : files) {
+    std::vector<std::string> lacked;
+    std::size_t count = 0;
+    for (int date : left) {
+      if (std::binary_search(file.dates->begin(), file.dates->end(), date)) continue;
+      if (++count <= kDroppedDatesShown) lacked.push_back(dateText(date));
+    }
+    if (count == 0) continue;
+    lines.push_back(shownText(file.name, file.name.size()) + " has no row for " +
+                    joined(lacked, ", ") + (count > lacked.size() ? ", ..." : "") + ": " +
+                    (count == 1 ? "that day is" : "those days are") + " left out of every file");
+  }
+  return lines;
+}
 
 std::string importedStockLine(const PriceRow& row, std::string& problem) {
   StockLine line = stockLine(row);
@@ -389,56 +463,40 @@ std::optional<std::string> tickerOfPriceFile(const std::string& path) {
 ImportOutcome runImport(const ImportOptions& options) {
   ImportOutcome outcome;
   const DirectoryLock lock;
-  if (!lock.held()) {
-    outcome.errors.emplace_back(kDirectoryBusy);
-    outcome.status = 1;
-    return outcome;
-  }
+  if (!lock.held()) return failed(outcome, 1, std::string(kDirectoryBusy));
   std::vector<Source> sources = sourcesOf(options, outcome.errors);
-  if (!outcome.errors.empty()) {
-    outcome.status = 2;
-    return outcome;
-  }
-  Recovery recovery = recoverFileSet();
-  for (const std::string& note : recovery.notes) outcome.summary += note + "\n";
-  if (!recovery.errors.empty()) {
-    outcome.errors = std::move(recovery.errors);
-    outcome.errors.emplace_back("nothing was written");
-    outcome.status = 1;
-    return outcome;
-  }
+  if (!outcome.errors.empty()) return failed(outcome, 2);
+  if (!recovered(outcome)) return failed(outcome, 1, "nothing was written");
 
   // Each file is read on its own; many files share the cores.
-  common::forEachInParallel(sources.size(), 0, [&](std::size_t i) { scanSource(sources[i]); });
+  DayLists dayLists;
+  common::forEachInParallel(sources.size(), 0,
+                            [&](std::size_t i) { scanSource(sources[i], dayLists); });
   std::vector<std::string> skipped;
   if (refusedBySources(sources, options, outcome.errors, skipped)) {
-    outcome.errors.emplace_back("nothing was written");
-    outcome.status = 1;
-    return outcome;
+    return failed(outcome, 1, "nothing was written");
   }
   const std::vector<int> days = commonDays(sources, options.days);
   if (days.empty()) {
-    outcome.errors.emplace_back("no trading day is in every file; nothing was written");
-    outcome.status = 1;
-    return outcome;
+    return failed(outcome, 1, "no trading day is in every file; nothing was written");
   }
 
   std::vector<std::string> outputs;
   for (std::size_t i = 1; i < sources.size(); ++i) outputs.push_back(sources[i].output);
   outcome.errors = writeNewFiles(sources, days, outputs);
-  if (!outcome.errors.empty()) {
-    outcome.status = 1;
-    return outcome;
-  }
+  if (!outcome.errors.empty()) return failed(outcome, 1);
   if (options.beforeReplace) options.beforeReplace();
   Replacement replacement = replaceFileSet(outputs, options.replaceStep);
   if (!replacement.replaced) {
     outcome.errors = std::move(replacement.errors);
-    outcome.status = 1;
-    return outcome;
+    return failed(outcome, 1);
   }
   outcome.summary += writtenText(days, options, outputs, replacement.backups);
   outcome.summary += droppedText(sources, days);
+  // The newest days that a file lacks: a daily job mails standard error.
+  std::vector<DaysOfFile> offered;
+  for (const Source& source : sources) offered.push_back({source.name, &source.dates()});
+  outcome.errors = leftOutLines(offered, days, days.back());
   for (const std::string& line : skipped) outcome.summary += line + "\n";
   outcome.summary += othersText(outputs);
   return outcome;

@@ -50,6 +50,16 @@ std::string importedStockLine(const PriceRow& row, std::string& problem);
 std::string importedMarketLine(int date, double indexClose, double armsClose);
 std::string marketCloseProblem(const PriceRow& row);
 
+// The days of one price file, oldest first.
+struct DaysOfFile {
+  std::string name;
+  const std::vector<int>* dates;
+};
+// The days after `after` that some file has and `days` lacks, for standard
+// error: for each file that lacks some of them a line that names it and them.
+std::vector<std::string> leftOutLines(const std::vector<DaysOfFile>& files,
+                                      const std::vector<int>& days, int after);
+
 // The ticker of a stock price file: its base name without the extension, in
 // capitals ("data/fmc.csv" is FMC); nullopt when that cannot be a ticker.
 std::optional<std::string> tickerOfPriceFile(const std::string& path);

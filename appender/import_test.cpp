@@ -275,6 +275,9 @@ TEST(Import, ADayMissingInOneFileIsDroppedFromAll) {
             outcome.summary.find("Days dropped because a file lacked them: 2 (1993-01-08 not in "
                                  "b.csv, 1993-01-29 not in b.csv)"))
       << outcome.summary;
+  // The newest day, which a file still lacks, is named where a daily job sees it.
+  EXPECT_EQ("b.csv has no row for 1993-01-29: that day is left out of every file\n",
+            joinedErrors(outcome));
 }
 
 // The Arms index is a column of the market file only; a day it lacks is
@@ -386,7 +389,9 @@ TEST(Import, FilesThatCannotBeUsedAndNamesThatGiveNoTicker) {
     std::string errors;
   };
   const Case cases[] = {
-      {{"missing.csv"}, 1, "missing.csv: cannot be read\nnothing was written\n"},
+      {{"missing.csv"},
+       1,
+       "missing.csv: cannot be read (No such file or directory)\nnothing was written\n"},
       {{"noheader.csv"},
        1,
        "noheader.csv: no header line naming the columns\nnothing was written\n"},

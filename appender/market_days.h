@@ -1,8 +1,17 @@
 #pragma once
 
+#include <optional>
+#include <string>
+#include <string_view>
+
 #include "common/textfiles.h"
 
 namespace appender {
+
+// A date as typed: yymmdd, yyyymmdd or yyyy-mm-dd, as the yymmdd the files
+// hold; nothing, with the refusal that quotes the typed text, for anything
+// else or a day that is not in the calendar.
+std::optional<double> typedDate(std::string_view typed, std::string& refusal);
 
 // One trading day of the market file SPIN.ARM: the date, the market index and
 // the Arms trading index.
@@ -13,8 +22,9 @@ struct MarketDay {
 };
 
 // Asks for the day's three values on one line, separated by commas; a line
-// that does not read as three numbers is asked again.
-void readMarketDay(MarketDay& day);
+// whose figures do not read as two numbers is asked again. Returns the date
+// as typed, which `typedDate` takes apart.
+std::string readMarketDay(MarketDay& day);
 // Appends the day in the market file's layout: the three numbers in the list
 // form, for example 940714,540.25,.85, then CR LF.
 void appendMarketDay(common::Files& files, int channel, const MarketDay& day);

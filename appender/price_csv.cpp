@@ -207,6 +207,15 @@ std::string readHeader(const std::string& name, const Line& line, PriceColumns c
   for (int c = 0; c <= lastNeeded; ++c) {
     const bool needed = columns == PriceColumns::Stock || c == kDate || c == kClose;
     if (needed && layout.position[c] < 0) {
+      // A header of one field that holds a semicolon or a tab is a file
+      // separated by those, as spreadsheets of many countries write it.
+      for (char separator : {';', '\t'}) {
+        if (headings.size() == 1 && line.text.find(separator) != std::string_view::npos) {
+          return name + " line " + std::to_string(line.number) + ": the fields are separated by " +
+                 (separator == ';' ? "semicolons" : "tabs") +
+                 ", not by commas; save the file as CSV with commas";
+        }
+      }
       return name + " line " + std::to_string(line.number) + ": no column " +
              std::string(kColumnNames[c].display) + " in the header line";
     }
@@ -330,8 +339,10 @@ PriceScan scanLines(const std::string& name, LineReader& lines, PriceColumns col
     found = line.tooLong || !trimBlanks(line.text).empty();
   }
   if (!found) {
-    scan.fault = shownName +
-                 (lines.error() != 0 ? ": cannot be read" : ": no header line naming the columns");
+    scan.fault =
+        shownName + (lines.error() != 0
+                         ? ": cannot be read (" + std::string(std::strerror(lines.error())) + ")"
+                         : ": no header line naming the columns");
     return scan;
   }
   Layout layout;
@@ -452,11 +463,11 @@ PriceScan scanPriceText(const std::string& name, std::string_view text, PriceCol
 PriceScan scanPriceFile(const std::string& path, PriceColumns columns, const RowTaker& take) {
   const std::string shownName = shownText(path, path.size());
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return {shownName + ": cannot be read", {}, 0};
+  if (fd < 0) return {shownName + ": cannot be read (" + std::strerror(errno) + ")", {}, 0};
   struct stat info {};
   std::string fault;
   if (::fstat(fd, &info) != 0) {
-    fault = shownName + ": cannot be read";
+    fault = shownName + ": cannot be read (" + std::strerror(errno) + ")";
   } else if (S_ISDIR(info.st_mode)) {
     fault = shownName + ": a directory, not a CSV file";
   } else if (!S_ISREG(info.st_mode)) {

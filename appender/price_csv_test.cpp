@@ -98,6 +98,12 @@ TEST(PriceCsv, FileFaults) {
        "f.csv line 2: no column Date in the header line"},
       {"Date,Open,High,Low,Close\n", PriceColumns::Stock,
        "f.csv line 1: no column Volume in the header line"},
+      {"Date;Open;High;Low;Close;Volume\n2024-01-02;10,5;11;9;10;100\n", PriceColumns::Stock,
+       "f.csv line 1: the fields are separated by semicolons, not by commas; save the file as "
+       "CSV with commas"},
+      {"Date\tClose\n", PriceColumns::CloseOnly,
+       "f.csv line 1: the fields are separated by tabs, not by commas; save the file as CSV with "
+       "commas"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(c.fault, parsePriceText("f.csv", c.text, c.columns).fault) << c.text;
@@ -195,7 +201,7 @@ TEST(PriceCsv, OnlyRegularFilesAreReadAndNoneWaits) {
     std::string fault;
   };
   const Case cases[] = {
-      {"/nonexistent/x.csv", "/nonexistent/x.csv: cannot be read"},
+      {"/nonexistent/x.csv", "/nonexistent/x.csv: cannot be read (No such file or directory)"},
       {"dir.csv", "dir.csv: a directory, not a CSV file"},
       {"fifo.csv", "fifo.csv" + notRegular},
       {"/dev/zero", "/dev/zero" + notRegular},

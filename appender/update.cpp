@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <string_view>
+#include <variant>
 
 #include "appender/check.h"
 #include "appender/file_set.h"
@@ -20,19 +23,12 @@ namespace {
 
 constexpr char kEndOfFileByte = '\x1a';
 constexpr std::string_view kNothingWritten = "; nothing was written";
-constexpr std::size_t kDatesShown = 5;
+// How far the close of the files' last day may move in its price file (a
+// dividend's adjustment) before the new days are said not to follow the old.
+constexpr double kCloseTolerance = 0.02;
 
 std::string plural(std::size_t count, std::string_view word) {
   return std::to_string(count) + " " + std::string(word) + (count == 1 ? "" : "s");
-}
-
-std::string joined(const std::vector<std::string>& parts, std::string_view separator) {
-  std::string text;
-  for (const std::string& part : parts) {
-    if (!text.empty()) text += separator;
-    text += part;
-  }
-  return text;
 }
 
 // A data file taken as one record to a line, as Dorvane and the import write
@@ -52,6 +48,12 @@ DataLines readDataLines(const std::string& name, int fields) {
   file.name = name;
   if (!common::fileExists(name)) {
     file.problem = name + ": not here";
+    return file;
+  }
+  // Reading a FIFO would wait for a writer; a directory has no days.
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(name, error)) {
+    file.problem = name + ": not a regular file";
     return file;
   }
   std::ifstream in(name, std::ios::binary);
@@ -187,35 +189,6 @@ std::vector<int> commonDays(const std::vector<Source>& sources) {
   return common;
 }
 
-// For each source that lacks days another one has, a line naming it and the
-// days that are left out for it.
-std::vector<std::string> laggingLines(const std::vector<Source>& sources,
-                                      const std::vector<int>& days) {
-  std::vector<int> offered;
-  for (const Source& source : sources) {
-    offered.insert(offered.end(), source.dates.begin(), source.dates.end());
-  }
-  std::sort(offered.begin(), offered.end());
-  offered.erase(std::unique(offered.begin(), offered.end()), offered.end());
-  std::vector<int> left;
-  std::set_difference(offered.begin(), offered.end(), days.begin(), days.end(),
-                      std::back_inserter(left));
-  std::vector<std::string> lines;
-  for (const Source& source : sources) {
-    std::vector<std::string> lacked;
-    std::size_t count = 0;
-    for (int date : left) {
-      if (source.has(date)) continue;
-      if (++count <= kDatesShown) lacked.push_back(dateText(date));
-    }
-    if (count == 0) continue;
-    lines.push_back(shownText(source.name, source.name.size()) + " has no row for " +
-                    joined(lacked, ", ") + (count > lacked.size() ? ", ..." : "") + ": " +
-                    (count == 1 ? "that day is" : "those days are") + " left out of every file");
-  }
-  return lines;
-}
-
 std::string withLineEnd(std::string line, const std::string& lineEnd) {
   if (line.ends_with("\r\n")) line.resize(line.size() - 2);
   return line + lineEnd;
@@ -235,9 +208,16 @@ int writeUpdated(const DataLines& file, std::size_t dropped,
 }
 
 // The new stock lines of the source's days, from a second pass over its file.
-std::vector<std::string> freshStockLines(const Source& source, const std::vector<int>& days) {
+// With the line of the files' last day, when the price file still has that day.
+std::vector<std::string> freshStockLines(const Source& source, const std::vector<int>& days,
+                                         int lastDay, std::string& lastLine) {
   std::vector<std::pair<int, std::string>> lines;
   scanPriceFile(source.name, PriceColumns::Stock, [&](const PriceRow& row) {
+    if (row.date == lastDay) {
+      std::string problem;
+      lastLine = importedStockLine(row, problem);
+      return std::string();
+    }
     if (!std::binary_search(days.begin(), days.end(), row.date)) return std::string();
     std::string problem;
     std::string line = importedStockLine(row, problem);
@@ -251,6 +231,29 @@ std::vector<std::string> freshStockLines(const Source& source, const std::vector
   std::vector<std::string> texts;
   for (auto& [date, text] : lines) texts.push_back(std::move(text));
   return texts;
+}
+
+// Why the price file's close of the files' last day is not the one the stock
+// file holds, or nothing: a split or dividend since the file was written
+// leaves a jump between the old days and the new.
+std::string changedClose(const DataLines& stock, const std::string& lastLine, const Source& source,
+                         int lastDay) {
+  if (lastLine.empty()) return {};
+  const std::vector<std::string_view> held = lineFields(stock.lines.back());
+  // The fields point into this copy, so it lives as long as they do.
+  const std::string freshLine = lastLine.substr(0, lastLine.find('\r'));
+  const std::vector<std::string_view> fresh = lineFields(freshLine);
+  if (held.size() != 6 || fresh.size() != 6) return {};
+  auto value = [](std::string_view text) {
+    return std::get<double>(common::scanNumber(text, common::NumberType::Double).value);
+  };
+  const double was = value(held[4]);
+  const double is = value(fresh[4]);
+  if (std::fabs(is - was) <= kCloseTolerance * std::fabs(was)) return {};
+  return stock.name + " holds a close of " + std::string(held[4]) + " for " + dateText(lastDay) +
+         ", " + shownText(source.name, source.name.size()) + " " + std::string(fresh[4]) +
+         ": the prices have been adjusted since (a split?), so the new days do not follow the "
+         "old; dorvane --import writes the history anew";
 }
 
 ImportOutcome refusal(ImportOutcome outcome, std::string line, int status = 1) {
@@ -326,7 +329,9 @@ ImportOutcome runUpdate(const UpdateOptions& options) {
   for (Source& source : sources) scanSource(source, lastDay);
   if (refusedBySources(sources, outcome.errors)) return refusal(outcome, "nothing was written");
   const std::vector<int> days = commonDays(sources);
-  outcome.errors = laggingLines(sources, days);
+  std::vector<DaysOfFile> offered;
+  for (const Source& source : sources) offered.push_back({source.name, &source.dates});
+  outcome.errors = leftOutLines(offered, days, lastDay);
   const std::size_t held = market.lines.size();
   const std::size_t keep = std::min<std::size_t>(
       options.days ? static_cast<std::size_t>(*options.days) : held, common::kMaxRunDays);
@@ -360,7 +365,8 @@ ImportOutcome runUpdate(const UpdateOptions& options) {
   // One stock file at a time, so that many files cost no more memory than one.
   for (std::size_t s = 2; s < sources.size(); ++s) {
     const DataLines stock = readDataLines(sources[s].output, common::kStockFields);
-    const std::vector<std::string> lines = freshStockLines(sources[s], written);
+    std::string lastLine;
+    const std::vector<std::string> lines = freshStockLines(sources[s], written, lastDay, lastLine);
     if (!stock.problem.empty() || !outOfStep(stock, market).empty() ||
         lines.size() != written.size()) {
       return failed(sources[s].output + " or " +
@@ -369,6 +375,10 @@ ImportOutcome runUpdate(const UpdateOptions& options) {
     }
     if (const int error = writeUpdated(stock, dropped, lines); error != 0) {
       return failed(sources[s].output + std::string(kNewSuffix) + ": " + std::strerror(error));
+    }
+    if (std::string changed = changedClose(stock, lastLine, sources[s], lastDay);
+        !changed.empty()) {
+      outcome.errors.push_back(std::move(changed));
     }
   }
   Replacement replacement = replaceFileSet(names, options.replaceStep);

@@ -28,7 +28,9 @@ struct UpdateOptions {
 // Refuses, writing nothing, when a named stock file is not in step with
 // SPIN.ARM, or a stock file that is in step has no price file named. Days
 // left out because a file lacks them are named on the errors' lines, with
-// status 0 when the other days were added.
+// status 0 when the other days were added; so is a stock whose price file
+// gives the files' last day another close than its stock file holds (prices
+// adjusted since, for a split), whose new days then do not follow the old.
 ImportOutcome runUpdate(const UpdateOptions& options);
 
 }  // namespace appender

@@ -1,6 +1,10 @@
 #include "appender/update.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <string>
@@ -275,6 +279,19 @@ TEST(Update, RefusesAndWritesNothingWhenAFileWouldFallOutOfStep) {
   }
 }
 
+TEST(Update, ANamedStockFileThatIsAFifoIsRefusedWithoutWaiting) {
+  ScratchDir dir;
+  importDays(dir, 30, {"fmc"});
+  writeCsvs(dir, 0, 32, {"fmc", "ghv"});
+  ASSERT_EQ(0, ::mkfifo("GHV.ARM", 0600));
+  const std::string market = dir.read("SPIN.ARM");
+  const ImportOutcome outcome = runUpdate(updateOf({"fmc", "ghv"}));
+  EXPECT_EQ(1, outcome.status);
+  EXPECT_EQ("GHV.ARM: not a regular file, so ghv.csv cannot update it\nnothing was written\n",
+            errorsOf(outcome));
+  EXPECT_EQ(market, dir.read("SPIN.ARM"));
+}
+
 TEST(Update, AFileThatCannotBeWrittenLeavesEveryFileAsItWas) {
   ScratchDir dir;
   importDays(dir, 30, {"fmc", "ghv"});
@@ -289,6 +306,59 @@ TEST(Update, AFileThatCannotBeWrittenLeavesEveryFileAsItWas) {
   EXPECT_EQ(fmc, dir.read("FMC.ARM"));
   EXPECT_FALSE(dir.exists("SPIN.ARM.new"));
   EXPECT_FALSE(dir.exists("FMC.ARM.new"));
+}
+
+TEST(Update, AKillDuringTheRenamesIsCompletedByTheNextUpdate) {
+  for (std::size_t killedAt : {0, 1, 2}) {
+    SCOPED_TRACE(killedAt);
+    ScratchDir dir;
+    importDays(dir, 30, {"fmc", "ghv"});
+    writeCsvs(dir, 0, 31, {"fmc", "ghv"});
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      UpdateOptions options = updateOf({"fmc", "ghv"});
+      options.replaceStep = [killedAt](std::size_t step) {
+        if (step == killedAt) ::kill(::getpid(), SIGKILL);
+      };
+      runUpdate(options);
+      ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(child, ::waitpid(child, &status, 0));
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the update ended without being killed";
+
+    // The next update makes the set whole first: its days are then all there.
+    const ImportOutcome outcome = runUpdate(updateOf({"fmc", "ghv"}));
+    ASSERT_EQ(0, outcome.status) << errorsOf(outcome);
+    EXPECT_NE(std::string::npos, outcome.summary.find("Days added: 0; ")) << outcome.summary;
+    for (const char* name : {"SPIN.ARM", "FMC.ARM", "GHV.ARM"}) {
+      const std::vector<std::string> lines = testing_support::crlfLines(dir.read(name));
+      ASSERT_EQ(30u, lines.size()) << name;
+      EXPECT_EQ(dateOf(31) % 1000000, std::stoi(lines.back())) << name;
+    }
+    EXPECT_FALSE(dir.exists("DORVANE.JNL"));
+  }
+}
+
+TEST(Update, PricesAdjustedSinceTheFileWasWrittenAreNamed) {
+  ScratchDir dir;
+  importDays(dir, 30, {"fmc", "ghv"});
+  // A 2 for 1 split after the import halves every price of the history.
+  writeCsvs(dir, 0, 31, {"fmc"});
+  dir.write("ghv.csv", stockCsv(0, 31, 0.5));
+  const double close = 20 + (29 * 5 % 11) * 0.125;
+  char expected[400];
+  std::snprintf(expected, sizeof expected,
+                "GHV.ARM holds a close of %.3f for %s, ghv.csv %.3f: the prices have been "
+                "adjusted since (a split?), so the new days do not follow the old; dorvane "
+                "--import writes the history anew\n",
+                close, isoDate(dateOf(29)).c_str(), close / 2);
+  const ImportOutcome outcome = runUpdate(updateOf({"fmc", "ghv"}));
+  EXPECT_EQ(0, outcome.status);
+  EXPECT_EQ(expected, errorsOf(outcome));
+  EXPECT_EQ(30u, testing_support::crlfLines(dir.read("GHV.ARM")).size());
 }
 
 TEST(Update, FilesWhoseLinesEndInLineFeedsKeepThem) {

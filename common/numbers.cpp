@@ -52,6 +52,107 @@ Rounded roundSignificant(const DecimalDigits& source, int keep) {
   return out;
 }
 
+__extension__ typedef unsigned __int128 Wide;
+
+constexpr std::array<std::uint64_t, 20> kPowersOfTen = [] {
+  std::array<std::uint64_t, 20> powers{};
+  powers[0] = 1;
+  for (std::size_t i = 1; i < powers.size(); ++i) powers[i] = powers[i - 1] * 10;
+  return powers;
+}();
+
+// "00" to "99", the digits of a number below 100 two at a time.
+constexpr std::array<char, 200> kDigitPairs = [] {
+  std::array<char, 200> pairs{};
+  for (int n = 0; n < 100; ++n) {
+    pairs[static_cast<std::size_t>(n) * 2] = static_cast<char>('0' + n / 10);
+    pairs[static_cast<std::size_t>(n) * 2 + 1] = static_cast<char>('0' + n % 10);
+  }
+  return pairs;
+}();
+
+// The sixteen digits of a value between 10^-4 and 2^52 (so it has a fractional
+// bit), exactly in 128-bit integers: the value is m / 2^s, and
+// m * 10^k / 2^s is brought into [10^15, 10^16) and rounded to nearest, an
+// exact half to even as the general conversion does: `whole` is that integer
+// and the value is 0.whole times ten to `exponent`. This covers the prices
+// and dates the programs print all day, several times faster than to_chars.
+bool exactSixteen(double magnitude, std::uint64_t& whole, int& exponent) {
+  constexpr std::uint64_t kLow = 1000000000000000ull;
+  constexpr std::uint64_t kHigh = 10000000000000000ull;
+  if (!(magnitude >= 1e-4) || !(magnitude < 0x1p52)) return false;
+  std::uint64_t bits = std::bit_cast<std::uint64_t>(magnitude);
+  int shift = 1075 - static_cast<int>(bits >> 52);
+  std::uint64_t mantissa = (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
+  // The binary exponent puts the decimal one within one of the truth; the
+  // loop below corrects it.
+  int k = 16 - (((52 - shift) * 30103) / 100000 + 1);
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    if (k < 0 || k >= static_cast<int>(kPowersOfTen.size())) return false;
+    Wide scaled = static_cast<Wide>(mantissa) * kPowersOfTen[k];
+    whole = static_cast<std::uint64_t>(scaled >> shift);
+    if (whole >= kHigh) {
+      --k;
+      continue;
+    }
+    if (whole < kLow) {
+      ++k;
+      continue;
+    }
+    Wide rest = scaled & ((static_cast<Wide>(1) << shift) - 1);
+    Wide half = static_cast<Wide>(1) << (shift - 1);
+    if (rest > half || (rest == half && whole % 2 == 1)) ++whole;
+    exponent = 16 - k;
+    if (whole == kHigh) {
+      whole = kLow;
+      ++exponent;
+    }
+    return true;
+  }
+  return false;
+}
+
+// What roundSignificant makes of the value's sixteen digits, worked out on the
+// integer of exactSixteen instead of on its digit string; false outside its range.
+bool roundedExactly(double value, int keep, Rounded& out) {
+  std::uint64_t whole = 0;
+  int exponent = 0;
+  if (!exactSixteen(std::fabs(value), whole, exponent)) return false;
+  out.negative = value < 0;
+  std::uint64_t kept = whole;
+  // The digit after the kept ones is 5 or more: half up. A single's seven
+  // digits divide by a constant, which the compiler makes a multiplication.
+  const auto roundAt = [&](std::uint64_t unit, std::uint64_t limit, std::uint64_t carried) {
+    kept = whole / unit;
+    if (whole - kept * unit >= unit / 2 && ++kept == limit) {
+      kept = carried;
+      ++exponent;
+    }
+  };
+  if (keep == 7) {
+    roundAt(kPowersOfTen[9], kPowersOfTen[7], kPowersOfTen[6]);
+  } else if (keep < kStringDigits) {
+    roundAt(kPowersOfTen[kStringDigits - keep], kPowersOfTen[keep], kPowersOfTen[keep - 1]);
+  }
+  int count = keep;
+  while (kept % 10 == 0) {
+    kept /= 10;
+    --count;
+  }
+  // Two digits at a time, from the last: half the chain of divisions.
+  int i = count;
+  for (; i >= 2; i -= 2) {
+    const auto pair = static_cast<std::size_t>(kept % 100) * 2;
+    kept /= 100;
+    out.digits[i - 2] = kDigitPairs[pair];
+    out.digits[i - 1] = kDigitPairs[pair + 1];
+  }
+  if (i == 1) out.digits[0] = static_cast<char>('0' + kept);
+  out.count = count;
+  out.exponent = exponent;
+  return true;
+}
+
 DecimalDigits digitsOfInteger(int value) {
   DecimalDigits result;
   result.negative = value < 0;
@@ -93,6 +194,7 @@ class ShortText {
     while (*text != '\0') data_[size_++] = *text++;
   }
   std::string str() const { return std::string(data_, size_); }
+  void appendTo(std::string& out) const { out.append(data_, size_); }
 
  private:
   char data_[32];
@@ -181,6 +283,10 @@ void appendFree(ShortText& out, const Number& value, bool leadingBlank) {
     return;
   }
   FloatKind kind = kindOf(value);
+  if (Rounded r; roundedExactly(v, kind.keep, r)) {
+    appendFreeDigits(out, r, kind.keep, kind.letter);
+    return;
+  }
   appendFreeDigits(out, roundSignificant(decimalDigits16(v), kind.keep), kind.keep, kind.letter);
 }
 
@@ -426,61 +532,21 @@ bool scanRadix(std::string_view text, std::size_t i, bool negative, NumberType t
   return true;
 }
 
-__extension__ typedef unsigned __int128 Wide;
-
-// The sixteen digits of a value between 10^-4 and 2^52 (so it has a fractional
-// bit), exactly in 128-bit integers: the value is m / 2^s, and
-// m * 10^k / 2^s is brought into [10^15, 10^16) and rounded to nearest, an
-// exact half to even as the general conversion does. This covers the prices
-// and dates the programs print all day, several times faster than to_chars.
+// The sixteen digits of a value between 10^-4 and 2^52 (exactSixteen) as digits.
 bool exactSixteenDigits(double magnitude, DecimalDigits& result) {
-  constexpr std::uint64_t kLow = 1000000000000000ull;
-  constexpr std::uint64_t kHigh = 10000000000000000ull;
-  if (!(magnitude >= 1e-4) || !(magnitude < 0x1p52)) return false;
-  std::uint64_t bits = std::bit_cast<std::uint64_t>(magnitude);
-  int shift = 1075 - static_cast<int>(bits >> 52);
-  std::uint64_t mantissa = (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
-  static constexpr std::array<std::uint64_t, 20> kPowers = [] {
-    std::array<std::uint64_t, 20> powers{};
-    powers[0] = 1;
-    for (std::size_t i = 1; i < powers.size(); ++i) powers[i] = powers[i - 1] * 10;
-    return powers;
-  }();
-  // The binary exponent puts the decimal one within one of the truth; the
-  // loop below corrects it.
-  int k = 16 - (((52 - shift) * 30103) / 100000 + 1);
-  for (int attempt = 0; attempt < 3; ++attempt) {
-    if (k < 0 || k >= static_cast<int>(kPowers.size())) return false;
-    Wide scaled = static_cast<Wide>(mantissa) * kPowers[k];
-    std::uint64_t whole = static_cast<std::uint64_t>(scaled >> shift);
-    if (whole >= kHigh) {
-      --k;
-      continue;
-    }
-    if (whole < kLow) {
-      ++k;
-      continue;
-    }
-    Wide rest = scaled & ((static_cast<Wide>(1) << shift) - 1);
-    Wide half = static_cast<Wide>(1) << (shift - 1);
-    if (rest > half || (rest == half && whole % 2 == 1)) ++whole;
-    int exponent = 16 - k;
-    if (whole == kHigh) {
-      whole = kLow;
-      ++exponent;
-    }
-    auto high = static_cast<std::uint32_t>(whole / 100000000);
-    auto low = static_cast<std::uint32_t>(whole % 100000000);
-    for (int i = 7; i >= 0; --i) {
-      result.digits[i] = static_cast<char>('0' + high % 10);
-      result.digits[i + 8] = static_cast<char>('0' + low % 10);
-      high /= 10;
-      low /= 10;
-    }
-    result.exponent = exponent;
-    return true;
+  std::uint64_t whole = 0;
+  int exponent = 0;
+  if (!exactSixteen(magnitude, whole, exponent)) return false;
+  auto high = static_cast<std::uint32_t>(whole / 100000000);
+  auto low = static_cast<std::uint32_t>(whole % 100000000);
+  for (int i = 7; i >= 0; --i) {
+    result.digits[i] = static_cast<char>('0' + high % 10);
+    result.digits[i + 8] = static_cast<char>('0' + low % 10);
+    high /= 10;
+    low /= 10;
   }
-  return false;
+  result.exponent = exponent;
+  return true;
 }
 
 }  // namespace
@@ -520,6 +586,12 @@ std::string listForm(Number value) {
   ShortText out;
   appendFree(out, value, false);
   return out.str();
+}
+
+void appendListForm(std::string& out, Number value) {
+  ShortText text;
+  appendFree(text, value, false);
+  text.appendTo(out);
 }
 
 std::string formatTemplate(std::string_view templ, std::span<const Number> values) {

@@ -21,6 +21,8 @@ std::string formatFree(Number value);
 std::string numberText(float value);
 // The list form of one value: the free form without its leading blank.
 std::string listForm(Number value);
+// The list form appended to `out`, with no string of its own.
+void appendListForm(std::string& out, Number value);
 // The template form of each value with the template's literal text around it;
 // the template repeats for further values.
 std::string formatTemplate(std::string_view templ, std::span<const Number> values);

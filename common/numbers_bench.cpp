@@ -20,6 +20,7 @@ std::vector<Real> sampleValues() {
 }
 
 void BM_FormatFreeSingle(benchmark::State& state) {
+  state.SetLabel("goal: at most 15 ns (a ticker's 3300 in 0.05 ms)");
   const std::vector<float> values = sampleValues<float>();
   std::size_t i = 0;
   for (auto _ : state) {
@@ -30,6 +31,7 @@ void BM_FormatFreeSingle(benchmark::State& state) {
 BENCHMARK(BM_FormatFreeSingle);
 
 void BM_FormatFreeDouble(benchmark::State& state) {
+  state.SetLabel("goal: at most 30 ns");
   const std::vector<double> values = sampleValues<double>();
   std::size_t i = 0;
   for (auto _ : state) {
@@ -40,6 +42,7 @@ void BM_FormatFreeDouble(benchmark::State& state) {
 BENCHMARK(BM_FormatFreeDouble);
 
 void BM_FormatTemplatePrice(benchmark::State& state) {
+  state.SetLabel("goal: at most 50 ns");
   const std::vector<float> values = sampleValues<float>();
   std::size_t i = 0;
   for (auto _ : state) {
@@ -50,6 +53,7 @@ void BM_FormatTemplatePrice(benchmark::State& state) {
 BENCHMARK(BM_FormatTemplatePrice);
 
 void BM_ScanNumber(benchmark::State& state) {
+  state.SetLabel("goal: at most 100 ns");
   std::vector<std::string> texts;
   for (float v : sampleValues<float>()) texts.push_back(common::listForm(v));
   const common::NumberType type = static_cast<common::NumberType>(state.range(0));

@@ -455,6 +455,11 @@ Exact sixteenDigits(Exact e) {
   return e;
 }
 
+Exact exactNegated(Exact e) {
+  e.negative = !e.negative;
+  return e;
+}
+
 std::string referenceFree(const Exact& sixteen, int keep, char letter) {
   std::string head = sixteen.negative ? "-" : " ";
   if (sixteen.digits.empty()) return head + "0";
@@ -537,6 +542,31 @@ TEST(Numbers, FormsAgreeWithLongArithmeticOnRandomValues) {
       Exact digits = sixteenDigits(exactDecimal(value));
       ASSERT_EQ(digitsAndExponent(digits), digitsAndExponent(decimalDigits16(value)));
       ASSERT_EQ(referenceFree(digits, 7, 'E'), formatFree(value)) << value;
+    }
+  }
+}
+
+// The free forms are worked out on the integer of the sixteen digits where it
+// exists (10^-4 to 2^52); every single and a run of doubles around the places
+// where rounding carries (seven or sixteen nines, the edges of that range, the
+// exponent form's limits) agree with long arithmetic.
+TEST(Numbers, FreeFormsAgreeWithLongArithmeticWhereRoundingCarries) {
+  const double centres[] = {1e-4,       0.00099999995, 0.0999999995, 0.99999995,  1.0,
+                            9.9999995,  99999.995,     999999.95,    9999999.5,   1e7,
+                            16777216.0, 33.34375,      0.7238635,    9.999985e-4, 0x1p52};
+  for (double centre : centres) {
+    float single = static_cast<float>(centre);
+    for (int step = 0; step < 2000; ++step) single = std::nextafter(single, 0.0f);
+    for (int step = 0; step < 4000; ++step, single = std::nextafter(single, INFINITY)) {
+      Exact digits = sixteenDigits(exactDecimal(single));
+      ASSERT_EQ(referenceFree(digits, 7, 'E'), formatFree(single)) << single;
+      ASSERT_EQ(referenceFree(exactNegated(digits), 7, 'E'), formatFree(-single)) << single;
+    }
+    double value = centre;
+    for (int step = 0; step < 2000; ++step) value = std::nextafter(value, 0.0);
+    for (int step = 0; step < 4000; ++step, value = std::nextafter(value, INFINITY)) {
+      Exact digits = sixteenDigits(exactDecimal(value));
+      ASSERT_EQ(referenceFree(digits, 16, 'D'), formatFree(value)) << value;
     }
   }
 }

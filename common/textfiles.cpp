@@ -129,9 +129,9 @@ ssize_t readOnce(int fd, char* into, std::size_t size, off_t at = -1) {
   }
 }
 
-// True when the file holds a carriage return anywhere; a read error counts as
-// yes, so that such a file is read as it always was.
-bool holdsCarriageReturn(int fd, off_t size) {
+// True when the file holds the byte anywhere; a read error counts as yes, so
+// that such a file is read and appended to as it always was.
+bool holdsByte(int fd, off_t size, char wanted) {
   if (size <= 0) return false;
   std::string block(std::min(static_cast<std::size_t>(size), kReadBlock), '\0');
   for (off_t at = 0; at < size;) {
@@ -139,7 +139,7 @@ bool holdsCarriageReturn(int fd, off_t size) {
     ssize_t n = readOnce(fd, block.data(), block.size(), at);
     if (n < 0) return true;
     if (n == 0) return false;
-    if (std::memchr(block.data(), '\r', static_cast<std::size_t>(n)) != nullptr) return true;
+    if (std::memchr(block.data(), wanted, static_cast<std::size_t>(n)) != nullptr) return true;
     at += n;
   }
   return false;
@@ -155,6 +155,8 @@ int lastByte(int fd, off_t size) {
 // reader: trailing end bytes are cut off, and a missing final line end is
 // written before the first line. The tail is read through a descriptor of its
 // own, since the channel's may only write. Returns where the file then ends.
+std::string_view lineEndOf(const Channel& c) { return c.lineFeedEnds ? "\n" : kLineEnd; }
+
 off_t prepareAppend(Channel& c, off_t size) {
   int reader = ::open(c.name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (reader < 0) return size;
@@ -166,9 +168,12 @@ off_t prepareAppend(Channel& c, off_t size) {
   off_t end = size;
   while (lastByte(reader, end) == kEndOfFileByte) --end;
   if (end != size && ::ftruncate(c.fd, end) != 0) end = size;
+  // Lines go on in the file's own line end: CR LF appended to a file of line
+  // feeds alone would make the reader take all of it by CR LF.
+  c.lineFeedEnds = holdsByte(reader, end, '\n') && !holdsByte(reader, end, '\r');
   int last = lastByte(reader, end);
   ::close(reader);
-  if (last >= 0 && last != '\n' && last != '\r') c.buffer = kLineEnd;
+  if (last >= 0 && last != '\n' && last != '\r') c.buffer = lineEndOf(c);
   return end;
 }
 
@@ -213,26 +218,25 @@ bool plainField(Channel& c, char lineEnd, double& value) {
   const bool negative = p < end && *p == '-';
   if (p < end && (*p == '-' || *p == '+')) ++p;
   std::uint64_t digits = 0;
-  int significant = 0;
+  int count = 0;
   int decimals = 0;
-  bool anyDigit = false;
   bool point = false;
   for (; p < end; ++p) {
     const auto digit = static_cast<unsigned>(*p - '0');
     if (digit < 10) {
-      anyDigit = true;
+      ++count;
       decimals += point ? 1 : 0;
-      if (digits != 0 || digit != 0) {
-        digits = digits * 10 + digit;
-        ++significant;
-      }
+      digits = digits * 10 + digit;
     } else if (*p == '.' && !point) {
       point = true;
     } else {
       break;
     }
   }
-  if (p == end || !anyDigit || significant > 15 || decimals > 22) return false;
+  // Up to 19 digits the integer is exact, and more than 15 significant ones
+  // (leading zeros are none) make it 10^15 or more.
+  if (p == end || count == 0 || count > 19 || digits >= 1000000000000000ull || decimals > 22)
+    return false;
   if (*p != ' ' && *p != ',' && *p != lineEnd) return false;
   while (p < end && *p == ' ') ++p;
   if (p == end) return false;
@@ -287,8 +291,11 @@ Channel& Files::openChannel(int channel, FileMode wanted) {
 void Files::writeText(int channel, std::string_view text, bool endLine) {
   Channel& c = openChannel(channel, FileMode::Output);
   c.buffer += text;
-  if (!endLine) return;
-  c.buffer += kLineEnd;
+  if (endLine) this->endLine(c);
+}
+
+void Files::endLine(Channel& c) {
+  c.buffer += lineEndOf(c);
   c.finished = c.buffer.size();
   // An appended line goes to the system at once, so that no day the user typed
   // is lost when the program is killed.
@@ -392,7 +399,7 @@ void Files::openFile(std::string_view name, FileMode mode, int channel) {
   // whole run, and until the first lines are written the last run's file stays.
   if (mode == FileMode::Output) c.oldEnd = info.st_size;
   if (mode == FileMode::Input) {
-    c.lineFeedEnds = !holdsCarriageReturn(fd, info.st_size);
+    c.lineFeedEnds = !holdsByte(fd, info.st_size, '\r');
     // A small file is read whole into a window of its size, not of a full block.
     const auto whole = static_cast<std::size_t>(info.st_size) + 1;
     c.readBlock = std::clamp(whole, kSmallestReadBlock, kReadBlock);
@@ -453,12 +460,13 @@ bool Files::atEnd(int channel) {
 
 void Files::writeList(int channel, std::initializer_list<Number> values) {
   refuseNonFinite(channel, values);
-  std::string line;
+  // Straight into the channel's buffer: a result file is thousands of these lines.
+  Channel& c = openChannel(channel, FileMode::Output);
   for (const Number& value : values) {
-    if (!line.empty() || &value != values.begin()) line += ',';
-    line += listForm(value);
+    if (&value != values.begin()) c.buffer += ',';
+    appendListForm(c.buffer, value);
   }
-  writeText(channel, line, true);
+  endLine(c);
 }
 
 void Files::writeTemplate(int channel, std::string_view templ, std::initializer_list<Number> values,

@@ -39,7 +39,9 @@ class Files {
   // block device is a "Path/File access error", and no open waits. An input
   // file without any carriage return in it has its lines ended by line feeds.
   // Append mode drops a 0x1A end byte at the end of the file, which would hide
-  // what is appended, and starts a new line when the last one has no line end.
+  // what is appended, starts a new line when the last one has no line end, and
+  // ends lines as the file does: by a line feed alone when it holds line feeds
+  // and no carriage return.
   // Output mode writes over the file's old content and cuts off what is left
   // of it as soon as the first lines are handed over (and at the close), so the
   // file then holds exactly what was written; until then it keeps what it had.
@@ -85,7 +87,9 @@ class Files {
     std::size_t position = 0;
     std::size_t readBlock = 64 * 1024;  // input: the most one read asks for
     bool exhausted = false;
-    bool lineFeedEnds = false;  // input without any CR: a line feed ends a line
+    // Input without any CR: a line feed ends a line; an append to a file of
+    // line feeds alone: lines are ended by a line feed.
+    bool lineFeedEnds = false;
     bool regular = false;
     std::size_t finished = 0;  // output: the length of the buffer's complete lines
     off_t committed = 0;       // output: where the last complete write ended
@@ -99,6 +103,8 @@ class Files {
   Channel& openChannel(int channel, FileMode wanted);
   void writeText(int channel, std::string_view text, bool endLine);
   void writeOut(Channel& c);
+  // Ends the line in the buffer, which then goes out when it is due.
+  void endLine(Channel& c);
   void refuseNonFinite(int channel, std::initializer_list<Number> values);
 
   std::array<Channel, kMaxChannel + 1> channels_;

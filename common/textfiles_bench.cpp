@@ -13,6 +13,7 @@ namespace {
 
 // Reads a 560-day stock file field by field, as a run does: six numbers a day.
 void BM_ReadStockFile(benchmark::State& state) {
+  state.SetLabel("goal: at most 35 us (10 ns a number)");
   const std::filesystem::path directory =
       std::filesystem::temp_directory_path() / ("textfiles_bench_" + std::to_string(::getpid()));
   std::filesystem::create_directories(directory);

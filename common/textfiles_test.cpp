@@ -932,7 +932,11 @@ TEST(TextFiles, AppendedLinesStartOnALineOfTheirOwnBeforeAnyEndByte) {
       {"end byte after the last line", "old\r\n\x1a", "old\r\n1\r\n"},
       {"end bytes after a line without its end", "old\x1a\x1a", "old\r\n1\r\n"},
       {"an end byte alone", "\x1a", "1\r\n"},
-      {"line feed line ends", "old\n", "old\n1\r\n"},
+      // The file's own line end goes on: line feeds alone, or CR LF when the
+      // file holds any carriage return, as the reader takes it.
+      {"line feed line ends", "old\n", "old\n1\n"},
+      {"line feeds without a final one", "a\nold", "a\nold\n1\n"},
+      {"line feeds after a CR LF line", "a\r\nold\n", "a\r\nold\n1\r\n"},
       {"empty file", "", "1\r\n"},
   };
   for (const Case& c : cases) {

@@ -107,6 +107,7 @@ float modelDay(ModelState& s, const DayRecord& day, std::string_view ticker) {
 }
 
 void BM_ModelDay(benchmark::State& state) {
+  state.SetLabel("goal: at most 185 ns (540 days in 0.1 ms)");
   const std::vector<DayRecord> days = sampleDays();
   ModelState model;
   std::size_t next = 0;
@@ -125,6 +126,7 @@ void BM_ModelDay(benchmark::State& state) {
 BENCHMARK(BM_ModelDay);
 
 void BM_EstimateNextDay(benchmark::State& state) {
+  state.SetLabel("goal: at most 150 ns");
   const std::vector<DayRecord> days = sampleDays();
   ModelState model;
   for (std::size_t day = 0; day < 20; ++day) modelDay(model, days[day], "WMT");
@@ -138,6 +140,7 @@ BENCHMARK(BM_EstimateNextDay);
 // A quiet stock near 1000 in cents that stands still five days at a time: det(S) is close enough
 // to 0 for the exact test of singularity to run, which finds the set regular.
 void BM_EstimateNextDayQuiet(benchmark::State& state) {
+  state.SetLabel("goal: at most 1000 ns");
   RegressionWindows quiet;
   quiet.timeWin = timeFactors();
   for (int k = 0; k < kWindowLength; ++k) {

@@ -42,6 +42,7 @@ struct ChartLikeScreen {
 };
 
 void cellsRendererOnAChart(benchmark::State& state) {
+  state.SetLabel("goal: at most 16.7 ms (60 frames a second)");
   ChartLikeScreen screen;
   auto cells = std::make_unique<CellGrid>();
   for (auto _ : state) {
@@ -53,6 +54,7 @@ BENCHMARK(cellsRendererOnAChart)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 
 // The chart across a terminal of 160 x 50, four times the dots of 80 x 25.
 void cellsRendererOnALargeTerminal(benchmark::State& state) {
+  state.SetLabel("goal: at most 16.7 ms (60 frames a second)");
   ChartLikeScreen screen;
   CellGrid cells(50, 160);
   for (auto _ : state) {
@@ -63,6 +65,7 @@ void cellsRendererOnALargeTerminal(benchmark::State& state) {
 BENCHMARK(cellsRendererOnALargeTerminal)->Unit(benchmark::kMicrosecond);
 
 void windowPresent(benchmark::State& state) {
+  state.SetLabel("goal: at most 16.7 ms (60 frames a second)");
   const char* display = std::getenv("DISPLAY");
   if (display == nullptr || *display == '\0') {
     state.SkipWithError("no display");

@@ -1,13 +1,13 @@
 #include "platform/png_writer.h"
 
-#include <png.h>
-
 #include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
+#include "platform/libpng.h"
 #include "platform/picture.h"
 
 namespace platform {
@@ -36,7 +36,11 @@ std::array<png_color, 16> pcColours() {
 }
 
 // A failure is the caller's to report; libpng is kept from printing it.
-[[noreturn]] void quietError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+[[noreturn]] void quietError(png_structp png, png_const_charp) {
+  png_longjmp(png, 1);
+  // png_longjmp does not return; its pointer's type cannot say so.
+  std::abort();
+}
 void quietWarning(png_structp, png_const_charp) {}
 
 void appendBytes(png_structp png, png_bytep data, png_size_t length) {
@@ -126,7 +130,13 @@ bool readRows(std::FILE* f, IndexedPicture& picture, std::vector<png_byte>& rows
 
 }  // namespace
 
+std::string pngUnavailable() {
+  std::string why;
+  return loadPng(why) ? std::string() : why;
+}
+
 std::string encodePng(const std::uint8_t* pixels, int width, int height) {
+  if (!pngUnavailable().empty()) return {};
   if (width < 1 || height < 1 || width > kLargestSide || height > kLargestSide) return {};
   std::string out;
   if (!writeRows(out, packed(pixels, width, height), width, height)) return {};
@@ -160,6 +170,7 @@ bool writePng(const GraphicsScreen& screen, const std::string& path, int scale) 
 }
 
 std::optional<IndexedPicture> readPngPicture(const std::string& path) {
+  if (!pngUnavailable().empty()) return std::nullopt;
   File file{std::fopen(path.c_str(), "rb")};
   if (file.f == nullptr) return std::nullopt;
   IndexedPicture picture;

@@ -17,9 +17,12 @@ struct IndexedPicture {
   std::vector<std::uint8_t> pixels;
 };
 
+// Why no picture can be made (libpng cannot be loaded), or empty when it can.
+std::string pngUnavailable();
+
 // The picture as a PNG with the sixteen PC colours as its palette, so that it
 // keeps the colour index of every pixel; empty when libpng fails or the
-// picture is empty.
+// picture is empty or libpng cannot be loaded.
 std::string encodePng(const std::uint8_t* pixels, int width, int height);
 
 // The graphics screen with every pixel repeated `scale` times across and down

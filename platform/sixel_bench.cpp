@@ -32,6 +32,7 @@ std::unique_ptr<GraphicsScreen> fullChart() {
 // One full chart as the terminal gets it, at the picture size of the
 // arguments: scaled, then encoded. The bytes counter is what one chart writes.
 void sixelOfAFullChart(benchmark::State& state) {
+  state.SetLabel("goal: at most 16.7 ms (60 frames a second)");
   auto screen = fullChart();
   const PictureSize size{static_cast<int>(state.range(0)), static_cast<int>(state.range(1))};
   std::vector<std::uint8_t> picture;
@@ -53,6 +54,7 @@ BENCHMARK(sixelOfAFullChart)
 
 // The encoding alone, of a picture already scaled.
 void sixelEncoding(benchmark::State& state) {
+  state.SetLabel("goal: at most 16.7 ms (60 frames a second)");
   auto screen = fullChart();
   const PictureSize size{static_cast<int>(state.range(0)), static_cast<int>(state.range(1))};
   std::vector<std::uint8_t> picture;

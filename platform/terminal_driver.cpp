@@ -281,6 +281,11 @@ class TerminalDriver final : public Driver {
       kitty = askKitty && answers_.answers().kitty;
       sixel = !kitty && askSixel && answers_.answers().sixel;
     }
+    // Kitty's images are PNGs: without libpng the chart goes on in sixel or cells.
+    if (kitty && !pngUnavailable().empty()) {
+      kitty = false;
+      sixel = askSixel && answers_.answers().sixel;
+    }
     if (kitty || sixel) {
       cell_ = windowCell();
       if (cell_.width == 0 || sixel) {
@@ -294,6 +299,9 @@ class TerminalDriver final : public Driver {
       if (sixel) largest_ = {said.graphicsWidth, said.graphicsHeight};
       if (cell_.width > 0) protocol_ = kitty ? Protocol::Kitty : Protocol::Sixel;
     }
+    // A terminal that knows neither query may have shown a part of one as
+    // text: the next refresh paints the whole screen.
+    curses::clearok(curses::currentScreen(), TRUE);
     pushTyped(machine, typed);
   }
 

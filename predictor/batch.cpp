@@ -1,9 +1,12 @@
 #include "predictor/batch.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -19,6 +22,7 @@
 #include "predictor/chart_series.h"
 #include "predictor/datafiles.h"
 #include "predictor/dumps.h"
+#include "predictor/run.h"
 #include "predictor/run_state.h"
 
 namespace predictor {
@@ -152,12 +156,6 @@ DaysRead readDays(common::Files& files, RunState& run) {
   return read;
 }
 
-std::string dateSequenceText(const RunState& run) {
-  return "DATE SEQUENCE ERROR at day " + std::to_string(run.n) + ": " +
-         common::stockFileOf(run.chart.ticker) + " has " + common::listForm(run.stock.stkDate) +
-         ", " + std::string(common::kMarketFileName) + " " + common::listForm(run.market.mktDate);
-}
-
 // Why a run that ended this way did not reach the end of its data; empty when it did.
 std::string endText(DayEnd end, const RunState& run) {
   const std::string stockFile = common::stockFileOf(run.chart.ticker);
@@ -181,7 +179,7 @@ std::string endText(DayEnd end, const RunState& run) {
 
 // One ticker's run, as menu choice 2 makes it without the screen; a stop ends only this run.
 void runTicker(const std::string& ticker, const common::InputFiles& inputs,
-               std::optional<int> requiredDays, TickerRun& out) {
+               std::optional<int> requiredDays, bool keepChart, TickerRun& out) {
   BatchResult& result = out.result;
   result.ticker = ticker;
   if (refusedBeforeStart(ticker, inputs, requiredDays, result)) return;
@@ -207,6 +205,12 @@ void runTicker(const std::string& ticker, const common::InputFiles& inputs,
     result.error = endText(read.end, *run);
     if (read.end == DayEnd::NormalEnd) {
       out.finalSets = FinalSets{run->windows, run->actualPrices, run->predictions};
+      if (keepChart) {
+        auto chart = std::make_shared<ChartData>(run->chart);
+        // As the summary gives it to the chart's footer.
+        if (run->ratedCount > 0) chart->avgP = result.averages.avgP;
+        result.chart = std::move(chart);
+      }
     }
   } catch (const common::StopNotice& stop) {
     result.error = stopText(stop, stage, *run);
@@ -216,6 +220,33 @@ void runTicker(const std::string& ticker, const common::InputFiles& inputs,
     result.error = "interrupted at day " + std::to_string(run->n);
   } catch (const std::exception& failure) {
     result.error = failure.what();
+  }
+}
+
+// Refuses each ticker whose result file is, through a link, a dump file or
+// the result file of an earlier ticker: two runs would write into one file,
+// or the dumps over its results.
+void refuseSharedResultFiles(const std::vector<std::string>& tickers,
+                             std::vector<TickerRun>& runs) {
+  const auto fileOf = [](const std::string& name) -> std::optional<std::pair<dev_t, ino_t>> {
+    struct stat info {};
+    // Devices such as /dev/null may well take the output of many runs.
+    if (::stat(name.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+    return std::pair{info.st_dev, info.st_ino};
+  };
+  std::map<std::pair<dev_t, ino_t>, std::string> outputs;
+  for (std::string_view dump : {kRegressionDumpFile, kLastSetDumpFile}) {
+    if (const auto file = fileOf(std::string(dump))) outputs.try_emplace(*file, dump);
+  }
+  for (std::size_t i = 0; i < tickers.size(); ++i) {
+    const std::string resultFile = common::resultFileOf(tickers[i]);
+    if (!common::isPlainFileName(resultFile)) continue;
+    const auto file = fileOf(resultFile);
+    if (!file) continue;
+    const auto [first, added] = outputs.try_emplace(*file, resultFile);
+    if (added || first->second == resultFile) continue;
+    runs[i].result.ticker = tickers[i];
+    runs[i].result.error = resultFile + " is the same file as " + first->second + ": not run";
   }
 }
 
@@ -298,7 +329,7 @@ std::string dumpRefusal() {
 }
 
 std::vector<BatchResult> runBatch(const std::vector<std::string>& tickers, unsigned threads,
-                                  std::optional<int> requiredDays) {
+                                  std::optional<int> requiredDays, bool keepCharts) {
   // A ticker named twice runs once: two runs would write the same result file.
   std::vector<std::string> unique;
   std::set<std::string> seen;
@@ -313,8 +344,11 @@ std::vector<BatchResult> runBatch(const std::vector<std::string>& tickers, unsig
     }
   } else {
     const common::InputFiles inputs;
+    refuseSharedResultFiles(unique, runs);
     common::forEachInParallel(runs.size(), threads, [&](std::size_t i) {
-      runTicker(unique[i], inputs, requiredDays, runs[i]);
+      if (runs[i].result.error.empty()) {
+        runTicker(unique[i], inputs, requiredDays, keepCharts, runs[i]);
+      }
     });
     // The dumps belong to a batch that reached its end.
     if (!platform::interruptSignal) writeDumps(runs);

@@ -1,12 +1,14 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "common/stock_files.h"
 #include "model/prediction_score.h"
+#include "predictor/chart_data.h"
 #include "predictor/run.h"
 
 namespace predictor {
@@ -29,6 +31,8 @@ struct BatchResult {
   bool skipped = false;
   // Not run, or ended early, because a signal asked the batch to end.
   bool interrupted = false;
+  // The chart of a run that reached the end of its data, when it was asked for.
+  std::shared_ptr<const ChartData> chart;
 
   bool ran() const { return error.empty(); }
 };
@@ -44,9 +48,11 @@ struct BatchResult {
 // such a result file refuses its ticker, such a dump file every ticker.
 // Once an interrupt (platform::interruptSignal) has arrived no further run
 // starts, those in progress end with their result files closed on whole
-// lines, and no dump is written.
+// lines, and no dump is written. With keepCharts, each run that reached the
+// end of its data keeps its chart, as the interactive run would show it.
 std::vector<BatchResult> runBatch(const std::vector<std::string>& tickers, unsigned threads = 0,
-                                  std::optional<int> requiredDays = std::nullopt);
+                                  std::optional<int> requiredDays = std::nullopt,
+                                  bool keepCharts = false);
 
 // The orders of the table: the average of |Ratio| (highest first), the hits
 // (highest first), the error and the error against no change (lowest first),

@@ -119,12 +119,41 @@ bool noteFailures(const std::vector<BatchResult>& results, std::vector<std::stri
   return allRan;
 }
 
-// The batch after its checks: the tickers' runs, the table and the notes.
+// The chart of each ticker that ran, as the interactive run would show it for
+// the answers; a note for each that could not be drawn or written. True when
+// all were written.
+bool writeCharts(const std::vector<BatchResult>& ran, const ChartFiles& charts,
+                 std::vector<std::string>& notes) {
+  bool all = true;
+  for (const BatchResult& result : ran) {
+    if (!result.chart) continue;
+    const ChartRequestOrRefusal request = chartRequestFor(*result.chart, charts.answers);
+    if (!request.request) {
+      notes.push_back(result.ticker + ": " + request.refusal);
+      all = false;
+      continue;
+    }
+    const std::string path =
+        charts.directory.empty()
+            ? charts.file
+            : (std::filesystem::path(charts.directory) / (result.ticker + ".png")).string();
+    const std::string failure =
+        writeChartPng(*chartPicture(*result.chart, *request.request), charts.scale, path);
+    if (!failure.empty()) {
+      notes.push_back(failure);
+      all = false;
+    }
+  }
+  return all;
+}
+
+// The batch after its checks: the tickers' runs, the table, the charts and the notes.
 int runAndReport(const BatchRequest& request) {
   std::vector<std::string> notes;
   const std::optional<BatchPlan> plan = planOf(request, notes);
   if (!plan) return 1;
-  const std::vector<BatchResult> results = runBatch(plan->tickers, 0, plan->requiredDays);
+  const std::vector<BatchResult> results =
+      runBatch(plan->tickers, 0, plan->requiredDays, request.charts.has_value());
   if (platform::interruptSignal) {
     const auto done = std::count_if(results.begin(), results.end(),
                                     [](const BatchResult& r) { return !r.interrupted; });
@@ -137,10 +166,11 @@ int runAndReport(const BatchRequest& request) {
   bool written = true;
   if (results.empty()) {
     notes.emplace_back("no stock file TICKER.ARM in this directory");
-  } else {
+  } else if (request.table) {
     written = writeOut(request.csv ? batchCsv(ranked) : batchTable(ranked));
     if (!written) notes.emplace_back("the table could not be written");
   }
+  if (request.charts && !writeCharts(ranked, *request.charts, notes)) written = false;
   for (const std::string& note : notes) std::fprintf(stderr, "tollan: %s\n", note.c_str());
   return allRan && written ? 0 : 1;
 }
@@ -163,6 +193,14 @@ int runBatchCommand(const BatchRequest& request) {
       platform::restoreInterruptHandlers();
     }
   } restore;
+  // A folder for the charts that is not there would leave every run without its chart.
+  if (request.charts && !request.charts->directory.empty()) {
+    std::error_code error;
+    if (!std::filesystem::is_directory(request.charts->directory, error)) {
+      std::fprintf(stderr, "tollan: %s: not a directory\n", request.charts->directory.c_str());
+      return 1;
+    }
+  }
   // A dump file that is an input would be written over by every ticker's run: none starts.
   if (const std::string refusal = dumpRefusal(); !refusal.empty()) {
     std::fprintf(stderr, "tollan: %s\n", refusal.c_str());

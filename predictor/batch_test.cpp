@@ -298,6 +298,26 @@ TEST(Batch, AnInterruptStartsNoFurtherRunAndWritesNoDump) {
   EXPECT_FALSE(dir.exists("V6C9.DAT"));
 }
 
+TEST(Batch, ResultFilesThatAreOneFileAreWrittenByOneRunOnly) {
+  ScratchDir dir;
+  writeMarket(dir, 20);
+  for (const char* ticker : {"AA", "BB", "CC", "DD"}) writeStock(dir, ticker, 20);
+  dir.write("AA.DAT", "");
+  std::filesystem::create_hard_link("AA.DAT", "BB.DAT");
+  std::filesystem::create_symlink("AA.DAT", "CC.DAT");
+  dir.write("V6C9.DAT", "");
+  std::filesystem::create_hard_link("V6C9.DAT", "DD.DAT");
+  const std::vector<BatchResult> results = runBatch({"AA", "BB", "CC", "DD"}, 4);
+  ASSERT_EQ(4u, results.size());
+  EXPECT_EQ("", results[0].error);
+  EXPECT_EQ("BB.DAT is the same file as AA.DAT: not run", results[1].error);
+  EXPECT_EQ("CC.DAT is the same file as AA.DAT: not run", results[2].error);
+  EXPECT_EQ("DD.DAT is the same file as V6C9.DAT: not run", results[3].error);
+  // AA's lines alone, and the dumps of AA's run.
+  EXPECT_EQ(2u, testing_support::crlfLines(dir.read("AA.DAT")).size());
+  EXPECT_EQ(9u, testing_support::crlfLines(dir.read("V6C9.DAT")).size());
+}
+
 TEST(Batch, MoreThanTheDaysARunReadsIsAnError) {
   ScratchDir dir;
   writeMarket(dir, kMaxDays + 3);

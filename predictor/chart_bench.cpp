@@ -34,6 +34,7 @@ ChartData run;
 
 // A whole chart of a 560-day run: all 547 plottable days with the oscillator.
 void wholeChartOf560Days(benchmark::State& state) {
+  state.SetLabel("goal: at most 16.7 ms (60 frames a second)");
   run.ticker = "FMC";
   run.recordCount = kMaxDays;
   run.avgP = 0.0372f;

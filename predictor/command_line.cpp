@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <iterator>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "common/options.h"
+#include "predictor/chart_series.h"
 
 namespace predictor {
 namespace {
@@ -13,8 +15,22 @@ namespace {
 constexpr std::string_view kProgram = "tollan";
 
 constexpr common::OptionSpec kOptions[] = {
-    {"help", 'h'}, {"version", 'V'}, {"run"}, {"csv"}, {"sort", 0, true},
+    {"help", 'h'},
+    {"version", 'V'},
+    {"run"},
+    {"csv"},
+    {"sort", 0, true},
+    {"charts", 0, true},
+    {"chart", 0, true},
+    {"output", 'o', true},
+    {"records", 0, true},
+    {"last", 0, true},
+    {"no-oscillator"},
+    {"scale", 0, true},
 };
+
+// The largest whole factor of a chart's picture: 5120 x 2800 pixels.
+constexpr int kLargestScale = 8;
 
 struct NamedOrder {
   std::string_view name;
@@ -27,7 +43,10 @@ constexpr NamedOrder kOrders[] = {{"hits", BatchOrder::Hits},
 
 constexpr std::string_view kUsage =
     "Usage: tollan [-h | --help | -V | --version]\n"
-    "       tollan --run [--csv] [--sort hits|error|ratio|ticker] [TICKER...]\n"
+    "       tollan --run [--csv] [--sort hits|error|ratio|ticker] [--charts DIR]\n"
+    "                    [--scale K] [TICKER...]\n"
+    "       tollan --chart TICKER [--records N] [--last R] [--no-oscillator]\n"
+    "                    [--scale K] -o FILE.png\n"
     "Predicts the next day's average price of a stock from its file TICKER.ARM\n"
     "and the market file SPIN.ARM in the current directory. Choose 4 in the menu\n"
     "to quit; Ctrl-C ends the program at any time with its files closed. Esc or Q\n"
@@ -63,8 +82,55 @@ constexpr std::string_view kUsage =
     "  Vs none     that error divided by the error of predicting no change; below\n"
     "              1 the predictions did better (error_vs_no_change)\n"
     "The last three count each day N whose result line and that of day N+1 exist;\n"
-    "'-' (in the CSV: empty) with fewer than two such days, or no rating.\n\n"
+    "'-' (in the CSV: empty) with fewer than two such days, or no rating.\n"
+    "  --charts DIR  with --run: also write the chart of each ticker that ran as\n"
+    "           DIR/TICKER.png\n"
+    "\n"
+    "  --chart TICKER  run the prediction of TICKER as --run does and write the\n"
+    "           chart that the menu's run shows for the same answers, with its\n"
+    "           texts, as the PNG FILE.png (-o, --output FILE.png)\n"
+    "  --records N  with --chart: the number of records plotted (default: all\n"
+    "           that can be plotted)\n"
+    "  --last R  with --chart: the last record plotted (default: the last one)\n"
+    "  --no-oscillator  with --chart: without the stochastic oscillator\n"
+    "  --scale K  with --chart or --charts: every pixel of the 640 x 350 screen\n"
+    "           K x K pixels in the picture, K from 1 to 8 (default 2)\n"
+    "A picture is written under a temporary name and renamed when complete.\n\n"
     "The manual page tollan(1) tells more: man tollan\n";
+
+// A whole number of digits only, from `least` to `most`.
+std::optional<int> wholeNumber(const std::string& text, int least, int most) {
+  if (text.empty() || text.size() > 6) return std::nullopt;
+  int value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + (c - '0');
+  }
+  if (value < least || value > most) return std::nullopt;
+  return value;
+}
+
+// Reads --name into `out` when given; the message of a bad value, or nothing.
+std::optional<std::string> readNumber(const common::CommandLine& line, std::string_view name,
+                                      int least, int most, std::optional<int>& out) {
+  const std::optional<std::string> value = line.value(name);
+  if (!value) return std::nullopt;
+  out = wholeNumber(*value, least, most);
+  if (out) return std::nullopt;
+  return "--" + std::string(name) + " takes a whole number from " + std::to_string(least) + " to " +
+         std::to_string(most) + ", not '" + *value + "'";
+}
+
+// The options of the charts' pictures; the message of the first bad one, or nothing.
+std::optional<std::string> readChartOptions(const common::CommandLine& line, ChartFiles& charts) {
+  std::optional<int> scale;
+  if (auto error = readNumber(line, "scale", 1, kLargestScale, scale)) return error;
+  charts.scale = scale.value_or(charts.scale);
+  if (auto error = readNumber(line, "records", 1, kMaxDays, charts.answers.records)) return error;
+  if (auto error = readNumber(line, "last", 1, kMaxDays, charts.answers.lastRecord)) return error;
+  charts.answers.oscillator = !line.has("no-oscillator");
+  return std::nullopt;
+}
 
 TollanCommand commandFor(TollanCommand::Mode mode) {
   TollanCommand command;
@@ -103,10 +169,46 @@ TollanCommand readCommandLine(int argc, char** argv) {
       }
       command.batch.order = named->order;
     }
+    if (line.has("chart")) return badArgument("--chart does not go with --run");
+    for (std::string_view only : {"output", "records", "last", "no-oscillator"}) {
+      if (line.has(only)) return badArgument("--" + std::string(only) + " goes with --chart");
+    }
+    if (std::optional<std::string> directory = line.value("charts")) {
+      if (directory->empty()) return badArgument("--charts needs a directory");
+      ChartFiles charts;
+      charts.directory = *directory;
+      if (auto error = readChartOptions(line, charts)) return badArgument(*error);
+      command.batch.charts = charts;
+    } else if (line.has("scale")) {
+      return badArgument("--scale goes with --chart or --charts");
+    }
+    return command;
+  }
+  if (std::optional<std::string> ticker = line.value("chart")) {
+    for (std::string_view other : {"csv", "sort", "charts"}) {
+      if (line.has(other)) return badArgument("--" + std::string(other) + " goes with --run");
+    }
+    if (!line.operands.empty()) {
+      return badArgument("unknown argument '" + line.operands.front() + "'");
+    }
+    const std::optional<std::string> file = line.value("output");
+    if (!file || file->empty()) return badArgument("--chart needs -o FILE.png");
+    if (ticker->empty()) return badArgument("--chart needs a ticker");
+    TollanCommand command = commandFor(Mode::Chart);
+    command.batch.tickers = {*ticker};
+    command.batch.table = false;
+    ChartFiles charts;
+    charts.file = *file;
+    if (auto error = readChartOptions(line, charts)) return badArgument(*error);
+    command.batch.charts = charts;
     return command;
   }
   if (line.has("csv")) return badArgument("--csv goes with --run");
   if (line.has("sort")) return badArgument("--sort goes with --run");
+  if (line.has("charts")) return badArgument("--charts goes with --run");
+  for (std::string_view only : {"output", "records", "last", "no-oscillator", "scale"}) {
+    if (line.has(only)) return badArgument("--" + std::string(only) + " goes with --chart");
+  }
   return badArgument("unknown argument '" + line.operands.front() + "'");
 }
 
@@ -117,6 +219,7 @@ int runCommand(const TollanCommand& command) {
     case TollanCommand::Mode::Version:
       return common::printVersion(kProgram);
     case TollanCommand::Mode::Run:
+    case TollanCommand::Mode::Chart:
       return runBatchCommand(command.batch);
     case TollanCommand::Mode::BadArgument:
       return common::usageError(kProgram, command.error);

@@ -8,9 +8,9 @@ namespace predictor {
 
 // What tollan's command line asks for.
 struct TollanCommand {
-  enum class Mode { Interactive, Help, Version, Run, BadArgument };
+  enum class Mode { Interactive, Help, Version, Run, Chart, BadArgument };
   Mode mode = Mode::Interactive;
-  BatchRequest batch;  // for Run
+  BatchRequest batch;  // for Run and Chart
   std::string error;   // for BadArgument: the line for standard error
 };
 

@@ -66,6 +66,35 @@ TEST(TollanCommandLine, RunTakesTheTickersAfterItsOptions) {
   EXPECT_EQ((std::vector<std::string>{"-X"}), afterEnd.batch.tickers);
 }
 
+TEST(TollanCommandLine, ChartAndChartsTakeTheirPictures) {
+  const TollanCommand chart = commandOf(
+      {"--chart", "fmc", "--records", "100", "--last=300", "--no-oscillator", "-o", "x.png"});
+  EXPECT_EQ(Mode::Chart, chart.mode) << chart.error;
+  EXPECT_EQ((std::vector<std::string>{"fmc"}), chart.batch.tickers);
+  EXPECT_FALSE(chart.batch.table);
+  ASSERT_TRUE(chart.batch.charts);
+  EXPECT_EQ("x.png", chart.batch.charts->file);
+  EXPECT_EQ("", chart.batch.charts->directory);
+  EXPECT_EQ(2, chart.batch.charts->scale);
+  EXPECT_EQ(100, chart.batch.charts->answers.records);
+  EXPECT_EQ(300, chart.batch.charts->answers.lastRecord);
+  EXPECT_FALSE(chart.batch.charts->answers.oscillator);
+
+  const TollanCommand plain = commandOf({"--chart", "CC", "--output", "cc.png", "--scale", "1"});
+  ASSERT_TRUE(plain.batch.charts);
+  EXPECT_EQ(1, plain.batch.charts->scale);
+  EXPECT_FALSE(plain.batch.charts->answers.records);
+  EXPECT_TRUE(plain.batch.charts->answers.oscillator);
+
+  const TollanCommand batch = commandOf({"--run", "--charts", "out", "CC", "HD"});
+  EXPECT_EQ(Mode::Run, batch.mode) << batch.error;
+  EXPECT_TRUE(batch.batch.table);
+  ASSERT_TRUE(batch.batch.charts);
+  EXPECT_EQ("out", batch.batch.charts->directory);
+  EXPECT_EQ(2, batch.batch.charts->scale);
+  EXPECT_FALSE(commandOf({"--run"}).batch.charts);
+}
+
 TEST(TollanCommandLine, SortChoosesTheOrderOfTheTable) {
   struct Case {
     std::vector<std::string> arguments;

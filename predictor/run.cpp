@@ -153,6 +153,12 @@ bool openRunFiles(common::Files& files, RunState& run) {
     common::inputLine(kTickerPrompt, common::PromptForm::Plain, common::AfterEnter::LineBreak,
                       {&answer});
     const std::string ticker = common::upperCase(answer);
+    // Enter alone asks for no run: back to the menu, as a key that leaves.
+    if (ticker.find_first_not_of(' ') == std::string::npos) {
+      common::setCursor(kTickerPromptRow, 1);
+      common::clearRestOfRow();
+      return false;
+    }
     if (std::optional<Refusal> refusal = refusalOf(ticker)) {
       showRefusal(*refusal);
       if (refusal->askAgain) continue;

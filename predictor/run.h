@@ -19,7 +19,8 @@ void runPrediction(common::Files& files, RunState& run);
 // file is asked again while other stock files are here. Returns false, having
 // opened and emptied nothing and said why on the menu's row 12, when the run
 // cannot start: no stock file at all, no SPIN.ARM, or a file the run would
-// empty (its result file, a dump file) that is one of its inputs.
+// empty (its result file, a dump file) that is one of its inputs; and, with
+// nothing said, when the ticker is left empty.
 bool openRunFiles(common::Files& files, RunState& run);
 
 // Opens the stock file (input) and the result file (output, emptied) of the
@@ -59,6 +60,10 @@ DayEntry enterDay(common::Files& files, RunState& run);
 // The estimate, the rating, the result line and the chart point of the day
 // entered last, and the end test of both files.
 DayEnd rateDay(common::Files& files, RunState& run);
+
+// The dates of day run.n that differ, with both files: "DATE SEQUENCE ERROR
+// at day 22: FMC.ARM has 930123, SPIN.ARM 930122".
+std::string dateSequenceText(const RunState& run);
 
 // The averages of the summary over the rated days; all 0 when none was rated.
 struct RunAverages {

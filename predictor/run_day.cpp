@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "common/console.h"
+#include "common/numbers.h"
 #include "common/stock_files.h"
 #include "common/stop.h"
 #include "model/adjustments.h"
@@ -155,13 +156,19 @@ DayEnd rateDay(common::Files& files, RunState& run) {
   return dataEnd(files);
 }
 
+std::string dateSequenceText(const RunState& run) {
+  return std::string(kDateSequenceError) + " at day " + std::to_string(run.n) + ": " +
+         common::stockFileOf(run.chart.ticker) + " has " + common::listForm(run.stock.stkDate) +
+         ", " + std::string(common::kMarketFileName) + " " + common::listForm(run.market.mktDate);
+}
+
 DayEnd processDay(common::Files& files, RunState& run) {
   // A run has no key wait until its end; an interrupt must not wait for it.
   platform::endIfInterrupted();
   showDayNumber(run.n);
   const DayEntry entry = enterDay(files, run);
   if (entry.datesDiffer) {
-    common::printText(kDateSequenceError, Ending::Line);
+    common::printText(dateSequenceText(run), Ending::Line);
     common::stopWithNotice(kHalt, common::StopKind::Halt);
   }
   if (!entry.split.empty()) {

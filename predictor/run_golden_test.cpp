@@ -4,6 +4,7 @@
 // of tests/golden/runs/ instead of comparing; see tests/golden/README.md.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "predictor/tollan_run.h"
+#include "tests/support/child_process.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/under_ci.h"
 
@@ -112,6 +114,25 @@ INSTANTIATE_TEST_SUITE_P(Runs, GoldenRunTest, testing::ValuesIn(kRuns),
                          [](const testing::TestParamInfo<GoldenRun>& info) {
                            return std::string(info.param.ticker);
                          });
+
+// Under CI=true the golden test stops before it writes anything: this test
+// program itself, run for one golden run with both variables set.
+TEST(GoldenRunUpdate, IsRefusedUnderCi) {
+  const std::filesystem::path golden = kGolden / "T25.DAT";
+  const std::filesystem::file_time_type before = std::filesystem::last_write_time(golden);
+  const testing_support::ChildExit run = testing_support::runChild(
+      "/usr/bin/env",
+      {.arguments = {"CI=true", "TOLLAN_UPDATE_GOLDEN=1",
+                     std::filesystem::read_symlink("/proc/self/exe").string(),
+                     "--gtest_filter=Runs/GoldenRunTest.EveryFileAndSummaryLineAsPinned/T25"},
+       .errorsToOutput = true,
+       .timeout = std::chrono::seconds(60)});
+  EXPECT_EQ(1, run.status()) << run.out;
+  EXPECT_NE(std::string::npos, run.out.find("TOLLAN_UPDATE_GOLDEN rewrites the golden files; "
+                                            "CI=true only compares with them"))
+      << run.out;
+  EXPECT_EQ(before, std::filesystem::last_write_time(golden));
+}
 
 }  // namespace
 }  // namespace predictor

@@ -405,7 +405,8 @@ TEST(Run, DateMismatchStopsAndKeepsTheLinesWritten) {
   EXPECT_EQ(1, outcome.status);
   EXPECT_EQ(3u, lines(dir.read("FMC.DAT")).size());
   const platform::TextScreen& screen = platform::machine().text;
-  EXPECT_EQ("DATE SEQUENCE ERROR", screen.rowText(2).substr(0, 19));
+  EXPECT_EQ("DATE SEQUENCE ERROR at day 22: FMC.ARM has 930141, SPIN.ARM 930122",
+            screen.rowText(2).substr(0, 66));
   EXPECT_EQ(std::string(80, ' '), screen.rowText(3));
   EXPECT_EQ(std::string(80, ' '), screen.rowText(4));
   EXPECT_EQ("STOP in module Tollan   at address ", screen.rowText(5).substr(0, 35));
@@ -619,13 +620,30 @@ TEST(RunStart, RunThatCannotStartChangesNoFileAndSaysWhy) {
 }
 
 TEST(Run, TickersThatAreNotPlainNamesOpenNothing) {
-  for (const char* ticker : {"../x", "a/b", "", "/tmp/x"}) {
+  for (const char* ticker : {"../x", "a/b", "/tmp/x"}) {
     ScratchDir dir;
     writeFiles(dir, 20, 20);
     RunOutcome outcome;
     runTollan(outcome, std::string("2\n") + ticker + "\n " + kRestOfTheRun);
     EXPECT_EQ(1, outcome.status) << ticker;
     EXPECT_NE(std::string::npos, outcome.driver.transcript.find("Bad file name")) << ticker;
+  }
+}
+
+TEST(Run, EmptyTickerGoesBackToTheMenu) {
+  for (const char* ticker : {"", "   "}) {
+    ScratchDir dir;
+    writeFiles(dir, 20, 20);
+    const std::string results = dir.read("FMC.DAT");
+    RunOutcome outcome;
+    runTollan(outcome, std::string("2\n") + ticker + "\n4\n");
+    EXPECT_EQ(0, outcome.status) << '"' << ticker << '"';
+    EXPECT_FALSE(outcome.driver.exhausted);
+    EXPECT_EQ(std::string::npos, outcome.driver.transcript.find("Bad file name"));
+    const std::string& transcript = outcome.driver.transcript;
+    const std::size_t first = transcript.find("What number will it be?---->");
+    EXPECT_NE(std::string::npos, transcript.find("What number will it be?---->", first + 1));
+    EXPECT_EQ(results, dir.read("FMC.DAT"));
   }
 }
 

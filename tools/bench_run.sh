@@ -1,15 +1,19 @@
 #!/usr/bin/env bash
 # Times the real Tollan binary on a full 560-day run through a pipe, for a small
-# and a 100 MB stock file, against /bin/true started the same way: medians of
-# interleaved runs (tools/time_run.cpp), and the run's peak memory.
+# and a 100 MB stock file, against the baseline (tools/baseline_run.c: a program
+# that only reads the keys and the two files and writes a result file of the
+# same size) and /bin/true started the same way: medians of interleaved runs
+# (tools/time_run.cpp), wall and CPU, and the run's peak memory.
 #
 #   tools/bench_run.sh [TOLLAN] [ROUNDS]
 set -euo pipefail
 bin=$(realpath "${1:-build/bin/tollan}")
 rounds=${2:-41}
 timer=$(dirname "$bin")/time_run
+source_dir=$(cd "$(dirname "$0")/.." && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+cc -O2 -o "$work/baseline_run" "$source_dir/tools/baseline_run.c"
 cd "$work"
 # 600 matching days: the run reads 560 and stops.
 awk 'BEGIN { srand(7); p = 30; for (i = 0; i < 600; i++) {
@@ -29,7 +33,7 @@ for ticker in SMALL BIG; do
   printf "$keys" "$ticker" > "$ticker.keys"
   /usr/bin/time -f '%M' -o rss.txt "$bin" < "$ticker.keys" > /dev/null
   [ "$(wc -l < "$ticker.DAT")" -eq 542 ] || { echo "the $ticker run did not rate 542 days"; exit 1; }
-  printf '%s stock file of %d bytes, peak memory %s kB:\n' "$ticker" "$(stat -c %s "$ticker.ARM")" \
-    "$(cat rss.txt)"
-  "$timer" "$rounds" "$ticker.keys" /bin/true "$bin"
+  printf '%s stock file of %d bytes, peak memory %s kB (goal: flat in the file'"'"'s size):\n' \
+    "$ticker" "$(stat -c %s "$ticker.ARM")" "$(cat rss.txt)"
+  "$timer" --goal 1.4 "$rounds" "$ticker.keys" "$work/baseline_run" /bin/true "$bin"
 done

@@ -71,6 +71,8 @@ echo "Recommends: $recommends"
 [[ $depends == *libncursesw6* ]] || fail "curses is not in Depends"
 [[ $depends != *sdl* && $depends != *SDL* ]] || fail "SDL is in Depends"
 [[ $recommends == *libsdl2-2.0-0* ]] || fail "SDL is not in Recommends"
+[[ $depends != *libpng* ]] || fail "libpng is in Depends"
+[[ $recommends == *libpng16-16* ]] || fail "libpng is not in Recommends"
 
 mkdir "$work/root"
 dpkg-deb -x "$deb" "$work/root"

@@ -17,6 +17,11 @@ source=$(cd "$(dirname "$0")/.." && pwd)
 findings="$build/fuzz-findings"
 mkdir -p "$findings"
 status=0
+# The run and import targets write their files into a directory of TMPDIR and
+# sync them; in memory, many more inputs fit into the time.
+if [ -z "${TMPDIR:-}" ] && [ -d /dev/shm ] && [ -w /dev/shm ]; then
+  export TMPDIR=/dev/shm
+fi
 for target in number_reader number_forms field_reader run price_csv import; do
   corpus="$build/fuzz-corpus/$target"
   mkdir -p "$corpus"

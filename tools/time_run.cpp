@@ -1,12 +1,15 @@
 // Times whole programs as a user starts them: each PROGRAM with standard input
 // from INPUT and its output discarded, in ROUNDS rounds that take the programs
 // in turn, so that a slow moment of the machine falls on all of them alike.
-// Prints each program's median wall time and its ratio to the first one's.
+// Prints each program's median wall time and median CPU time (user and system,
+// of the program and whatever it waited for) and their ratios to the first
+// one's; with --goal, the last program's CPU ratio beside that goal.
 //
-//   time_run ROUNDS INPUT PROGRAM...
+//   time_run [--goal RATIO] ROUNDS INPUT PROGRAM...
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,6 +17,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -23,12 +27,19 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// One run's wall time in microseconds, or a negative value when the program
-// could not start or did not exit with status 0.
-double timeOnce(const char* program, const char* input) {
+struct Times {
+  double wall = -1;  // microseconds
+  double cpu = -1;
+};
+
+double micros(const timeval& time) { return time.tv_sec * 1e6 + time.tv_usec; }
+
+// One run's wall and CPU times, or negative times when the program could not
+// start or did not exit with status 0.
+Times timeOnce(const char* program, const char* input) {
   const int in = ::open(input, O_RDONLY | O_CLOEXEC);
   const int out = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-  if (in < 0 || out < 0) return -1;
+  if (in < 0 || out < 0) return {};
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, in, STDIN_FILENO);
@@ -39,13 +50,15 @@ double timeOnce(const char* program, const char* input) {
   pid_t pid = 0;
   const int spawned = ::posix_spawn(&pid, program, &actions, nullptr, argv, environ);
   int status = 0;
-  const bool ended = spawned == 0 && ::waitpid(pid, &status, 0) == pid;
+  rusage usage{};
+  const bool ended = spawned == 0 && ::wait4(pid, &status, 0, &usage) == pid;
   const Clock::time_point end = Clock::now();
   posix_spawn_file_actions_destroy(&actions);
   ::close(in);
   ::close(out);
-  if (!ended || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
-  return std::chrono::duration<double, std::micro>(end - start).count();
+  if (!ended || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return {};
+  return {std::chrono::duration<double, std::micro>(end - start).count(),
+          micros(usage.ru_utime) + micros(usage.ru_stime)};
 }
 
 double median(std::vector<double> values) {
@@ -57,8 +70,14 @@ double median(std::vector<double> values) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  double goal = 0;
+  if (argc > 2 && std::strcmp(argv[1], "--goal") == 0) {
+    goal = std::atof(argv[2]);
+    argv += 2;
+    argc -= 2;
+  }
   if (argc < 4) {
-    std::fprintf(stderr, "usage: time_run ROUNDS INPUT PROGRAM...\n");
+    std::fprintf(stderr, "usage: time_run [--goal RATIO] ROUNDS INPUT PROGRAM...\n");
     return 2;
   }
   const int rounds = std::atoi(argv[1]);
@@ -68,22 +87,27 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "time_run: ROUNDS must be at least 1\n");
     return 2;
   }
-  std::vector<std::vector<double>> times(programs);
+  std::vector<std::vector<double>> walls(programs), cpus(programs);
   for (int round = 0; round < rounds; ++round) {
     for (int p = 0; p < programs; ++p) {
-      const double micros = timeOnce(argv[3 + p], input);
-      if (micros < 0) {
+      const Times times = timeOnce(argv[3 + p], input);
+      if (times.wall < 0) {
         std::fprintf(stderr, "time_run: %s failed on %s\n", argv[3 + p], input);
         return 1;
       }
-      times[p].push_back(micros);
+      walls[p].push_back(times.wall);
+      cpus[p].push_back(times.cpu);
     }
   }
-  const double first = median(times[0]);
+  const double firstWall = median(walls[0]);
+  const double firstCpu = std::max(median(cpus[0]), 1.0);
   for (int p = 0; p < programs; ++p) {
-    const double m = median(times[p]);
-    std::printf("%-40s median %8.3f ms  = %5.2f x %s  (%d runs)\n", argv[3 + p], m / 1000,
-                m / first, argv[3], rounds);
+    const double wall = median(walls[p]);
+    const double cpu = median(cpus[p]);
+    std::printf("  %-28s wall %7.3f ms = %5.2f x, CPU %7.3f ms = %5.2f x the first (%d runs)",
+                argv[3 + p], wall / 1000, wall / firstWall, cpu / 1000, cpu / firstCpu, rounds);
+    if (goal > 0 && p == programs - 1) std::printf("; goal: CPU at most %.2f x", goal);
+    std::printf("\n");
   }
   return 0;
 }

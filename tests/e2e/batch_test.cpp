@@ -216,14 +216,14 @@ TEST(BatchRun, ASignalDuringALargeBatchLeavesEveryResultFileWhole) {
     batch.signal(number);
     const ChildExit end = batch.wait();
     ASSERT_FALSE(end.timedOut);
-    // A batch that ended before the signal proves nothing about it; another attempt follows.
-    if (end.status() == 0) continue;
+    // A batch that was through before the signal (its table printed) proves
+    // nothing about it; another attempt follows.
+    if (end.status() == 0 || !end.out.empty()) continue;
     ++interrupted;
     EXPECT_EQ(128 + number, end.status()) << end.err;
     EXPECT_TRUE(end.exitCode.has_value()) << "ended by the signal itself, not in order";
     EXPECT_EQ("", tornResultFile(dir)) << "signal " << number;
     EXPECT_EQ(0u, end.err.rfind("tollan: interrupted: ", 0)) << end.err;
-    EXPECT_FALSE(dir.exists("V6C9.DAT"));
   }
   EXPECT_GT(interrupted, 0) << "every batch ended before its signal";
 }

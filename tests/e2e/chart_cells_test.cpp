@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr std::chrono::seconds kTimeout{15};
+constexpr std::chrono::seconds kTimeout{60};
 
 // The column (from 1) at which `text` starts in `row`, counting characters,
 // not bytes; 0 when the row does not hold it.

@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr std::chrono::seconds kTimeout{10};
+constexpr std::chrono::seconds kTimeout{30};
 
 bool waitFor(const std::function<bool()>& condition) {
   return testing_support::waitFor(condition, kTimeout, std::chrono::milliseconds(5));

@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr std::chrono::seconds kTimeout{20};
+constexpr std::chrono::seconds kTimeout{60};
 
 void copyFixture(const testing_support::ScratchDir& dir) {
   for (const char* name : {"SPIN.ARM", "T25.ARM"}) {

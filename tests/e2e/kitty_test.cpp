@@ -14,6 +14,7 @@
 #include "tests/e2e/x_display.h"
 #include "tests/support/child_process.h"
 #include "tests/support/scratch_dir.h"
+#include "tests/support/under_ci.h"
 #include "tests/support/wait_for.h"
 
 namespace {
@@ -138,9 +139,9 @@ bool answer(Kitty& kitty, const e2e::Step* steps, std::size_t count) {
 // after a resize, and deleted when the chart ends.
 TEST(Kitty, ChartInKittyAsAnImage) {
   const std::string missing = missingTools();
-  if (!missing.empty()) GTEST_SKIP() << missing;
+  if (!missing.empty()) SKIP_WITHOUT_INSTALLED_TOOL(missing);
   e2e::XvfbServer x;
-  if (x.display().empty()) GTEST_SKIP() << "Xvfb could not start";
+  if (x.display().empty()) SKIP_WITHOUT_INSTALLED_TOOL("Xvfb could not start");
   std::shared_ptr<const platform::GraphicsScreen> chart = e2e::chartInProcess();
   ASSERT_TRUE(chart) << "the run never showed its chart";
 
@@ -205,9 +206,9 @@ TEST(Kitty, ChartInKittyAsAnImage) {
 // itself: inside it the chart stays in braille cells.
 TEST(Kitty, ChartInTmuxInsideKittyStaysBraille) {
   const std::string missing = missingTools();
-  if (!missing.empty()) GTEST_SKIP() << missing;
+  if (!missing.empty()) SKIP_WITHOUT_INSTALLED_TOOL(missing);
   e2e::XvfbServer x;
-  if (x.display().empty()) GTEST_SKIP() << "Xvfb could not start";
+  if (x.display().empty()) SKIP_WITHOUT_INSTALLED_TOOL("Xvfb could not start");
   testing_support::ScratchDir dir;
   e2e::copySampleData(dir.path());
   e2e::TmuxSession tmux;

@@ -181,6 +181,36 @@ TEST(RunThroughPipe, MissingStockFileIsNamedAndNothingIsWritten) {
   EXPECT_FALSE(dir.exists("XYZ.DAT"));
 }
 
+TEST(RunThroughPipe, EnterAloneAtTheTickerGoesBackToTheMenu) {
+  testing_support::ScratchDir dir;
+  for (const char* name : {"SPIN.ARM", "FMC.ARM"}) {
+    std::filesystem::copy_file(std::string(SOURCE_DIR) + "/data/sample/" + name, dir.path() / name);
+  }
+  testing_support::ChildExit run =
+      testing_support::runChild(TOLLAN_BIN, {.input = "2\n\n4\n", .timeout = kTimeout});
+  EXPECT_EQ(0, run.status()) << run.out;
+  EXPECT_EQ("", run.err);
+  EXPECT_EQ(std::string::npos, run.out.find("Bad file name"));
+  const std::size_t first = run.out.find("What number will it be?");
+  ASSERT_NE(std::string::npos, first) << run.out;
+  EXPECT_NE(std::string::npos, run.out.find("What number will it be?", first + 1)) << run.out;
+  EXPECT_FALSE(dir.exists("FMC.DAT"));
+}
+
+TEST(RunThroughPipe, DateMismatchNamesBothFilesTheDayAndBothDates) {
+  testing_support::ScratchDir dir;
+  dir.write("SPIN.ARM", "930101,450,1\r\n930102,451,1\r\n930103,452,1\r\n");
+  dir.write("FMC.ARM",
+            "930101 20 21 19 20 100\r\n930105 20 21 19 20 100\r\n"
+            "930106 20 21 19 20 100\r\n");
+  testing_support::ChildExit run =
+      testing_support::runChild(TOLLAN_BIN, {.input = "2\nfmc\n \n", .timeout = kTimeout});
+  EXPECT_EQ(1, run.status());
+  EXPECT_NE(std::string::npos,
+            run.out.find("DATE SEQUENCE ERROR at day 2: FMC.ARM has 930105, SPIN.ARM 930102\n"))
+      << run.out;
+}
+
 // A stop's notice goes to standard error as well as into the transcript.
 TEST(RunThroughPipe, StopNoticeAlsoGoesToStandardError) {
   testing_support::ScratchDir dir;

@@ -52,7 +52,7 @@ struct Program {
 };
 constexpr Program kPrograms[] = {{TOLLAN_BIN, "tollan"}, {DORVANE_BIN, "dorvane"}};
 
-TEST(Startup, NeitherProgramNamesSdlOrCursesAmongItsLibraries) {
+TEST(Startup, NeitherProgramNamesSdlCursesOrLibpngAmongItsLibraries) {
   for (const Program& program : kPrograms) {
     const std::vector<std::string> needed = neededLibraries(program.path);
     // The reader found the dynamic section at all: every program needs the C library.
@@ -61,6 +61,9 @@ TEST(Startup, NeitherProgramNamesSdlOrCursesAmongItsLibraries) {
       EXPECT_FALSE(library.starts_with("libSDL")) << program.path << " needs " << library;
       // Curses is loaded when the terminal screen starts, not before every run.
       EXPECT_FALSE(library.starts_with("libncurses") || library.starts_with("libtinfo"))
+          << program.path << " needs " << library;
+      // libpng, and zlib with it, only when a picture is made.
+      EXPECT_FALSE(library.starts_with("libpng") || library.starts_with("libz"))
           << program.path << " needs " << library;
 #if STATIC_CXX_RUNTIME
       // The C++ runtime is linked in: the loader has none of its relocations to do.

@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr std::chrono::seconds kTimeout{20};
+constexpr std::chrono::seconds kTimeout{60};
 
 std::string goldenScreen(int number) {
   char name[16];

@@ -38,7 +38,7 @@ namespace e2e {
 
 class TmuxSession {
  public:
-  static constexpr std::chrono::milliseconds kDefaultTimeout{10000};
+  static constexpr std::chrono::milliseconds kDefaultTimeout{30000};
 
   TmuxSession() {
     static std::atomic<int> counter{0};

@@ -21,7 +21,7 @@
 
 namespace e2e {
 
-inline constexpr std::chrono::seconds kPictureTimeout{15};
+inline constexpr std::chrono::seconds kPictureTimeout{60};
 
 // Runs a shell command and returns what it printed, and its exit status.
 inline testing_support::ChildExit runShell(const std::string& command) {

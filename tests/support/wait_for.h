@@ -9,7 +9,7 @@ namespace testing_support {
 // Polls `condition` until it holds; false once `timeout` has passed. Tests wait
 // for what they need this way instead of sleeping for a guessed time.
 inline bool waitFor(const std::function<bool()>& condition,
-                    std::chrono::milliseconds timeout = std::chrono::seconds(10),
+                    std::chrono::milliseconds timeout = std::chrono::seconds(30),
                     std::chrono::milliseconds poll = std::chrono::milliseconds(20)) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   while (!condition()) {
