@@ -12,6 +12,7 @@
 #include <variant>
 
 #include "appender/market_days.h"
+#include "appender/price_csv.h"
 #include "common/ascii.h"
 #include "common/console.h"
 #include "common/numbers.h"
@@ -216,11 +217,22 @@ std::string largestOf(const Column& column) {
   return largest;
 }
 
+// Whether the typed date comes after the file's last one. A date typed with
+// its century is compared as the day it names, the file's as the latest day
+// its yymmdd can stand for; yymmdd typed is after when its number is larger,
+// or when it is the later day across the turn of a century (991231, 000103).
+bool isAfter(const std::string& typed, double date, double lastDate) {
+  if (const std::optional<int> day = typedDayWithCentury(typed)) {
+    return *day > dayOfStoredDate(lastDate);
+  }
+  return date > lastDate || dayOfStoredDate(date) > dayOfStoredDate(lastDate);
+}
+
 // A date that is not after the file's last one would break the file's order;
 // the refusal quotes the date as typed.
 std::optional<std::string> orderRefusal(const std::string& typed, double date,
                                         std::optional<double> lastDate) {
-  if (!lastDate || date > *lastDate) return std::nullopt;
+  if (!lastDate || isAfter(typed, date, *lastDate)) return std::nullopt;
   return "The date " + typed + std::string(kNotInOrder) + common::listForm(*lastDate) + ".";
 }
 

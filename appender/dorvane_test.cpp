@@ -337,6 +337,45 @@ TEST(Dorvane, ARefusedDateIsQuotedAsTyped) {
   }
 }
 
+// The files hold yymmdd; a date typed with its century is after the file's
+// last date when the day it names is, and yymmdd crosses a century's turn.
+TEST(Dorvane, DatesAreInOrderAcrossTheTurnOfACentury) {
+  struct Case {
+    std::string ticker, lastLine, typed;
+    std::string appended;  // the line written, or empty when the date is refused
+  };
+  const std::string day = ",20,21,19.5,20.5,600";
+  const std::string days = "    20.000    21.000    19.500    20.500       600\r\n";
+  const Case cases[] = {
+      {"fmc", "991231" + days, "20000103" + day, "   103" + days},
+      {"fmc", "991231" + days, "000103" + day, "   103" + days},
+      {"fmc", "940516" + days, "2007-01-03" + day, " 70103" + days},
+      {"fmc", " 70108" + days, "19991231" + day, ""},
+      {"fmc", " 70108" + days, "2007-01-08" + day, ""},
+      {"spin", "991231,1469.25,.9\r\n", "2000-01-03,1455.2,.95", "103,1455.2,.95\r\n"},
+      {"spin", "70108,1416.6,.9\r\n", "1999-12-31,1469.25,.95", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed + " after " + c.lastLine);
+    testing_support::ScratchDir dir;
+    const std::string file = c.ticker == "spin" ? "SPIN.ARM" : "FMC.ARM";
+    dir.write(file, c.lastLine);
+    Outcome run = runDorvane("1\n" + c.ticker + "\n" + c.typed + "\n");
+    EXPECT_EQ(c.appended.empty() ? 1 : 0, run.status) << run.transcript;
+    EXPECT_EQ(c.lastLine + c.appended, dir.read(file));
+    if (c.appended.empty()) {
+      const std::string typedDate = c.typed.substr(0, c.typed.find(','));
+      const std::string lastDate = c.lastLine.substr(c.lastLine.find_first_not_of(' '),
+                                                     c.lastLine.find_first_of(" ,", 1) -
+                                                         c.lastLine.find_first_not_of(' '));
+      EXPECT_EQ(1u, count(run.transcript, "\nThe date " + typedDate +
+                                              " is not after the last date in the file, " +
+                                              lastDate + ".\n"))
+          << run.transcript;
+    }
+  }
+}
+
 TEST(Dorvane, DaysOfOneSessionMustFollowEachOther) {
   testing_support::ScratchDir dir;
   // The second day repeats the first's date, then comes in order; its open is

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <iterator>
 #include <map>
 
@@ -407,6 +408,16 @@ std::string dateText(int date) {
   char text[16];
   std::snprintf(text, sizeof text, "%04d-%02d-%02d", date / 10000, date / 100 % 100, date % 100);
   return text;
+}
+
+int dayOfStoredDate(double stored) {
+  const int date = static_cast<int>(stored);
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  const int today = (local.tm_year + 1900) * 10000 + (local.tm_mon + 1) * 100 + local.tm_mday;
+  const int recent = 20000000 + date;
+  return recent <= today ? recent : 19000000 + date;
 }
 
 std::vector<std::string> csvFields(std::string_view line) {

@@ -79,6 +79,9 @@ std::string shownText(std::string_view text, std::size_t limit = 40);
 std::optional<int> parseDate(std::string_view text);
 // A date yyyymmdd as YYYY-MM-DD.
 std::string dateText(int date);
+// A stored date yymmdd as the day yyyymmdd that it stands for: the latest of
+// its two centuries that is not after today.
+int dayOfStoredDate(double stored);
 
 // The fields of one CSV line: split at commas outside double quotes, blanks
 // around a field dropped, the quotes removed ("" inside quotes is one ").

@@ -4,7 +4,6 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
-#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -87,18 +86,6 @@ DataLines readDataLines(const std::string& name, int fields) {
   }
   if (file.lines.empty()) file.problem = name + " holds no day";
   return file;
-}
-
-// A stored date yymmdd as the day yyyymmdd that it stands for: the latest of
-// its two centuries that is not after today.
-int fullDate(double stored) {
-  const int date = static_cast<int>(stored);
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  const int today = (local.tm_year + 1900) * 10000 + (local.tm_mon + 1) * 100 + local.tm_mday;
-  const int recent = 20000000 + date;
-  return recent <= today ? recent : 19000000 + date;
 }
 
 std::string storedText(double date) { return common::listForm(date); }
@@ -325,7 +312,7 @@ ImportOutcome runUpdate(const UpdateOptions& options) {
   }
   if (!outcome.errors.empty()) return refusal(outcome, "nothing was written");
 
-  const int lastDay = fullDate(market.dates.back());
+  const int lastDay = dayOfStoredDate(market.dates.back());
   for (Source& source : sources) scanSource(source, lastDay);
   if (refusedBySources(sources, outcome.errors)) return refusal(outcome, "nothing was written");
   const std::vector<int> days = commonDays(sources);
@@ -389,7 +376,7 @@ ImportOutcome runUpdate(const UpdateOptions& options) {
     return outcome;
   }
   const std::size_t now = held - dropped + written.size();
-  const int first = dropped < held ? fullDate(market.dates[dropped]) : written.front();
+  const int first = dropped < held ? dayOfStoredDate(market.dates[dropped]) : written.front();
   const int last = written.empty() ? lastDay : written.back();
   outcome.summary += "Days added: " + std::to_string(written.size());
   if (!written.empty()) {

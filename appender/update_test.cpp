@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -235,6 +237,8 @@ TEST(Update, RefusesAndWritesNothingWhenAFileWouldFallOutOfStep) {
     void (*prepare)(const ScratchDir&);
     std::vector<std::string> named;
     std::string error;
+    // What dorvane --check then says of the stock file that was refused.
+    std::string fmcCheck = "FMC.ARM: ok";
   };
   const Case cases[] = {
       {"a stock file that ends before SPIN.ARM",
@@ -245,7 +249,8 @@ TEST(Update, RefusesAndWritesNothingWhenAFileWouldFallOutOfStep) {
        },
        {"fmc", "ghv"},
        "FMC.ARM ends on 50210, SPIN.ARM on 50211, so fmc.csv cannot update it\n"
-       "nothing was written\n"},
+       "nothing was written\n",
+       "FMC.ARM: 29 records, SPIN.ARM 30"},
       {"a stock file here in step that is not named",
        [](const ScratchDir&) {},
        {"fmc"},
@@ -276,6 +281,8 @@ TEST(Update, RefusesAndWritesNothingWhenAFileWouldFallOutOfStep) {
     EXPECT_EQ(fmc, dir.read("FMC.ARM"));
     EXPECT_EQ(ghv, dir.read("GHV.ARM"));
     EXPECT_FALSE(dir.exists("SPIN.ARM.new"));
+    std::filesystem::current_path(dir.path());
+    EXPECT_EQ((std::vector<std::string>{"SPIN.ARM: ok", c.fmcCheck, "GHV.ARM: ok"}), checkLines());
   }
 }
 
@@ -292,20 +299,55 @@ TEST(Update, ANamedStockFileThatIsAFifoIsRefusedWithoutWaiting) {
   EXPECT_EQ(market, dir.read("SPIN.ARM"));
 }
 
-TEST(Update, AFileThatCannotBeWrittenLeavesEveryFileAsItWas) {
-  ScratchDir dir;
-  importDays(dir, 30, {"fmc", "ghv"});
-  writeCsvs(dir, 0, 32, {"fmc", "ghv"});
-  std::filesystem::create_directory(dir.path() / "GHV.ARM.new");
-  const std::string market = dir.read("SPIN.ARM");
-  const std::string fmc = dir.read("FMC.ARM");
-  const ImportOutcome outcome = runUpdate(updateOf({"fmc", "ghv"}));
-  EXPECT_EQ(1, outcome.status);
-  EXPECT_EQ(0u, errorsOf(outcome).find("GHV.ARM.new: ")) << errorsOf(outcome);
-  EXPECT_EQ(market, dir.read("SPIN.ARM"));
-  EXPECT_EQ(fmc, dir.read("FMC.ARM"));
-  EXPECT_FALSE(dir.exists("SPIN.ARM.new"));
-  EXPECT_FALSE(dir.exists("FMC.ARM.new"));
+TEST(Update, AFailedUpdateLeavesEveryFileAsItWas) {
+  struct Case {
+    std::string name;
+    void (*prepare)(const ScratchDir&);
+    std::function<void(std::size_t)> replaceStep;
+    std::string errorStart;
+    std::string errorEnd;
+  };
+  const Case cases[] = {
+      {"a new file that cannot be written",
+       [](const ScratchDir& dir) { std::filesystem::create_directory(dir.path() / "GHV.ARM.new"); },
+       {}, "GHV.ARM.new: ", "; nothing was written"},
+      // Once SPIN.ARM and FMC.ARM are new, GHV.ARM's new text turns into a
+      // directory, which cannot be renamed over its file.
+      {"a rename that fails after two files were replaced", [](const ScratchDir&) {},
+       [](std::size_t step) {
+         if (step != 2) return;
+         std::filesystem::remove("GHV.ARM.new");
+         std::filesystem::create_directories("GHV.ARM.new/inside");
+       },
+       "GHV.ARM: ", "; every file of the set is as it was"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    importDays(dir, 30, {"fmc", "ghv"});
+    writeCsvs(dir, 0, 32, {"fmc", "ghv"});
+    c.prepare(dir);
+    const std::string market = dir.read("SPIN.ARM");
+    const std::string fmc = dir.read("FMC.ARM");
+    const std::string ghv = dir.read("GHV.ARM");
+    UpdateOptions options = updateOf({"fmc", "ghv"});
+    options.replaceStep = c.replaceStep;
+    const ImportOutcome outcome = runUpdate(options);
+    EXPECT_EQ(1, outcome.status);
+    ASSERT_EQ(1u, outcome.errors.size()) << errorsOf(outcome);
+    EXPECT_EQ(0u, outcome.errors[0].find(c.errorStart)) << outcome.errors[0];
+    EXPECT_TRUE(outcome.errors[0].ends_with(c.errorEnd)) << outcome.errors[0];
+    EXPECT_EQ("", outcome.summary);
+    EXPECT_EQ(market, dir.read("SPIN.ARM"));
+    EXPECT_EQ(fmc, dir.read("FMC.ARM"));
+    EXPECT_EQ(ghv, dir.read("GHV.ARM"));
+    EXPECT_FALSE(dir.exists("SPIN.ARM.new"));
+    EXPECT_FALSE(dir.exists("FMC.ARM.new"));
+    EXPECT_FALSE(dir.exists("DORVANE.JNL"));
+    std::filesystem::current_path(dir.path());
+    EXPECT_EQ((std::vector<std::string>{"SPIN.ARM: ok", "FMC.ARM: ok", "GHV.ARM: ok"}),
+              checkLines());
+  }
 }
 
 TEST(Update, AKillDuringTheRenamesIsCompletedByTheNextUpdate) {

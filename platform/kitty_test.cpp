@@ -3,7 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <iterator>
+#include <optional>
 #include <string>
+#include <vector>
+
+#include "platform/png_writer.h"
+#include "tests/support/scratch_dir.h"
 
 namespace platform {
 namespace {
@@ -30,6 +37,43 @@ TEST(Kitty, SmallPictureIsOneChunk) {
   std::string none;
   encodeKitty("", 31, none);
   EXPECT_EQ("", none);
+}
+
+// The bytes of base64 text, for reading a picture back out of its commands.
+std::string fromBase64(const std::string& text) {
+  const std::string digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string bytes;
+  std::uint32_t group = 0;
+  int bits = 0;
+  for (char c : text) {
+    if (c == '=') break;
+    group = group << 6 | static_cast<std::uint32_t>(digits.find(c));
+    bits += 6;
+    if (bits >= 8) {
+      bits -= 8;
+      bytes += static_cast<char>((group >> bits) & 0xFF);
+    }
+  }
+  return bytes;
+}
+
+TEST(Kitty, SmallPictureReadsBackFromItsCommand) {
+  testing_support::ScratchDir dir;
+  const std::uint8_t pixels[] = {12, 10, 14, 0, 7, 15};
+  const std::string png = encodePng(pixels, 3, 2);
+  ASSERT_FALSE(png.empty());
+  std::string out;
+  encodeKitty(png, kKittyImageId, out);
+  const std::string head = "\x1b_Ga=T,f=100,q=2,C=1,i=31,m=0;";
+  ASSERT_EQ(0u, out.rfind(head, 0)) << out;
+  ASSERT_TRUE(out.ends_with("\x1b\\"));
+  const std::string payload = out.substr(head.size(), out.size() - head.size() - 2);
+  dir.write("small.png", fromBase64(payload));
+  const std::optional<IndexedPicture> back = readPngPicture("small.png");
+  ASSERT_TRUE(back);
+  EXPECT_EQ(3, back->width);
+  EXPECT_EQ(2, back->height);
+  EXPECT_EQ(std::vector<std::uint8_t>(std::begin(pixels), std::end(pixels)), back->pixels);
 }
 
 TEST(Kitty, LargePictureIsSentInChunksOf4096) {

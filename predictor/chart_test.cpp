@@ -218,8 +218,9 @@ TEST(Chart, PriceLabelsAreFourCharactersOfTheFreeForm) {
       {8, 105.5f, "105.", "56.7", " 8  "},
       {12.375f, 20, " 20 ", "16.1", "12.3"},
       {2000, 3000.5f, "3000", "2500", "2000"},
-      // Prices above 3000 never lower the minimum from its start of 3000.
-      {3100, 3200, "3200", "3100", "3000"},
+      // A price below 3000 is the minimum; prices all above it have their lowest.
+      {2900, 3200, "3200", "3050", "2900"},
+      {3100, 3200, "3200", "3150", "3100"},
   };
   for (const Case& c : cases) {
     ChartData in = hundredRecords();
@@ -240,6 +241,14 @@ TEST(Chart, PriceLabelsOfTensOfThousandsAreWholeUnits) {
   EXPECT_EQ("12345", run.text(1, 1, 5));
   EXPECT_EQ("6890 ", run.text(11, 1, 5));
   EXPECT_EQ("1435 ", run.text(22, 1, 5));
+
+  // Prices all above 3000: the scale runs from the lowest of them.
+  for (int i = 51; i <= 100; ++i) in.price[i] = i % 2 == 0 ? 56789.25f : 54321.5f;
+  ChartRun high = runChart(in, "50\n100\nN\n\nQ\n");
+  ASSERT_NE(nullptr, high.frame());
+  EXPECT_EQ("56789", high.text(1, 1, 5));
+  EXPECT_EQ("55555", high.text(11, 1, 5));
+  EXPECT_EQ("54321", high.text(22, 1, 5));
 }
 
 TEST(Chart, LongTickerStartsARowOfItsOwnInTheFooter) {

@@ -25,14 +25,15 @@ constexpr std::string_view kScreenSymbol = "      STOCK SYMBOL ";
 constexpr std::string_view kScreenErrorLevel = "  AVG.ERROR LEVEL ";
 constexpr std::string_view kScreenHeading = "       #     DATE    AV. PRICE   PCT PREDICTED CHANGE";
 // The price field takes the blanks before it for prices of 1000 or more, so
-// that a price below 1000 stands where it always has.
-constexpr std::string_view kScreenFormat = "       ###  ######  #####.##        ##.##";
+// that a price below 1000 stands where it always has; the largest price of a
+// stock file, 99999.999, is 100000 in single precision and still fits.
+constexpr std::string_view kScreenFormat = "       ###  ###### ######.##        ##.##";
 constexpr std::string_view kPause = "     HIT A KEY TO CONTINUE";
 constexpr int kPageLines = 15;
 
 constexpr std::string_view kPrinterPrompt =
     "  TURN ON AND ADJUST THE PRINTER  HIT ENTER TO CONTINUE";
-constexpr std::string_view kPrinterFormat = " ###  ######  #####.##        ##.##";
+constexpr std::string_view kPrinterFormat = " ###  ###### ######.##        ##.##";
 constexpr std::string_view kNoPrinter = "  NO PRINTER IS CONNECTED; NOTHING WAS PRINTED";
 constexpr std::string_view kFailedAfter = "  PRINTER FAILED AFTER ";
 constexpr std::string_view kFailedOf = " OF ";

@@ -179,6 +179,8 @@ TEST(Listing, PricesOfThousandsStandWholeInTheirColumn) {
   ChartData in = listingOf(20);
   in.price[15] = 1435.31f;
   in.price[16] = 99999.99f;
+  // The largest price a stock file holds, 100000 in single precision.
+  in.price[17] = 99999.999f;
   ScriptedDriver screen;
   screen.type("s!!");
   EXPECT_EQ(0, runListing(in, screen, nullptr));
@@ -187,6 +189,7 @@ TEST(Listing, PricesOfThousandsStandWholeInTheirColumn) {
   EXPECT_EQ("        14  940714     21.75        -5.25", lines[17]);
   EXPECT_EQ("        15  940715   1435.31        -0.25", lines[18]);
   EXPECT_EQ("        16  940716  99999.99         0.50", lines[20]);
+  EXPECT_EQ("        17  940717 100000.00        -0.75", lines[21]);
 
   ScriptedDriver driver;
   driver.type("p\n ");
@@ -196,6 +199,7 @@ TEST(Listing, PricesOfThousandsStandWholeInTheirColumn) {
   EXPECT_EQ("  14  940714     21.75        -5.25", printer.lines[13]);
   EXPECT_EQ("  15  940715   1435.31        -0.25", printer.lines[14]);
   EXPECT_EQ("  16  940716  99999.99         0.50", printer.lines[15]);
+  EXPECT_EQ("  17  940717 100000.00        -0.75", printer.lines[16]);
 }
 
 TEST(Listing, PrintedHeadingNamesTheTickerTimeAndDays) {

@@ -181,6 +181,48 @@ TEST(ChartFile, ErrorsAreNamedAndLeaveNoPicture) {
   }
 }
 
+// A picture that fills the disk (here a file size limit below its size) is
+// named with the reason and the status is 1; the picture that was there
+// before stays as it was, and no part of the new one is left.
+TEST(ChartFile, AFullDiskLeavesTheOlderPictureAndNoPart) {
+  ScratchDir dir;
+  copySample(dir);
+  std::filesystem::create_directory(dir.path() / "charts");
+  dir.write("old.png", "an older picture");
+  dir.write("charts/CC.png", "an older picture");
+  // A result file is about 22 kB and a chart at eight times its size about 100 kB.
+  const auto onASmallDisk = [](const std::vector<std::string>& arguments) {
+    std::vector<std::string> words = {"-c", "ulimit -f 40; exec \"$0\" \"$@\"", TOLLAN_BIN};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    return testing_support::runChild("bash",
+                                     {.arguments = words, .timeout = std::chrono::seconds(60)});
+  };
+  ChildExit one = onASmallDisk({"--chart", "FMC", "--scale", "8", "-o", "old.png"});
+  EXPECT_EQ(1, one.status());
+  EXPECT_EQ("tollan: old.png: File too large\n", one.err);
+  EXPECT_EQ("an older picture", dir.read("old.png"));
+  ChildExit batch = onASmallDisk({"--run", "--charts", "charts", "--scale", "8", "CC", "HD"});
+  EXPECT_EQ(1, batch.status());
+  // The tickers run side by side: their lines come in either order.
+  std::vector<std::string> errors;
+  for (std::size_t at = 0; at < batch.err.size();) {
+    const std::size_t end = batch.err.find('\n', at);
+    errors.push_back(batch.err.substr(at, end - at));
+    at = end == std::string::npos ? batch.err.size() : end + 1;
+  }
+  std::sort(errors.begin(), errors.end());
+  EXPECT_EQ((std::vector<std::string>{"tollan: charts/CC.png: File too large",
+                                      "tollan: charts/HD.png: File too large"}),
+            errors);
+  EXPECT_EQ("an older picture", dir.read("charts/CC.png"));
+  EXPECT_EQ((std::vector<std::string>{"CC.png"}), namesIn(dir.path() / "charts"));
+  for (const std::string& name : namesIn(dir.path())) {
+    EXPECT_TRUE(name.ends_with(".ARM") || name.ends_with(".DAT") || name == "old.png" ||
+                name == "charts")
+        << name;
+  }
+}
+
 TEST(ChartFile, HelpNamesTheChartOptions) {
   ChildExit run = tollan({"--help"});
   EXPECT_EQ(0, run.status());

@@ -5,7 +5,10 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -83,6 +86,19 @@ void addNewestRow(const ScratchDir& dir, const std::string& name, const std::str
   std::string text = dir.read(name);
   text.insert(text.find('\n') + 1, row + "\r\n");
   dir.write(name, text);
+}
+
+TEST(ImportAndCheck, AnImportWithoutTheNewestDayOfOneFileNamesItOnStandardError) {
+  ScratchDir dir;
+  writeCsvFiles(dir);
+  addNewestRow(dir, "GSPC.csv", "2024-04-12,5100,5120,5090,5110.25,5110.25,3000000000");
+  addNewestRow(dir, "TRIN.csv", "2024-04-12,0.85");
+  ChildExit import =
+      run(DORVANE_BIN, {"--import", "--index", "GSPC.csv", "--arms", "TRIN.csv", "xyz.csv"});
+  EXPECT_EQ(0, import.status()) << import.err;
+  EXPECT_EQ("dorvane: xyz.csv has no row for 2024-04-12: that day is left out of every file\n",
+            import.err);
+  EXPECT_EQ(0u, import.out.find("Days written: 30, 2024-03-01 to 2024-04-11")) << import.out;
 }
 
 TEST(ImportAndCheck, TheDailyUpdateAddsTheDayThatEveryFileHasAndNamesALaggingOne) {
@@ -167,6 +183,114 @@ TEST(ImportAndCheck, TheCheckSucceedsOnlyWhenEveryFileIsOk) {
     EXPECT_EQ(c.out, check.out);
     EXPECT_EQ("", check.err);
   }
+}
+
+// The daily job of the manual pages' crontab example, without its five time
+// fields, as the shell gets it; empty when the page has none.
+std::string crontabJob(const std::string& text, const std::string& fields) {
+  const std::size_t at = text.find("\n" + fields);
+  if (at == std::string::npos) return {};
+  const std::size_t start = at + 1 + fields.size();
+  std::string job = text.substr(start, text.find('\n', start) - start);
+  for (std::size_t minus = job.find("\\-"); minus != std::string::npos;
+       minus = job.find("\\-", minus + 1)) {
+    job.erase(minus, 1);
+  }
+  return job;
+}
+
+// The environment of the job as cron gives it: HOME, and a PATH that finds
+// the programs; put back afterwards.
+class JobEnvironment {
+ public:
+  explicit JobEnvironment(const std::filesystem::path& home)
+      : home_(std::getenv("HOME") ? std::getenv("HOME") : ""),
+        path_(std::getenv("PATH") ? std::getenv("PATH") : "") {
+    ::setenv("HOME", home.c_str(), 1);
+    const std::string programs = std::filesystem::path(DORVANE_BIN).parent_path().string() + ":" +
+                                 std::filesystem::path(TOLLAN_BIN).parent_path().string();
+    ::setenv("PATH", (programs + ":" + path_).c_str(), 1);
+  }
+  ~JobEnvironment() {
+    ::setenv("HOME", home_.c_str(), 1);
+    ::setenv("PATH", path_.c_str(), 1);
+  }
+  JobEnvironment(const JobEnvironment&) = delete;
+  JobEnvironment& operator=(const JobEnvironment&) = delete;
+
+ private:
+  std::string home_, path_;
+};
+
+TEST(ImportAndCheck, TheCrontabExampleIsADailyJobThatUpdatesRanksAndStopsOnARefusal) {
+  auto textOf = [](const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  };
+  const std::string job = crontabJob(textOf(MAN_DIR "/dorvane.1"), "30 18 * * 1\\-5  ");
+  ASSERT_NE("", job);
+  EXPECT_EQ(0u, job.find("cd $HOME/stocks && dorvane --update ")) << job;
+  EXPECT_TRUE(job.ends_with(" && tollan --run --csv > ranking.csv")) << job;
+  EXPECT_EQ(job, crontabJob(textOf(MAN_DIR "/tollan.1"), "30 18 * * 1\\-5  "));
+  EXPECT_EQ(job, crontabJob(textOf(SOURCE_DIR "/README.md"), "        30 18 * * 1-5  "));
+
+  ScratchDir dir;
+  writeCsvFiles(dir);
+  std::filesystem::create_directory("stocks");
+  std::filesystem::rename("GSPC.csv", "stocks/spx.csv");
+  std::filesystem::rename("TRIN.csv", "stocks/trin.csv");
+  std::filesystem::copy_file("xyz.csv", "stocks/ghv.csv");
+  std::filesystem::rename("xyz.csv", "stocks/fmc.csv");
+  ASSERT_EQ(0, testing_support::runChild(DORVANE_BIN,
+                                         {.arguments = {"--import", "--index", "spx.csv", "--arms",
+                                                        "trin.csv", "fmc.csv", "ghv.csv"},
+                                          .directory = "stocks",
+                                          .timeout = std::chrono::seconds(60)})
+                   .status());
+  const JobEnvironment environment(dir.path());
+  auto runJob = [&job] {
+    return testing_support::runChild("/bin/sh",
+                                     {.arguments = {"-c", job}, .timeout = std::chrono::seconds(60)});
+  };
+  auto addDay = [&dir](const std::string& date, const std::vector<std::string>& stocks) {
+    addNewestRow(dir, "stocks/spx.csv", date + ",5100,5120,5090,5115.5,5115.5,3000000000");
+    addNewestRow(dir, "stocks/trin.csv", date + ",0.9");
+    for (const std::string& stock : stocks) {
+      addNewestRow(dir, "stocks/" + stock, date + ",40.5,41.25,40,41,41,1500000");
+    }
+  };
+
+  // The day every file has: added, and every stock ranked on it.
+  addDay("2024-04-12", {"fmc.csv", "ghv.csv"});
+  ChildExit daily = runJob();
+  EXPECT_EQ(0, daily.status()) << daily.err;
+  EXPECT_EQ("", daily.err);
+  std::string ranking = dir.read("stocks/ranking.csv");
+  EXPECT_EQ(0u, ranking.find("ticker,")) << ranking;
+  EXPECT_NE(std::string::npos, ranking.find("\nFMC,240412,")) << ranking;
+  EXPECT_NE(std::string::npos, ranking.find("\nGHV,240412,")) << ranking;
+
+  // A price file that lacks the newest day: the job goes on, and what cron
+  // mails names it.
+  addDay("2024-04-15", {"fmc.csv"});
+  daily = runJob();
+  EXPECT_EQ(0, daily.status()) << daily.err;
+  EXPECT_EQ("dorvane: ghv.csv has no row for 2024-04-15: that day is left out of every file\n",
+            daily.err);
+  EXPECT_NE(std::string::npos, dir.read("stocks/ranking.csv").find("\nFMC,240412,"));
+
+  // A refused update stops the job before the ranking.
+  addNewestRow(dir, "stocks/ghv.csv", "2024-04-15,40.5,39,41,40,40,1500000");
+  std::filesystem::remove("stocks/ranking.csv");
+  const std::string market = dir.read("stocks/SPIN.ARM");
+  daily = runJob();
+  EXPECT_EQ(1, daily.status());
+  EXPECT_EQ(
+      "dorvane: ghv.csv line 2: High 39 is below Low 41\n"
+      "dorvane: nothing was written\n",
+      daily.err);
+  EXPECT_FALSE(dir.exists("stocks/ranking.csv"));
+  EXPECT_EQ(market, dir.read("stocks/SPIN.ARM"));
 }
 
 TEST(ImportAndCheck, ARefusedImportWritesNothingAndSaysWhy) {
