@@ -1,5 +1,6 @@
 # The two commands of the README, `make run` and `make test`, and the ones a
 # user or packager needs: `make install` and `make deb`.
+
 # What the two programs need to build: `make run` and `make install` install only these.
 PROGRAM_PACKAGES := g++ make cmake pkg-config libncurses-dev libpng-dev libsdl2-dev
 # The Debian package's dependencies are found by dpkg-shlibdeps.
@@ -21,7 +22,7 @@ RELEASE_FLAGS ?=
 
 .PHONY: run test deps deps-programs deps-deb deps-package-check build build-asan build-release \
         test-release programs-release install deb check-package check-fresh-run release-checks \
-        print-program-packages ci bench clean fuzz
+        print-program-packages print-other-packages ci bench clean fuzz
 
 deps:
 	@$(MAKE) --no-print-directory install-missing WANTED="$(PACKAGES)"
@@ -100,6 +101,10 @@ check-package: deb deps-package-check
 
 print-program-packages:
 	@echo $(PROGRAM_PACKAGES)
+
+# What only the package, the tests and the package check need.
+print-other-packages:
+	@echo $(DEB_PACKAGES) $(TEST_PACKAGES) $(PACKAGE_CHECK_PACKAGES)
 
 # A fresh clone's `make run`, with its keys piped, builds the programs and nothing else.
 check-fresh-run:

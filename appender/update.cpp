@@ -249,10 +249,10 @@ ImportOutcome refusal(ImportOutcome outcome, std::string line, int status = 1) {
   return outcome;
 }
 
-}  // namespace
-
-ImportOutcome runUpdate(const UpdateOptions& options) {
-  ImportOutcome outcome;
+// The index and the Arms file, then a source for each stock price file, which
+// goes to the stock file its name gives; a name that gives no ticker, or a
+// ticker that another file gave, is an error line.
+std::vector<Source> sourcesOf(const UpdateOptions& options, std::vector<std::string>& errors) {
   std::vector<Source> sources{{options.indexFile, {}, {}, {}, {}},
                               {options.armsFile, {}, {}, {}, {}}};
   std::map<std::string, std::string> fileOfTicker;
@@ -260,18 +260,130 @@ ImportOutcome runUpdate(const UpdateOptions& options) {
     const std::string shown = shownText(path, path.size());
     const std::optional<std::string> ticker = tickerOfPriceFile(path);
     if (!ticker) {
-      outcome.errors.push_back(shown +
-                               ": its name gives no ticker that a stock file can be named by");
+      errors.push_back(shown + ": its name gives no ticker that a stock file can be named by");
       continue;
     }
     const auto [first, fresh] = fileOfTicker.emplace(*ticker, path);
     if (!fresh) {
-      outcome.errors.push_back(shown + ": the ticker " + *ticker + " is " +
-                               shownText(first->second, first->second.size()) + "'s too");
+      errors.push_back(shown + ": the ticker " + *ticker + " is " +
+                       shownText(first->second, first->second.size()) + "'s too");
       continue;
     }
     sources.push_back({path, *ticker + std::string(common::kStockFileExtension), {}, {}, {}});
   }
+  return sources;
+}
+
+// The stock files the sources update. Each must hold SPIN.ARM's days, and each
+// one here that does must be among them: either would be out of step
+// afterwards, and is an error line.
+std::vector<std::string> stockFilesInStep(const std::vector<Source>& sources,
+                                          const DataLines& market,
+                                          std::vector<std::string>& errors) {
+  std::vector<std::string> outputs;
+  for (std::size_t s = 2; s < sources.size(); ++s) {
+    const DataLines stock = readDataLines(sources[s].output, common::kStockFields);
+    std::string problem = stock.problem.empty() ? outOfStep(stock, market) : stock.problem;
+    if (!problem.empty()) {
+      errors.push_back(problem + ", so " + sources[s].name + " cannot update it");
+    }
+    outputs.push_back(sources[s].output);
+  }
+  for (const std::string& name : common::stockFileNames()) {
+    if (std::find(outputs.begin(), outputs.end(), name) != outputs.end()) continue;
+    const DataLines stock = readDataLines(name, common::kStockFields);
+    if (stock.problem.empty() && outOfStep(stock, market).empty()) {
+      errors.push_back(name +
+                       " is in step with SPIN.ARM but no price file of it is named: it "
+                       "would fall out of step (name its CSV file, or move it away)");
+    }
+  }
+  return outputs;
+}
+
+// The days of the files after the update: of the `held` days the oldest
+// `dropped` go, and `written`, the latest of the new days, come in, so that
+// at most `keep` stay.
+struct Span {
+  std::size_t held = 0;
+  std::size_t keep = 0;
+  std::size_t dropped = 0;
+  std::vector<int> written;
+};
+
+Span spanOf(std::size_t held, const std::vector<int>& days, std::optional<int> wanted) {
+  Span span;
+  span.held = held;
+  span.keep =
+      std::min<std::size_t>(wanted ? static_cast<std::size_t>(*wanted) : held, common::kMaxRunDays);
+  const std::size_t total = held + days.size();
+  span.dropped = total > span.keep ? std::min(total - span.keep, held) : 0;
+  // With fewer days to keep than were added, only the latest of them go in.
+  const std::size_t addedKept = std::min(days.size(), span.keep);
+  span.written.assign(days.end() - static_cast<std::ptrdiff_t>(addedKept), days.end());
+  return span;
+}
+
+// SPIN.ARM and every stock file anew beside the old, one stock file at a time
+// so that many files cost no more memory than one: empty, or the line of what
+// failed. A stock whose close of the last day moved since its file was written
+// adds a line to the warnings.
+std::string writeNewFiles(const DataLines& market, const std::vector<Source>& sources,
+                          const Span& span, int lastDay, std::vector<std::string>& warnings) {
+  std::vector<std::string> marketLines;
+  for (int date : span.written) {
+    marketLines.push_back(
+        importedMarketLine(date, sources[0].closes.at(date), sources[1].closes.at(date)));
+  }
+  if (const int error = writeUpdated(market, span.dropped, marketLines); error != 0) {
+    return std::string(common::kMarketFileName) + std::string(kNewSuffix) + ": " +
+           std::strerror(error);
+  }
+  for (std::size_t s = 2; s < sources.size(); ++s) {
+    const DataLines stock = readDataLines(sources[s].output, common::kStockFields);
+    std::string lastLine;
+    const std::vector<std::string> lines =
+        freshStockLines(sources[s], span.written, lastDay, lastLine);
+    if (!stock.problem.empty() || !outOfStep(stock, market).empty() ||
+        lines.size() != span.written.size()) {
+      return sources[s].output + " or " + shownText(sources[s].name, sources[s].name.size()) +
+             " changed while the update read it";
+    }
+    if (const int error = writeUpdated(stock, span.dropped, lines); error != 0) {
+      return sources[s].output + std::string(kNewSuffix) + ": " + std::strerror(error);
+    }
+    if (std::string changed = changedClose(stock, lastLine, sources[s], lastDay);
+        !changed.empty()) {
+      warnings.push_back(std::move(changed));
+    }
+  }
+  return {};
+}
+
+// The summary's line on the days added and dropped and on what the files hold now.
+std::string updatedText(const DataLines& market, const Span& span, int lastDay,
+                        std::size_t stockFiles, int backups) {
+  const std::vector<int>& written = span.written;
+  const std::size_t now = span.held - span.dropped + written.size();
+  const int first =
+      span.dropped < span.held ? dayOfStoredDate(market.dates[span.dropped]) : written.front();
+  const int last = written.empty() ? lastDay : written.back();
+  std::string summary = "Days added: " + std::to_string(written.size());
+  if (!written.empty()) {
+    summary += ", " + dateText(written.front()) + " to " + dateText(written.back());
+  }
+  summary += "; days dropped: " + std::to_string(span.dropped) + "; SPIN.ARM and " +
+             plural(stockFiles, "stock file") + " now hold " + plural(now, "day") + ", " +
+             dateText(first) + " to " + dateText(last);
+  if (backups > 0) summary += "; the old files are kept as NAME.ARM.bak";
+  return summary + "\n";
+}
+
+}  // namespace
+
+ImportOutcome runUpdate(const UpdateOptions& options) {
+  ImportOutcome outcome;
+  std::vector<Source> sources = sourcesOf(options, outcome.errors);
   if (!outcome.errors.empty()) {
     outcome.status = 2;
     return outcome;
@@ -290,26 +402,7 @@ ImportOutcome runUpdate(const UpdateOptions& options) {
   if (!market.problem.empty()) {
     return refusal(outcome, market.problem + "; dorvane --import writes the files first");
   }
-  // Each named stock file must hold SPIN.ARM's days, and each one here that
-  // does must be named: either would be out of step afterwards.
-  std::vector<std::string> outputs;
-  for (std::size_t s = 2; s < sources.size(); ++s) {
-    const DataLines stock = readDataLines(sources[s].output, common::kStockFields);
-    std::string problem = stock.problem.empty() ? outOfStep(stock, market) : stock.problem;
-    if (!problem.empty()) {
-      outcome.errors.push_back(problem + ", so " + sources[s].name + " cannot update it");
-    }
-    outputs.push_back(sources[s].output);
-  }
-  for (const std::string& name : common::stockFileNames()) {
-    if (std::find(outputs.begin(), outputs.end(), name) != outputs.end()) continue;
-    const DataLines stock = readDataLines(name, common::kStockFields);
-    if (stock.problem.empty() && outOfStep(stock, market).empty()) {
-      outcome.errors.push_back(name +
-                               " is in step with SPIN.ARM but no price file of it is named: it "
-                               "would fall out of step (name its CSV file, or move it away)");
-    }
-  }
+  const std::vector<std::string> outputs = stockFilesInStep(sources, market, outcome.errors);
   if (!outcome.errors.empty()) return refusal(outcome, "nothing was written");
 
   const int lastDay = dayOfStoredDate(market.dates.back());
@@ -319,54 +412,20 @@ ImportOutcome runUpdate(const UpdateOptions& options) {
   std::vector<DaysOfFile> offered;
   for (const Source& source : sources) offered.push_back({source.name, &source.dates});
   outcome.errors = leftOutLines(offered, days, lastDay);
-  const std::size_t held = market.lines.size();
-  const std::size_t keep = std::min<std::size_t>(
-      options.days ? static_cast<std::size_t>(*options.days) : held, common::kMaxRunDays);
+  const Span span = spanOf(market.lines.size(), days, options.days);
   // A file beyond the reach of a run is cut to it even without a new day.
-  if (days.empty() && held <= keep) {
+  if (days.empty() && span.held <= span.keep) {
     outcome.summary += "Days added: 0; no price file has a day after " + dateText(lastDay) +
                        " that every other one has\n";
     return outcome;
   }
-  const std::size_t total = held + days.size();
-  const std::size_t dropped = total > keep ? std::min(total - keep, held) : 0;
-  const std::size_t addedKept = std::min(days.size(), keep);
-  // With fewer days to keep than were added, only the latest of them go in.
-  const std::vector<int> written(days.end() - static_cast<std::ptrdiff_t>(addedKept), days.end());
 
   std::vector<std::string> names{std::string(common::kMarketFileName)};
   names.insert(names.end(), outputs.begin(), outputs.end());
-  auto failed = [&](std::string line) {
+  if (std::string failure = writeNewFiles(market, sources, span, lastDay, outcome.errors);
+      !failure.empty()) {
     discardNewFiles(names);
-    return refusal(outcome, std::move(line) + std::string(kNothingWritten));
-  };
-  std::vector<std::string> marketLines;
-  for (int date : written) {
-    marketLines.push_back(
-        importedMarketLine(date, sources[0].closes.at(date), sources[1].closes.at(date)));
-  }
-  if (const int error = writeUpdated(market, dropped, marketLines); error != 0) {
-    return failed(std::string(common::kMarketFileName) + std::string(kNewSuffix) + ": " +
-                  std::strerror(error));
-  }
-  // One stock file at a time, so that many files cost no more memory than one.
-  for (std::size_t s = 2; s < sources.size(); ++s) {
-    const DataLines stock = readDataLines(sources[s].output, common::kStockFields);
-    std::string lastLine;
-    const std::vector<std::string> lines = freshStockLines(sources[s], written, lastDay, lastLine);
-    if (!stock.problem.empty() || !outOfStep(stock, market).empty() ||
-        lines.size() != written.size()) {
-      return failed(sources[s].output + " or " +
-                    shownText(sources[s].name, sources[s].name.size()) +
-                    " changed while the update read it");
-    }
-    if (const int error = writeUpdated(stock, dropped, lines); error != 0) {
-      return failed(sources[s].output + std::string(kNewSuffix) + ": " + std::strerror(error));
-    }
-    if (std::string changed = changedClose(stock, lastLine, sources[s], lastDay);
-        !changed.empty()) {
-      outcome.errors.push_back(std::move(changed));
-    }
+    return refusal(outcome, std::move(failure) + std::string(kNothingWritten));
   }
   Replacement replacement = replaceFileSet(names, options.replaceStep);
   if (!replacement.replaced) {
@@ -375,18 +434,7 @@ ImportOutcome runUpdate(const UpdateOptions& options) {
     outcome.status = 1;
     return outcome;
   }
-  const std::size_t now = held - dropped + written.size();
-  const int first = dropped < held ? dayOfStoredDate(market.dates[dropped]) : written.front();
-  const int last = written.empty() ? lastDay : written.back();
-  outcome.summary += "Days added: " + std::to_string(written.size());
-  if (!written.empty()) {
-    outcome.summary += ", " + dateText(written.front()) + " to " + dateText(written.back());
-  }
-  outcome.summary += "; days dropped: " + std::to_string(dropped) + "; SPIN.ARM and " +
-                     plural(outputs.size(), "stock file") + " now hold " + plural(now, "day") +
-                     ", " + dateText(first) + " to " + dateText(last);
-  if (replacement.backups > 0) outcome.summary += "; the old files are kept as NAME.ARM.bak";
-  outcome.summary += "\n";
+  outcome.summary += updatedText(market, span, lastDay, outputs.size(), replacement.backups);
   return outcome;
 }
 

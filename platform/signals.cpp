@@ -48,7 +48,11 @@ void installInterruptHandlers() {
   sigemptyset(&ignore.sa_mask);
   for (std::size_t i = 0; i < kInterruptSignals.size(); ++i) {
     const int number = kInterruptSignals[i];
-    sigaction(number, number == SIGPIPE ? &ignore : &action, &interruptPrevious[i]);
+    sigaction(number, nullptr, &interruptPrevious[i]);
+    // A signal the process was started ignoring stays ignored: nohup asks that of SIGHUP,
+    // and a shell of SIGINT for a job it starts in the background.
+    if (number != SIGPIPE && interruptPrevious[i].sa_handler == SIG_IGN) continue;
+    sigaction(number, number == SIGPIPE ? &ignore : &action, nullptr);
   }
 }
 

@@ -10,8 +10,9 @@ namespace platform {
 
 // Handlers for SIGINT, SIGTERM and SIGHUP that only set interruptSignal and interruptNumber,
 // so the program can end the orderly way with its files closed and the status 128 + the
-// signal; SIGPIPE is ignored, so that a closed pipe is a failed write. Installed once however
-// often asked for, until the same number of restores.
+// signal; SIGPIPE is ignored, so that a closed pipe is a failed write. One of the three that
+// the process was started ignoring (nohup, a background job) stays ignored. Installed once
+// however often asked for, until the same number of restores.
 void installInterruptHandlers();
 // Puts back the handlers that the first installInterruptHandlers found.
 void restoreInterruptHandlers();

@@ -17,15 +17,18 @@ void (*handlerOf(int number))(int) {
   return current.sa_handler;
 }
 
-// The test binary's own dispositions are put back whatever a test leaves.
+// Each test starts from the default dispositions, as a program started from an interactive
+// shell does, whatever the test binary inherited; its own are put back whatever a test leaves.
 class Signals : public testing::Test {
  protected:
   void SetUp() override {
     for (std::size_t i = 0; i < kFatalSignals.size(); ++i) {
       sigaction(kFatalSignals[i], nullptr, &fatal_[i]);
+      signal(kFatalSignals[i], SIG_DFL);
     }
     for (std::size_t i = 0; i < kInterruptSignals.size(); ++i) {
       sigaction(kInterruptSignals[i], nullptr, &interrupt_[i]);
+      signal(kInterruptSignals[i], SIG_DFL);
     }
   }
   void TearDown() override {
@@ -47,34 +50,38 @@ TEST_F(Signals, RestoringPutsBackTheHandlersFoundBefore) {
   installInterruptHandlers();
   installInterruptHandlers();
   installFatalHandlers(giveNothingBack);
-  for (std::size_t i = 0; i < kFatalSignals.size(); ++i) {
-    EXPECT_NE(fatal_[i].sa_handler, handlerOf(kFatalSignals[i])) << strsignal(kFatalSignals[i]);
-  }
-  for (std::size_t i = 0; i < kInterruptSignals.size(); ++i) {
-    EXPECT_NE(interrupt_[i].sa_handler, handlerOf(kInterruptSignals[i]));
-  }
+  for (int number : kFatalSignals) EXPECT_NE(SIG_DFL, handlerOf(number)) << strsignal(number);
+  for (int number : kInterruptSignals) EXPECT_NE(SIG_DFL, handlerOf(number)) << strsignal(number);
   EXPECT_EQ(SIG_IGN, handlerOf(SIGPIPE));
 
   restoreFatalHandlers();
-  for (std::size_t i = 0; i < kFatalSignals.size(); ++i) {
-    EXPECT_EQ(fatal_[i].sa_handler, handlerOf(kFatalSignals[i])) << strsignal(kFatalSignals[i]);
-  }
+  for (int number : kFatalSignals) EXPECT_EQ(SIG_DFL, handlerOf(number)) << strsignal(number);
   // Installed twice, the interrupt handlers stay until the second restore.
   restoreInterruptHandlers();
-  EXPECT_NE(interrupt_[0].sa_handler, handlerOf(SIGINT));
+  EXPECT_NE(SIG_DFL, handlerOf(SIGINT));
   restoreInterruptHandlers();
-  for (std::size_t i = 0; i < kInterruptSignals.size(); ++i) {
-    EXPECT_EQ(interrupt_[i].sa_handler, handlerOf(kInterruptSignals[i]));
-  }
+  for (int number : kInterruptSignals) EXPECT_EQ(SIG_DFL, handlerOf(number)) << strsignal(number);
 }
 
+// What the process was started ignoring (nohup's SIGHUP, a background job's SIGINT, a
+// SIGQUIT) stays ignored while the handlers are installed and after; the others are taken.
 TEST_F(Signals, ASignalStartedIgnoredStaysIgnored) {
-  signal(SIGQUIT, SIG_IGN);
-  installFatalHandlers(giveNothingBack);
-  EXPECT_EQ(SIG_IGN, handlerOf(SIGQUIT));
-  EXPECT_NE(SIG_IGN, handlerOf(SIGXFSZ));
-  restoreFatalHandlers();
-  EXPECT_EQ(SIG_IGN, handlerOf(SIGQUIT));
+  for (int ignored : {SIGQUIT, SIGXFSZ, SIGHUP, SIGINT, SIGTERM}) {
+    SCOPED_TRACE(strsignal(ignored));
+    signal(ignored, SIG_IGN);
+    installInterruptHandlers();
+    installFatalHandlers(giveNothingBack);
+    EXPECT_EQ(SIG_IGN, handlerOf(ignored));
+    for (int number : {SIGQUIT, SIGXFSZ, SIGHUP, SIGINT, SIGTERM}) {
+      if (number != ignored) {
+        EXPECT_NE(SIG_DFL, handlerOf(number)) << strsignal(number);
+      }
+    }
+    restoreFatalHandlers();
+    restoreInterruptHandlers();
+    EXPECT_EQ(SIG_IGN, handlerOf(ignored));
+    signal(ignored, SIG_DFL);
+  }
 }
 
 void sayGivenBack() {

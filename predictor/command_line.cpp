@@ -144,6 +144,56 @@ TollanCommand badArgument(std::string message) {
   return command;
 }
 
+// tollan --run: the tickers, the table's form and order, and the charts' directory.
+TollanCommand runCommandOf(const common::CommandLine& line) {
+  TollanCommand command = commandFor(TollanCommand::Mode::Run);
+  command.batch.tickers = line.operands;
+  command.batch.csv = line.has("csv");
+  if (std::optional<std::string> sort = line.value("sort")) {
+    const auto* named = std::find_if(std::begin(kOrders), std::end(kOrders),
+                                     [&](const NamedOrder& o) { return o.name == *sort; });
+    if (named == std::end(kOrders)) {
+      return badArgument("--sort takes hits, error, ratio or ticker, not '" + *sort + "'");
+    }
+    command.batch.order = named->order;
+  }
+  if (line.has("chart")) return badArgument("--chart does not go with --run");
+  for (std::string_view only : {"output", "records", "last", "no-oscillator"}) {
+    if (line.has(only)) return badArgument("--" + std::string(only) + " goes with --chart");
+  }
+  if (std::optional<std::string> directory = line.value("charts")) {
+    if (directory->empty()) return badArgument("--charts needs a directory");
+    ChartFiles charts;
+    charts.directory = *directory;
+    if (auto error = readChartOptions(line, charts)) return badArgument(*error);
+    command.batch.charts = charts;
+  } else if (line.has("scale")) {
+    return badArgument("--scale goes with --chart or --charts");
+  }
+  return command;
+}
+
+// tollan --chart TICKER -o FILE.png: one ticker's chart as a picture.
+TollanCommand chartCommandOf(const common::CommandLine& line, const std::string& ticker) {
+  for (std::string_view other : {"csv", "sort", "charts"}) {
+    if (line.has(other)) return badArgument("--" + std::string(other) + " goes with --run");
+  }
+  if (!line.operands.empty()) {
+    return badArgument("unknown argument '" + line.operands.front() + "'");
+  }
+  const std::optional<std::string> file = line.value("output");
+  if (!file || file->empty()) return badArgument("--chart needs -o FILE.png");
+  if (ticker.empty()) return badArgument("--chart needs a ticker");
+  TollanCommand command = commandFor(TollanCommand::Mode::Chart);
+  command.batch.tickers = {ticker};
+  command.batch.table = false;
+  ChartFiles charts;
+  charts.file = *file;
+  if (auto error = readChartOptions(line, charts)) return badArgument(*error);
+  command.batch.charts = charts;
+  return command;
+}
+
 }  // namespace
 
 TollanCommand readCommandLine(int argc, char** argv) {
@@ -157,52 +207,8 @@ TollanCommand readCommandLine(int argc, char** argv) {
     if (std::optional<std::string> error = line.aloneError(alone)) return badArgument(*error);
     return commandFor(alone == "help" ? Mode::Help : Mode::Version);
   }
-  if (line.has("run")) {
-    TollanCommand command = commandFor(Mode::Run);
-    command.batch.tickers = line.operands;
-    command.batch.csv = line.has("csv");
-    if (std::optional<std::string> sort = line.value("sort")) {
-      const auto* named = std::find_if(std::begin(kOrders), std::end(kOrders),
-                                       [&](const NamedOrder& o) { return o.name == *sort; });
-      if (named == std::end(kOrders)) {
-        return badArgument("--sort takes hits, error, ratio or ticker, not '" + *sort + "'");
-      }
-      command.batch.order = named->order;
-    }
-    if (line.has("chart")) return badArgument("--chart does not go with --run");
-    for (std::string_view only : {"output", "records", "last", "no-oscillator"}) {
-      if (line.has(only)) return badArgument("--" + std::string(only) + " goes with --chart");
-    }
-    if (std::optional<std::string> directory = line.value("charts")) {
-      if (directory->empty()) return badArgument("--charts needs a directory");
-      ChartFiles charts;
-      charts.directory = *directory;
-      if (auto error = readChartOptions(line, charts)) return badArgument(*error);
-      command.batch.charts = charts;
-    } else if (line.has("scale")) {
-      return badArgument("--scale goes with --chart or --charts");
-    }
-    return command;
-  }
-  if (std::optional<std::string> ticker = line.value("chart")) {
-    for (std::string_view other : {"csv", "sort", "charts"}) {
-      if (line.has(other)) return badArgument("--" + std::string(other) + " goes with --run");
-    }
-    if (!line.operands.empty()) {
-      return badArgument("unknown argument '" + line.operands.front() + "'");
-    }
-    const std::optional<std::string> file = line.value("output");
-    if (!file || file->empty()) return badArgument("--chart needs -o FILE.png");
-    if (ticker->empty()) return badArgument("--chart needs a ticker");
-    TollanCommand command = commandFor(Mode::Chart);
-    command.batch.tickers = {*ticker};
-    command.batch.table = false;
-    ChartFiles charts;
-    charts.file = *file;
-    if (auto error = readChartOptions(line, charts)) return badArgument(*error);
-    command.batch.charts = charts;
-    return command;
-  }
+  if (line.has("run")) return runCommandOf(line);
+  if (std::optional<std::string> ticker = line.value("chart")) return chartCommandOf(line, *ticker);
   if (line.has("csv")) return badArgument("--csv goes with --run");
   if (line.has("sort")) return badArgument("--sort goes with --run");
   if (line.has("charts")) return badArgument("--charts goes with --run");

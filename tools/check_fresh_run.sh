@@ -30,6 +30,10 @@ requested=$(grep '^install ' "$work/apt-get.log" | tr ' ' '\n' | grep -v '^-' | 
 programs=$(make -C "$source" --no-print-directory -s print-program-packages | tr ' ' '\n' \
   | grep . | sort | tr '\n' ' ')
 [ "$requested" = "$programs" ] || fail "make run installs '$requested', not '$programs'"
+# The list itself holds nothing that only the package, the tests or the package check need.
+for other in $(make -C "$source" --no-print-directory -s print-other-packages); do
+  case " $programs " in *" $other "*) fail "make run installs $other, which it does not need" ;; esac
+done
 
 built=$(cd "$work/clone/build/bin" && ls | tr '\n' ' ')
 [ "$built" = "dorvane tollan " ] || fail "make run built $built"

@@ -22,6 +22,14 @@ grep -qx 'BUILD_TESTING:BOOL=OFF' "$build/CMakeCache.txt" || fail "the package's
 if grep -v '^//' "$build/CMakeCache.txt" | grep -E 'GTest|GTEST|benchmark'; then
   fail "the package's build looked for GoogleTest or Google Benchmark"
 fi
+# Nor do the programs' sources include their headers, which this machine has and a user's
+# need not: the compiler's list of what each object read says so.
+depfiles=$(find "$build/CMakeFiles" -name '*.o.d')
+if [ -z "$depfiles" ] || ! grep -q '/common/program\.h' $depfiles; then
+  fail "no list of the headers the objects read"
+elif grep -l -E '/(gtest|gmock|benchmark)/' $depfiles; then
+  fail "a program's source includes GoogleTest or Google Benchmark"
+fi
 
 samples=$(cd "$source/data/sample" && ls)
 {

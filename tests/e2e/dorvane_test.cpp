@@ -149,6 +149,22 @@ TEST(DorvanePipe, InterruptWhileWaitingEndsWithTheCompletedLinesKept) {
   }
 }
 
+// Under nohup the hangup that ends a session is ignored, and the days go on being appended.
+TEST(DorvanePipe, HangupIgnoredUnderNohupStaysIgnored) {
+  testing_support::ScratchDir dir;
+  testing_support::ChildProcess dorvane(
+      "nohup", {.arguments = {DORVANE_BIN}, .interactive = true, .timeout = kTimeout});
+  ASSERT_TRUE(dorvane.started());
+  dorvane.send("2\nfmc\n" + kDay1);
+  ASSERT_TRUE(waitFor([&] { return finishedLines(dir) == 1; }));
+  dorvane.signal(SIGHUP);
+  dorvane.send(kDay2);
+  dorvane.closeInput();
+  const testing_support::ChildExit end = dorvane.wait();
+  EXPECT_EQ(0, end.status()) << end.err;
+  EXPECT_EQ(kLine1 + kLine2, dir.read("FMC.ARM"));
+}
+
 TEST(DorvanePipe, FullDiskStopsWithANotice) {
   if (::access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
   testing_support::ScratchDir dir;

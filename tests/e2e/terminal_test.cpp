@@ -6,13 +6,19 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <sstream>
 #include <string>
+#include <vector>
 
+#include "platform/signals.h"
+#include "tests/e2e/captured_cells.h"
 #include "tests/e2e/tmux_session.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/wait_for.h"
@@ -22,19 +28,19 @@ namespace {
 constexpr const char* kPrompt = "What number will it be?---->";
 constexpr const char* kEnlarge = "Please enlarge the terminal to 80 x 24";
 
-// Tollan in a tmux pane, started by a small shell script that records the
-// terminal settings before and after, the program's process id and its exit
-// status, so a test can check that the terminal was given back as it was. The
-// script itself outlives the interrupts that end the program.
+// Tollan (or another program) in a tmux pane, started by a small shell script
+// that records the terminal settings before and after, the program's process id
+// and its exit status, so a test can check that the terminal was given back as
+// it was. The script itself outlives the interrupts that end the program.
 class TollanPane {
  public:
   // With `quietShell` the shell's own messages (such as "Segmentation fault"
   // for a program a signal killed) go to a file instead of the pane.
-  TollanPane(int columns, int rows, bool quietShell = false) {
+  TollanPane(int columns, int rows, bool quietShell = false, const char* program = TOLLAN_BIN) {
     const std::string script =
         std::string(quietShell ? "exec 2>shell.err; ulimit -c 0; " : "") +
         "trap : INT QUIT TERM HUP; stty -g >before; sh -c 'echo $$ >pid; exec \"$0\"' " +
-        e2e::TmuxSession::quote(TOLLAN_BIN) +
+        e2e::TmuxSession::quote(program) +
         "; echo $? >status.tmp; stty -g >after; mv status.tmp status";
     started_ =
         tmux.start("sh -c " + e2e::TmuxSession::quote(script), dir.path().string(), columns, rows);
@@ -103,41 +109,59 @@ TEST(Terminal, ColoursReachTheTerminal) {
   TollanPane pane(80, 25);
   ASSERT_TRUE(pane.started());
   ASSERT_TRUE(pane.tmux.waitForText(kPrompt)) << pane.tmux.capture();
-  std::istringstream lines(pane.tmux.capture(true));
-  std::string row[12];
-  for (std::string& line : row) std::getline(lines, line);
+  const std::string screen = pane.tmux.capture(true);
+  const std::vector<std::vector<e2e::CapturedCell>> cells = e2e::cellsOf(screen, 25, 80);
   // tmux reports the colours in ANSI numbers: black on light grey, and bright white.
-  EXPECT_NE(std::string::npos, row[3].find("\x1b[30m\x1b[47mTOLLAN")) << row[3];
-  EXPECT_NE(std::string::npos, row[10].find("\x1b[97mWhat number")) << row[10];
+  const auto colours = [&](int row, int column) {
+    const e2e::CapturedCell& cell =
+        cells[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)];
+    return cell.glyph + " " + cell.fg + "/" + cell.bg;
+  };
+  EXPECT_EQ("T 30/47", colours(3, 0)) << screen;
+  EXPECT_EQ("W 97/40", colours(10, 0)) << screen;
   pane.quit();
   EXPECT_EQ(0, pane.exitStatus());
 }
+
+// Both programs hold the terminal the same way, each waiting at its first prompt.
+struct Program {
+  const char* name;
+  const char* path;
+  const char* prompt;
+};
+constexpr Program kPrograms[] = {{"tollan", TOLLAN_BIN, kPrompt},
+                                 {"dorvane", DORVANE_BIN, "TRADING DAYS TO BE APPENDED?"}};
 
 TEST(Terminal, InterruptsEndTheProgramWith128PlusTheSignal) {
   struct Case {
     const char* name;
     int signal;  // 0: Ctrl-C typed at the terminal
     int status;
-  } cases[] = {{"Ctrl-C", 0, 130}, {"SIGTERM", SIGTERM, 143}, {"SIGHUP", SIGHUP, 129}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    TollanPane pane(80, 25);
-    ASSERT_TRUE(pane.started());
-    ASSERT_TRUE(pane.tmux.waitForText(kPrompt)) << pane.tmux.capture();
-    if (c.signal == 0) {
-      pane.tmux.sendKey("C-c");
-    } else {
-      ASSERT_EQ(0, ::kill(pane.tollanPid(), c.signal));
+  } cases[] = {{"Ctrl-C", 0, 130},
+               {"SIGINT", SIGINT, 130},
+               {"SIGTERM", SIGTERM, 143},
+               {"SIGHUP", SIGHUP, 129}};
+  for (const Program& program : kPrograms) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(program.name) + ": " + c.name);
+      TollanPane pane(80, 25, false, program.path);
+      ASSERT_TRUE(pane.started());
+      ASSERT_TRUE(pane.tmux.waitForText(program.prompt)) << pane.tmux.capture();
+      if (c.signal == 0) {
+        pane.tmux.sendKey("C-c");
+      } else {
+        ASSERT_EQ(0, ::kill(pane.tollanPid(), c.signal));
+      }
+      EXPECT_EQ(c.status, pane.exitStatus());
+      pane.expectTerminalRestored();
     }
-    EXPECT_EQ(c.status, pane.exitStatus());
-    pane.expectTerminalRestored();
   }
 }
 
 // A crash, an uncaught exception (which ends in abort and so in SIGABRT), Ctrl-\ or a
 // limit reached gives the terminal back before the signal ends the program as it always
-// would.
-TEST(Terminal, FatalSignalLeavesTheTerminalRestored) {
+// would: every signal of the fatal set, to each program.
+void expectFatalSignalsLeaveTheTerminalRestored(const Program& program) {
   struct Case {
     const char* name;
     int signal;
@@ -147,11 +171,17 @@ TEST(Terminal, FatalSignalLeavesTheTerminalRestored) {
       {"SIGFPE", SIGFPE, false},   {"SIGQUIT", SIGQUIT, false}, {"Ctrl-\\", SIGQUIT, true},
       {"SIGILL", SIGILL, false},   {"SIGTRAP", SIGTRAP, false}, {"SIGSYS", SIGSYS, false},
       {"SIGXCPU", SIGXCPU, false}, {"SIGXFSZ", SIGXFSZ, false}};
+  // The table above is the whole fatal set, and a signal added to it is added here too.
+  for (int number : platform::kFatalSignals) {
+    EXPECT_TRUE(std::any_of(std::begin(cases), std::end(cases), [&](const Case& c) {
+      return c.signal == number && !c.typed;
+    })) << strsignal(number);
+  }
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    TollanPane pane(80, 25, true);
+    SCOPED_TRACE(std::string(program.name) + ": " + c.name);
+    TollanPane pane(80, 25, true, program.path);
     ASSERT_TRUE(pane.started());
-    ASSERT_TRUE(pane.tmux.waitForText(kPrompt)) << pane.tmux.capture();
+    ASSERT_TRUE(pane.tmux.waitForText(program.prompt)) << pane.tmux.capture();
     if (c.typed) {
       pane.tmux.sendKey(e2e::TmuxSession::quote("C-\\"));
     } else {
@@ -160,6 +190,14 @@ TEST(Terminal, FatalSignalLeavesTheTerminalRestored) {
     EXPECT_EQ(128 + c.signal, pane.exitStatus());
     pane.expectTerminalRestored();
   }
+}
+
+TEST(Terminal, FatalSignalLeavesTheTerminalRestored) {
+  expectFatalSignalsLeaveTheTerminalRestored(kPrograms[0]);
+}
+
+TEST(Terminal, FatalSignalLeavesTheTerminalRestoredByDorvane) {
+  expectFatalSignalsLeaveTheTerminalRestored(kPrograms[1]);
 }
 
 TEST(Terminal, SmallTerminalAsksToBeEnlarged) {
