@@ -1,20 +1,24 @@
 // `tollan --chart` and `tollan --run --charts` as a user starts them: the real
 // binary in a directory of data, its pictures read back.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "platform/picture.h"
 #include "platform/png_writer.h"
 #include "predictor/batch.h"
 #include "predictor/chart_export.h"
 #include "tests/support/child_process.h"
 #include "tests/support/scratch_dir.h"
+#include "tests/support/under_ci.h"
 
 namespace {
 
@@ -102,6 +106,47 @@ TEST(ChartFile, OneTickersChartAtEachScale) {
         platform::readPngPicture((dir.path() / file).string());
     ASSERT_TRUE(picture) << file;
     EXPECT_EQ(0, wrongPixels(*picture, *chart, c.scale));
+  }
+}
+
+// Read by a decoder of its own (ImageMagick's), not by the program's: each
+// pixel of the picture is the RGB of its screen pixel's PC colour, at K = 1 and 2.
+TEST(ChartFile, AnotherDecoderSeesTheScreensColours) {
+  constexpr const char* kConvert = "/usr/bin/convert";
+  if (::access(kConvert, X_OK) != 0) SKIP_WITHOUT_INSTALLED_TOOL("ImageMagick is not installed");
+  ScratchDir dir;
+  copySample(dir);
+  const std::unique_ptr<platform::GraphicsScreen> chart = expectedChart("FMC", {});
+  ASSERT_TRUE(chart);
+  for (int scale : {1, 2}) {
+    SCOPED_TRACE(scale);
+    const std::string file = "fmc" + std::to_string(scale) + ".png";
+    ChildExit run = tollan({"--chart", "FMC", "--scale", std::to_string(scale), "-o", file});
+    ASSERT_EQ(0, run.status()) << run.err;
+    const ChildExit ppm = testing_support::runChild(
+        kConvert,
+        {.arguments = {file, "-depth", "8", "ppm:-"}, .timeout = std::chrono::seconds(60)});
+    ASSERT_EQ(0, ppm.status()) << ppm.err;
+    std::istringstream in(ppm.out);
+    std::string magic;
+    int width = 0, height = 0, depth = 0;
+    in >> magic >> width >> height >> depth;
+    in.get();
+    ASSERT_EQ("P6", magic);
+    ASSERT_EQ(255, depth);
+    ASSERT_EQ(platform::kGraphicsWidth * scale, width);
+    ASSERT_EQ(platform::kGraphicsHeight * scale, height);
+    const std::size_t start = static_cast<std::size_t>(in.tellg());
+    ASSERT_EQ(start + 3u * width * height, ppm.out.size());
+    int wrong = 0;
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) {
+        const auto* p = reinterpret_cast<const unsigned char*>(ppm.out.data()) + start +
+                        3u * (static_cast<std::size_t>(y) * width + x);
+        const std::uint32_t rgb = std::uint32_t{p[0]} << 16 | std::uint32_t{p[1]} << 8 | p[2];
+        wrong += rgb != platform::kPcPalette[chart->pixel(x / scale, y / scale)] ? 1 : 0;
+      }
+    EXPECT_EQ(0, wrong);
   }
 }
 

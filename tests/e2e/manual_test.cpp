@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tests/support/child_process.h"
+#include "tests/support/scratch_dir.h"
 #include "tests/support/under_ci.h"
 
 namespace {
@@ -79,6 +80,80 @@ TEST(Manual, EveryOptionOfTheHelpIsInItsPageAndTheHelpNamesThePage) {
       EXPECT_NE(std::string::npos, optionsSection.find(markedUp(option)))
           << page.path << " " << option;
     }
+  }
+}
+
+// Whether `text` holds `word` as a word of its own: --chart is not named by --charts.
+bool namesWord(const std::string& text, const std::string& word) {
+  const auto part = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '-'; };
+  for (std::size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) {
+    const std::size_t end = at + word.size();
+    if ((at == 0 || !part(text[at - 1])) && (end == text.size() || !part(text[end]))) return true;
+  }
+  return false;
+}
+
+// The README, which a user reads first, names every option of both programs'
+// --help.
+TEST(Manual, ReadmeNamesEveryOptionOfTheHelp) {
+  const std::string readme = fileText(std::string(SOURCE_DIR) + "/README.md");
+  ASSERT_FALSE(readme.empty());
+  for (const Page& page : kPages) {
+    const testing_support::ChildExit help =
+        testing_support::runChild(page.program, {.arguments = {"--help"}});
+    ASSERT_EQ(0, help.status()) << page.program;
+    for (const std::string& option : helpOptions(help.out)) {
+      EXPECT_TRUE(namesWord(readme, option)) << page.name << " " << option;
+    }
+  }
+}
+
+// Every column of the table that tollan --run prints, as its header names it
+// and as the CSV's header names it, is explained in --help and in the manual
+// page.
+TEST(Manual, EveryColumnOfTheBatchTableIsExplained) {
+  testing_support::ScratchDir dir;
+  for (const auto& entry :
+       std::filesystem::directory_iterator(std::string(SOURCE_DIR) + "/data/sample")) {
+    if (entry.path().extension() == ".ARM") {
+      std::filesystem::copy_file(entry.path(), dir.path() / entry.path().filename());
+    }
+  }
+  const testing_support::ChildExit table =
+      testing_support::runChild(TOLLAN_BIN, {.arguments = {"--run", "CC"}});
+  const testing_support::ChildExit csv =
+      testing_support::runChild(TOLLAN_BIN, {.arguments = {"--run", "--csv", "CC"}});
+  ASSERT_EQ(0, table.status()) << table.err;
+  ASSERT_EQ(0, csv.status()) << csv.err;
+  // The table's header: names apart by two blanks or more.
+  std::vector<std::string> names;
+  const std::string header = table.out.substr(0, table.out.find('\n'));
+  for (std::size_t at = header.find_first_not_of(' '); at != std::string::npos;) {
+    std::size_t end = header.find("  ", at);
+    names.push_back(header.substr(at, end == std::string::npos ? end : end - at));
+    at = end == std::string::npos ? end : header.find_first_not_of(' ', end);
+  }
+  std::vector<std::string> csvNames;
+  const std::string csvHeader = csv.out.substr(0, csv.out.find('\n'));
+  for (std::size_t at = 0; at <= csvHeader.size();) {
+    const std::size_t end = std::min(csvHeader.find(',', at), csvHeader.size());
+    csvNames.push_back(csvHeader.substr(at, end - at));
+    at = end + 1;
+  }
+  ASSERT_EQ(12u, names.size()) << header;
+  ASSERT_EQ(names.size(), csvNames.size()) << csvHeader;
+
+  const testing_support::ChildExit help =
+      testing_support::runChild(TOLLAN_BIN, {.arguments = {"--help"}});
+  const std::string page = fileText(MAN_DIR "/tollan.1");
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    // In the help a column's explanation starts a line with its name.
+    EXPECT_NE(std::string::npos, help.out.find("\n  " + names[i] + "  ")) << names[i];
+    // In the page it is a tagged paragraph: the name, quoted when it has a blank, and the CSV's.
+    const std::string name =
+        names[i].find(' ') == std::string::npos ? names[i] : "\"" + names[i] + "\"";
+    EXPECT_NE(std::string::npos, page.find("\n.TP\n.BR " + name + " \" (" + csvNames[i] + ")\"\n"))
+        << names[i] << " (" << csvNames[i] << ")";
   }
 }
 
