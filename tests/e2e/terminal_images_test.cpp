@@ -276,11 +276,27 @@ TEST(TerminalImages, ProtocolFromTheAnswersAndNoKittyImageLeftBehind) {
                                                   : nullptr;
     ASSERT_TRUE(terminal.waitForText(image ? image : "HIT ENTER TO CONTINUE"))
         << terminal.written();
-    // The start of a kitty image is there before its last chunk.
+    // An image's first bytes come before its last chunk: wait for the whole picture.
+    // The picture sent is the chart, fitted into the terminal as a sixel image
+    // would be. The image is sent again whenever the chart changes, so one of a
+    // chart still being drawn can come first, and an image's first bytes come
+    // before its last chunk: the last image must become whole and the chart.
+    const platform::SixelLayout layout =
+        platform::sixelLayout(kColumns, kRows, kCellWidth, kCellHeight, {});
     if (c.shown == Shown::Kitty) {
-      ASSERT_TRUE(testing_support::waitFor([&] {
-        return kittyPicture(terminal.written(), 0, dir.path() / "sent.png").has_value();
-      })) << "no whole kitty image";
+      std::vector<std::uint8_t> expected;
+      platform::scalePicture(*chart, layout.size, expected);
+      std::optional<platform::IndexedPicture> sent;
+      const bool isTheChart = testing_support::waitFor([&] {
+        const std::string all = terminal.written();
+        sent = kittyPicture(all, all.rfind(kKittyImage), dir.path() / "sent.png");
+        return sent && sent->width == layout.size.width && sent->height == layout.size.height &&
+               sent->pixels == expected;
+      });
+      ASSERT_TRUE(sent) << "no whole kitty image";
+      EXPECT_EQ(layout.size.width, sent->width);
+      EXPECT_EQ(layout.size.height, sent->height);
+      EXPECT_TRUE(isTheChart) << "the last kitty image is not the chart";
     }
     const std::string shown = terminal.written();
     if (c.shown != Shown::Kitty) {
@@ -299,17 +315,6 @@ TEST(TerminalImages, ProtocolFromTheAnswersAndNoKittyImageLeftBehind) {
       EXPECT_TRUE(braille);
     }
     if (c.shown == Shown::Kitty) {
-      // The picture sent is the chart, fitted into the terminal as a sixel image would be.
-      const platform::SixelLayout layout =
-          platform::sixelLayout(kColumns, kRows, kCellWidth, kCellHeight, {});
-      std::vector<std::uint8_t> expected;
-      platform::scalePicture(*chart, layout.size, expected);
-      const std::optional<platform::IndexedPicture> sent =
-          kittyPicture(shown, 0, dir.path() / "sent.png");
-      ASSERT_TRUE(sent);
-      EXPECT_EQ(layout.size.width, sent->width);
-      EXPECT_EQ(layout.size.height, sent->height);
-      EXPECT_TRUE(sent->pixels == expected);
       // Placed at the layout's column of the first row.
       EXPECT_NE(std::string::npos,
                 shown.find("\x1b[1;" + std::to_string(layout.column + 1) + "H" + kKittyImage));
