@@ -265,6 +265,12 @@ TEST(TerminalImages, ProtocolFromTheAnswersAndNoKittyImageLeftBehind) {
                                                   : nullptr;
     ASSERT_TRUE(terminal.waitForText(image ? image : "HIT ENTER TO CONTINUE"))
         << terminal.written();
+    // An image's first bytes come before its last chunk: wait for the whole picture.
+    if (c.shown == Shown::Kitty) {
+      ASSERT_TRUE(testing_support::waitFor(
+          [&] { return kittyPicture(terminal.written(), 0, dir.path() / "sent.png").has_value(); }))
+          << terminal.written();
+    }
     const std::string shown = terminal.written();
     if (c.shown != Shown::Kitty) {
       EXPECT_EQ(std::string::npos, shown.find("\x1b_Ga=T"));
