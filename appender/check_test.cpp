@@ -110,26 +110,37 @@ TEST(Check, EveryStockFileOfTheDirectoryGetsItsLineInNameOrder) {
   EXPECT_FALSE(checks[1].ok());
 }
 
+// 560 days are the most a run reads: a file of exactly 560 is ok and the
+// command succeeds, one day more is a problem of both files and fails it.
 TEST(Check, DaysBeyondTheReachOfARun) {
   struct Case {
     int records;
-    std::vector<std::string> lines;
+    std::string out;
+    int status;
   };
   const Case cases[] = {
-      {560, {"SPIN.ARM: ok", "T.ARM: ok"}},
+      {559, "SPIN.ARM: ok\nT.ARM: ok\n", 0},
+      {560, "SPIN.ARM: ok\nT.ARM: ok\n", 0},
+      {561,
+       "SPIN.ARM: holds 561 days; a run reads the first 560 (dorvane --update drops the "
+       "oldest)\nT.ARM: holds 561 days; a run reads the first 560 (dorvane --update drops the "
+       "oldest)\n",
+       1},
       {562,
-       {"SPIN.ARM: holds 562 days; a run reads the first 560 (dorvane --update drops the "
-        "oldest)",
-        "T.ARM: holds 562 days; a run reads the first 560 (dorvane --update drops the oldest)"}},
+       "SPIN.ARM: holds 562 days; a run reads the first 560 (dorvane --update drops the "
+       "oldest)\nT.ARM: holds 562 days; a run reads the first 560 (dorvane --update drops the "
+       "oldest)\n",
+       1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.records);
     ScratchDir dir;
     dir.write("SPIN.ARM", marketLines(0, c.records));
     dir.write("T.ARM", stockLines(0, c.records));
-    const std::vector<FileCheck> checks = checkDirectory();
-    EXPECT_EQ(c.lines, linesOf(checks));
-    EXPECT_EQ(c.records == 560, checks.back().ok());
+    testing::internal::CaptureStdout();
+    const int status = checkCommand();
+    EXPECT_EQ(c.out, testing::internal::GetCapturedStdout());
+    EXPECT_EQ(c.status, status);
   }
 }
 

@@ -336,11 +336,10 @@ bool isPlainFileName(std::string_view name) {
   return true;
 }
 
-void Files::openFile(std::string_view name, FileMode mode, int channel) {
-  if (channel < 1 || channel > kMaxChannel) stopWithNotice(kBadFileNumber);
-  if (channels_[channel].fd >= 0) stopWithNotice(kAlreadyOpen);
-  if (!isPlainFileName(name)) stopWithNotice(kBadFileName);
-  std::string path(name);
+namespace {
+
+// The descriptor of the file opened for the mode, or a stop with the notice of why not.
+int openDescriptor(const std::string& path, FileMode mode) {
   // Without O_NONBLOCK the open of a FIFO would wait for its other end for ever.
   int flags = O_CLOEXEC | O_NONBLOCK;
   switch (mode) {
@@ -348,7 +347,7 @@ void Files::openFile(std::string_view name, FileMode mode, int channel) {
       flags |= O_RDONLY;
       break;
     case FileMode::Output:
-      // Emptied only after the check below, so a refused open destroys nothing.
+      // Emptied only after the checks of openFile, so a refused open destroys nothing.
       flags |= O_WRONLY | O_CREAT;
       break;
     case FileMode::Append:
@@ -366,6 +365,17 @@ void Files::openFile(std::string_view name, FileMode mode, int channel) {
     if (errno == ENOSPC || errno == EDQUOT) stopWithNotice(kDiskFull);
     stopWithNotice(kAccessError);
   }
+  return fd;
+}
+
+}  // namespace
+
+void Files::openFile(std::string_view name, FileMode mode, int channel) {
+  if (channel < 1 || channel > kMaxChannel) stopWithNotice(kBadFileNumber);
+  if (channels_[channel].fd >= 0) stopWithNotice(kAlreadyOpen);
+  if (!isPlainFileName(name)) stopWithNotice(kBadFileName);
+  std::string path(name);
+  const int fd = openDescriptor(path, mode);
   struct stat info {};
   // Data lives in regular files; a character device is one the user named on
   // purpose (a link to /dev/null or /dev/full). Reads and writes then wait as

@@ -92,6 +92,18 @@ const ReadCase kReadCases[] = {
      std::string(70000, ' ') + "1,2\r\n3\r\n",
      {1, 2, 3}},
     {"line feeds only in more than 64 KiB", std::string(70000, ' ') + "1\n2\n", {1, 2}},
+    // A line feed before that carriage return is then inside a field, so a
+    // file read as line feeds would give 1 and 2 instead of 12: the carriage
+    // return as the first block's last byte, as the second block's first, and further on.
+    {"line feed before a carriage return that ends the first 64 KiB",
+     std::string(65536 - 4, ' ') + "1\n2\r\n",
+     {12}},
+    {"line feed before a carriage return that starts the second 64 KiB",
+     std::string(65536 - 3, ' ') + "1\n2\r\n",
+     {12}},
+    {"line feed before the only carriage return after the first 64 KiB",
+     std::string(70000, ' ') + "1\n2\r\n",
+     {12}},
     {"no final line end", "1,2,3", {1, 2, 3}},
     {"end byte after the last line", "1,2\r\n\x1a", {1, 2}},
     {"end byte after the last line and more",
@@ -937,6 +949,8 @@ TEST(TextFiles, AppendedLinesStartOnALineOfTheirOwnBeforeAnyEndByte) {
       {"line feed line ends", "old\n", "old\n1\n"},
       {"line feeds without a final one", "a\nold", "a\nold\n1\n"},
       {"line feeds after a CR LF line", "a\r\nold\n", "a\r\nold\n1\r\n"},
+      {"line feeds before the only carriage return, after the first 64 KiB",
+       "a\n" + std::string(70000, ' ') + "old\r\n", "a\n" + std::string(70000, ' ') + "old\r\n1\r\n"},
       {"empty file", "", "1\r\n"},
   };
   for (const Case& c : cases) {

@@ -97,6 +97,26 @@ void renderText(const TextScreen& text, bool utf8, CellGrid& out) {
   }
 }
 
+namespace {
+
+// The colour of a cell's dots: the most important of the colours among them, of two
+// equally important the one with more dots; white for a cell without any.
+std::uint8_t cellColour(const std::array<int, 16>& counts) {
+  int fg = 7;
+  for (int colour = 1, best = -1, bestCount = 0; colour < 16; ++colour) {
+    if (counts[colour] == 0) continue;
+    const int importance = colourImportance(static_cast<std::uint8_t>(colour));
+    if (importance > best || (importance == best && counts[colour] > bestCount)) {
+      best = importance;
+      bestCount = counts[colour];
+      fg = colour;
+    }
+  }
+  return static_cast<std::uint8_t>(fg);
+}
+
+}  // namespace
+
 void renderCells(const GraphicsScreen& graphics, const TextScreen& graphicsText, bool utf8,
                  CellGrid& out) {
   if (out.rows() < kRows || out.columns() < kColumns) out.resize(kRows, kColumns);
@@ -127,18 +147,8 @@ void renderCells(const GraphicsScreen& graphics, const TextScreen& graphicsText,
           pattern |= kBrailleBit[y.dot][x.dot];
         }
       }
-      int fg = 7;
-      for (int colour = 1, best = -1, bestCount = 0; colour < 16; ++colour) {
-        if (counts[colour] == 0) continue;
-        const int importance = colourImportance(static_cast<std::uint8_t>(colour));
-        if (importance > best || (importance == best && counts[colour] > bestCount)) {
-          best = importance;
-          bestCount = counts[colour];
-          fg = colour;
-        }
-      }
       TerminalCell& target = out[row][column];
-      target.fg = static_cast<std::uint8_t>(fg);
+      target.fg = cellColour(counts);
       target.bg = 0;
       if (pattern == 0) {
         target.glyph.assign(1, ' ');

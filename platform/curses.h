@@ -56,6 +56,7 @@ namespace platform::curses {
   X(COLS, colsVariable)              \
   X(LINES, linesVariable)            \
   X(curscr, curscrVariable)          \
+  X(newscr, newscrVariable)          \
   X(stdscr, stdscrVariable)
 
 PLATFORM_CURSES_FUNCTIONS(PLATFORM_SYMBOL_POINTER)
@@ -65,6 +66,7 @@ inline int colours() { return *colorsVariable; }
 inline int columns() { return *colsVariable; }
 inline int lines() { return *linesVariable; }
 inline WINDOW* currentScreen() { return *curscrVariable; }
+inline WINDOW* nextScreen() { return *newscrVariable; }
 inline WINDOW* standardScreen() { return *stdscrVariable; }
 
 // The file name under which the wide-character curses runtime is installed.

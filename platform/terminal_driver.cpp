@@ -133,6 +133,7 @@ TerminalStrings terminalStrings() {
   strings.columnAddress = withNumber("hpa");
   strings.rowAddress = withNumber("vpa");
   strings.cursorRight = withNumber("cuf");
+  strings.cursorDown = capability("cud1");
   strings.foreground = withNumber("setaf");
   strings.background = withNumber("setab");
   strings.reset = capability("sgr0");
@@ -162,10 +163,23 @@ class TerminalDriver final : public Driver {
     writer_.emplace(terminalStrings());
     // Curses clears the terminal once, to blank cells of white on black (its
     // colour pair 0, or no attributes), and is then left with nothing to draw,
-    // so that it never writes over the frames the writer sends.
+    // so that it never writes over the frames the writer sends. Without bce it
+    // clears by writing every cell; a terminal of the screen's size gets every
+    // cell from the writer's first frame anyway, so curses is only told that
+    // the terminal is blank.
+    const bool framesCoverTerminal =
+        curses::columns() == kColumns && curses::lines() >= kShownRows && curses::lines() <= kRows;
+    if (framesCoverTerminal) {
+      curses::clearok(curses::currentScreen(), FALSE);
+      curses::clearok(curses::nextScreen(), FALSE);
+      curses::clearok(curses::standardScreen(), FALSE);
+    }
     curses::erase();
     curses::refresh();
-    terminalBlank_ = true;
+    terminalBlank_ = !framesCoverTerminal;
+    // The blank terminal counts as the first frame, so that the program's
+    // first screen comes whole rather than after a frame of its clearing.
+    lastPresent_ = Clock::now();
   }
 
   ~TerminalDriver() override {

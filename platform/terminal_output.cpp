@@ -1,12 +1,43 @@
 #include "platform/terminal_output.h"
 
 #include <array>
+#include <cstdint>
+#include <optional>
+#include <string_view>
 
 namespace platform {
 namespace {
 
 // The terminal colours of PC colours 0..7 (PC 1 is blue, the terminal's 1 is red).
 constexpr std::array<short, 8> kTerminalBase = {0, 4, 2, 6, 1, 5, 3, 7};
+
+bool isBlank(const TerminalCell& cell) { return cell.glyph == " "; }
+
+// The parameters of an ECMA-48 attribute sequence (ESC [ digits and semicolons m), or none.
+std::optional<std::string_view> sgrParameters(std::string_view sequence) {
+  if (sequence.size() < 4 || sequence.substr(0, 2) != "\x1b[" || sequence.back() != 'm')
+    return std::nullopt;
+  const std::string_view parameters = sequence.substr(2, sequence.size() - 3);
+  for (const char c : parameters)
+    if ((c < '0' || c > '9') && c != ';') return std::nullopt;
+  return parameters;
+}
+
+// Appends an attribute's sequence to `bytes`, as parameters of the sequence
+// that `bytes` ends with when both are of that form: the terminal reads
+// ESC[97;40m as ESC[97m ESC[40m.
+void appendAttribute(std::string& bytes, const std::string& sequence) {
+  const std::optional<std::string_view> parameters = sgrParameters(sequence);
+  const std::size_t last = bytes.rfind('\x1b');
+  if (parameters && last != std::string::npos &&
+      sgrParameters(std::string_view(bytes).substr(last))) {
+    bytes.back() = ';';
+    bytes += *parameters;
+    bytes += 'm';
+    return;
+  }
+  bytes += sequence;
+}
 
 }  // namespace
 
@@ -24,37 +55,100 @@ TerminalWriter::Attributes TerminalWriter::attributesOf(const TerminalCell& cell
   return attributes;
 }
 
-void TerminalWriter::setAttributes(const Attributes& wanted, std::string& out) {
-  if (attributesKnown_ && wanted == attributes_) return;
-  // Bold and reverse have no portable way off but the reset of all.
-  if (!attributesKnown_ || (attributes_.bold && !wanted.bold) ||
-      (attributes_.reverse && !wanted.reverse)) {
-    out += strings_.reset;
-    attributes_ = Attributes{};
-    attributesKnown_ = true;
+TerminalCell TerminalWriter::written(const TerminalCell& cell, const Attributes& attributes) const {
+  if (attributesOf(cell) == attributes) return cell;
+  // Only a blank is written in attributes not its own (showsIn), and only its foreground differs.
+  TerminalCell shows = cell;
+  if (strings_.colours == 0) {
+    shows.fg = attributes.bold ? 15 : 7;
+  } else {
+    // The terminal's colours 0..7 and the PC's map to each other both ways.
+    const auto pc =
+        static_cast<std::uint8_t>(kTerminalBase[static_cast<std::size_t>(attributes.fg & 7)]);
+    shows.fg = static_cast<std::uint8_t>(pc + (attributes.fg >= 8 || attributes.bold ? 8 : 0));
   }
-  if (wanted.bold && !attributes_.bold) out += strings_.bold;
-  if (wanted.reverse && !attributes_.reverse) out += strings_.reverse;
-  if (wanted.fg != attributes_.fg && strings_.foreground) out += strings_.foreground(wanted.fg);
-  if (wanted.bg != attributes_.bg && strings_.background) out += strings_.background(wanted.bg);
+  return shows;
+}
+
+bool TerminalWriter::looksLike(const TerminalCell& wanted, const TerminalCell& showing,
+                               bool exact) const {
+  return wanted.glyph == showing.glyph && showsIn(wanted, attributesOf(showing), exact);
+}
+
+bool TerminalWriter::showsIn(const TerminalCell& cell, const Attributes& attributes,
+                             bool exact) const {
+  const Attributes own = attributesOf(cell);
+  // In reverse video a blank shows its foreground, bright when bold.
+  if (exact || !isBlank(cell) || own.reverse) return own == attributes;
+  return own.bg == attributes.bg && !attributes.reverse;
+}
+
+TerminalWriter::Attributes TerminalWriter::attributesFor(const TerminalCell& cell,
+                                                         bool exact) const {
+  const Attributes own = attributesOf(cell);
+  // After a reset the foreground is the terminal's own, which no cell has.
+  if (!attributesKnown_ || (strings_.colours > 0 && attributes_.fg < 0)) return own;
+  Attributes kept = attributes_;
+  kept.bg = own.bg;
+  kept.reverse = false;
+  if (!showsIn(cell, kept, exact)) return own;
+  return attributeBytes(kept).size() < attributeBytes(own).size() ? kept : own;
+}
+
+std::string TerminalWriter::attributeBytes(const Attributes& wanted) const {
+  if (attributesKnown_ && wanted == attributes_) return {};
+  std::string bytes;
+  Attributes from = attributes_;
+  // Bold and reverse have no portable way off but the reset of all.
+  if (!attributesKnown_ || (from.bold && !wanted.bold) || (from.reverse && !wanted.reverse)) {
+    bytes += strings_.reset;
+    from = Attributes{};
+  }
+  if (wanted.bold && !from.bold) appendAttribute(bytes, strings_.bold);
+  if (wanted.reverse && !from.reverse) appendAttribute(bytes, strings_.reverse);
+  if (wanted.fg != from.fg && strings_.foreground)
+    appendAttribute(bytes, strings_.foreground(wanted.fg));
+  if (wanted.bg != from.bg && strings_.background)
+    appendAttribute(bytes, strings_.background(wanted.bg));
+  return bytes;
+}
+
+void TerminalWriter::setAttributes(const Attributes& wanted, std::string& out) {
+  out += attributeBytes(wanted);
   attributes_ = wanted;
+  attributesKnown_ = true;
 }
 
 std::string TerminalWriter::movement(int row, int column, bool toWrite) const {
   if (cursorKnown_ && row == row_ && column == column_ && (toWrite || !wrapPending_)) return {};
   std::string best = strings_.cursorAddress(row, column);
-  const auto consider = [&best](std::string candidate) {
-    if (candidate.size() < best.size()) best = std::move(candidate);
+  if (!cursorKnown_ || wrapPending_) return best;
+  // The shortest way along a row from column `from` to `column`, or none.
+  const auto along = [&](int from) -> std::optional<std::string> {
+    if (from == column) return std::string();
+    std::optional<std::string> shortest;
+    const auto consider = [&shortest](std::string candidate) {
+      if (!shortest || candidate.size() < shortest->size()) shortest = std::move(candidate);
+    };
+    if (column == 0) consider("\r");
+    if (strings_.columnAddress) consider(strings_.columnAddress(column));
+    if (column > from && strings_.cursorRight) consider(strings_.cursorRight(column - from));
+    return shortest;
   };
-  if (cursorKnown_ && !wrapPending_) {
-    if (row == row_) {
-      if (column == 0) consider("\r");
-      if (strings_.columnAddress) consider(strings_.columnAddress(column));
-      if (column > column_ && strings_.cursorRight)
-        consider(strings_.cursorRight(column - column_));
-    } else if (strings_.rowAddress) {
-      if (column == column_) consider(strings_.rowAddress(row));
-      if (column == 0) consider("\r" + strings_.rowAddress(row));
+  const auto consider = [&best](const std::string& prefix, std::optional<std::string> rest) {
+    if (rest && prefix.size() + rest->size() < best.size()) best = prefix + *rest;
+  };
+  if (row == row_) {
+    consider({}, along(column_));
+  } else {
+    if (strings_.rowAddress) consider(strings_.rowAddress(row), along(column_));
+    // Down a few rows to their start: a carriage return first, so that it does
+    // not matter whether the terminal's line feed returns the carriage too.
+    if (row > row_ && !strings_.cursorDown.empty()) {
+      std::string down = column_ == 0 ? "" : "\r";
+      for (int step = row_; step < row && down.size() < best.size(); ++step)
+        down += strings_.cursorDown;
+      consider(down, along(0));
     }
   }
   return best;
@@ -75,26 +169,30 @@ void TerminalWriter::draw(const CellGrid& frame, int top, CellGrid& shown, bool 
   for (int row = 0; row < shown.rows(); ++row) {
     const TerminalCell* wanted = frame[top + row];
     TerminalCell* showing = shown[row];
+    const auto atCursor = [&](int column) { return row == cursor.row && column == cursor.column; };
     for (int column = 0; column < shown.columns(); ++column) {
-      if (shownKnown && wanted[column] == showing[column]) continue;
+      if (shownKnown && looksLike(wanted[column], showing[column], atCursor(column))) continue;
       const bool lastColumn = column == terminalColumns - 1;
       if (lastColumn && row == terminalRows - 1 && strings_.wrapsAtOnce) {
         showing[column] = wanted[column];
         continue;
       }
-      const Attributes attributes = attributesOf(wanted[column]);
-      // A few unchanged cells of the same attributes just before are cheaper
-      // to write again than a cursor movement over them.
+      const Attributes attributes = attributesFor(wanted[column], atCursor(column));
+      // A few unchanged cells that look the same in these attributes, just
+      // before, are cheaper to write again than a cursor movement over them.
       if (cursorKnown_ && attributesKnown_ && row == row_ && column > column_ &&
           attributes == attributes_) {
         std::size_t bytes = 0;
         bool same = true;
         for (int between = column_; between < column && same; ++between) {
           bytes += wanted[between].glyph.size();
-          same = attributesOf(wanted[between]) == attributes_;
+          same = showsIn(wanted[between], attributes_, atCursor(between));
         }
         if (same && bytes <= movement(row, column, true).size()) {
-          for (int between = column_; between < column; ++between) out += wanted[between].glyph;
+          for (int between = column_; between < column; ++between) {
+            out += wanted[between].glyph;
+            showing[between] = written(wanted[between], attributes_);
+          }
           column_ = column;
           wrapPending_ = false;
         }
@@ -102,7 +200,7 @@ void TerminalWriter::draw(const CellGrid& frame, int top, CellGrid& shown, bool 
       moveTo(row, column, out, true);
       setAttributes(attributes, out);
       out += wanted[column].glyph;
-      showing[column] = wanted[column];
+      showing[column] = written(wanted[column], attributes);
       // At the last column the cursor waits to wrap, or wrapped, as the
       // terminal does it: the next character goes to the start of the next
       // row, where a movement from it would not be what it seems.

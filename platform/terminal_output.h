@@ -15,6 +15,9 @@ struct TerminalStrings {
   std::function<std::string(int column)> columnAddress;
   std::function<std::string(int row)> rowAddress;
   std::function<std::string(int cells)> cursorRight;
+  // One row down in the same column (cud1); used only after a carriage
+  // return, as a line feed may return the carriage as well.
+  std::string cursorDown;
   std::function<std::string(short colour)> foreground;
   std::function<std::string(short colour)> background;
   std::string reset;
@@ -31,10 +34,13 @@ struct TerminalStrings {
 };
 
 // Brings a terminal from the cells it shows to a new frame with as few bytes
-// as the terminal allows: only the cells that differ, an attribute only where
-// it changes, the shortest cursor movement. It keeps what it last sent (the
-// cursor and the attributes) until told to forget it, when something else wrote
-// to the terminal.
+// as the terminal allows: only the cells that look different, an attribute
+// only where it changes, the shortest cursor movement. A blank shows only its
+// background, so that a blank is written in whatever foreground costs least
+// and a blank of another foreground is left as it is, except under the
+// cursor, which some terminals draw in the foreground of its cell. It keeps
+// what it last sent (the cursor and the attributes) until told to forget it,
+// when something else wrote to the terminal.
 class TerminalWriter {
  public:
   explicit TerminalWriter(TerminalStrings strings) : strings_(std::move(strings)) {}
@@ -42,7 +48,8 @@ class TerminalWriter {
   // Appends to `out` what makes a terminal of terminalRows x terminalColumns
   // show rows [top, top + shown.rows()) of `frame` in its rows from 0 and puts
   // the cursor at `cursor` (a terminal cell); `shown` is what it shows, and
-  // becomes the frame. Without `shownKnown` every cell is written. `frame`
+  // becomes what it then shows: the frame, but for the foreground of blanks
+  // away from the cursor. Without `shownKnown` every cell is written. `frame`
   // has the columns of `shown`.
   void draw(const CellGrid& frame, int top, CellGrid& shown, bool shownKnown, int terminalRows,
             int terminalColumns, CellPlace cursor, std::string& out);
@@ -68,6 +75,18 @@ class TerminalWriter {
     bool operator==(const Attributes&) const = default;
   };
   Attributes attributesOf(const TerminalCell& cell) const;
+  // The cell as the terminal shows it after it was written with `attributes`.
+  TerminalCell written(const TerminalCell& cell, const Attributes& attributes) const;
+  // Whether the terminal showing `showing` shows `wanted`; `exact` also for
+  // the foreground of a blank.
+  bool looksLike(const TerminalCell& wanted, const TerminalCell& showing, bool exact) const;
+  // Whether `cell` written in `attributes` looks as it should.
+  bool showsIn(const TerminalCell& cell, const Attributes& attributes, bool exact) const;
+  // The attributes to write `cell` with: its own, or for a blank (unless
+  // `exact`) the current ones with its background, when that costs fewer bytes.
+  Attributes attributesFor(const TerminalCell& cell, bool exact) const;
+  // The bytes that change the attributes sent last to `wanted`.
+  std::string attributeBytes(const Attributes& wanted) const;
   void setAttributes(const Attributes& wanted, std::string& out);
   // The bytes that take the cursor to (row, column), to write a character
   // there (`toWrite`) or to stand there.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@ TerminalStrings ansiStrings(int colours) {
   strings.columnAddress = [](int column) { return "\x1b[" + std::to_string(column + 1) + "G"; };
   strings.rowAddress = [](int row) { return "\x1b[" + std::to_string(row + 1) + "d"; };
   strings.cursorRight = [](int cells) { return "\x1b[" + std::to_string(cells) + "C"; };
+  strings.cursorDown = "\n";
   strings.foreground = [](short colour) {
     return colour < 8 ? "\x1b[3" + std::to_string(colour) + "m"
                       : "\x1b[9" + std::to_string(colour - 8) + "m";
@@ -40,6 +42,10 @@ struct ShownCell {
   bool bold = false;
   bool reverse = false;
   bool operator==(const ShownCell&) const = default;
+  friend std::ostream& operator<<(std::ostream& out, const ShownCell& cell) {
+    return out << '"' << cell.glyph << "\" fg " << cell.fg << " bg " << cell.bg
+               << (cell.bold ? " bold" : "") << (cell.reverse ? " reverse" : "");
+  }
 };
 
 // A terminal that follows the strings above (with am and xenl, as xterm and
@@ -54,6 +60,13 @@ class Terminal {
       const char c = bytes[i];
       if (c == '\r') {
         column_ = 0;
+        pending_ = false;
+        ++i;
+      } else if (c == '\n') {
+        // A line feed that returns the carriage too, as with the tty's onlcr.
+        ASSERT_LT(row_ + 1, rows_) << "the terminal would scroll";
+        ++row_;
+        column_ = onlcr_ ? 0 : column_;
         pending_ = false;
         ++i;
       } else if (c == '\x1b') {
@@ -81,6 +94,7 @@ class Terminal {
   }
   int row() const { return row_; }
   int column() const { return column_; }
+  void setOnlcr(bool on) { onlcr_ = on; }
 
  private:
   std::vector<int> numbers(const std::string& text) {
@@ -164,6 +178,7 @@ class Terminal {
   int row_ = 0;
   int column_ = 0;
   bool pending_ = false;
+  bool onlcr_ = false;
   ShownCell attributes_;
 };
 
@@ -203,14 +218,17 @@ CellGrid randomFrame(std::mt19937& random, int rows, int columns) {
 }
 
 // Frame after frame, each drawn over the one before, the terminal shows
-// every cell with its attributes exactly and the cursor where asked, in
-// colour, on 8 colours (bold for bright), and without colours (reverse).
+// every cell with its attributes exactly (a blank's foreground, which does not
+// show, only under the cursor) and the cursor where asked, in colour, on 8
+// colours (bold for bright), and without colours (reverse); the writer knows
+// what the terminal shows to the last attribute.
 TEST(TerminalWriter, EveryFrameShowsCellForCell) {
   for (int colours : {256, 8, 0}) {
     std::mt19937 random(static_cast<unsigned>(colours + 1));
     constexpr int kRows = 25, kColumns = 80;
     TerminalWriter writer(ansiStrings(colours));
     Terminal terminal(kRows, kColumns);
+    terminal.setOnlcr(colours == 8);
     CellGrid shown(kRows, kColumns);
     bool known = false;
     for (int step = 0; step < 40; ++step) {
@@ -229,13 +247,21 @@ TEST(TerminalWriter, EveryFrameShowsCellForCell) {
       ASSERT_FALSE(HasFatalFailure()) << "colours " << colours << ", frame " << step;
       for (int row = 0; row < kRows; ++row) {
         for (int column = 0; column < kColumns; ++column) {
-          ASSERT_EQ(expected(frame[row][column], colours), terminal.at(row, column))
+          const ShownCell& got = terminal.at(row, column);
+          ShownCell want = expected(frame[row][column], colours);
+          if (want.glyph == " " && !want.reverse &&
+              (row != cursor.row || column != cursor.column)) {
+            want.fg = got.fg;
+            want.bold = got.bold;
+          }
+          ASSERT_EQ(want, got) << "colours " << colours << ", frame " << step << ", cell " << row
+                               << "," << column;
+          ASSERT_EQ(expected(shown[row][column], colours), got)
               << "colours " << colours << ", frame " << step << ", cell " << row << "," << column;
         }
       }
       EXPECT_EQ(cursor.row, terminal.row());
       EXPECT_EQ(cursor.column, terminal.column());
-      EXPECT_EQ(frame, shown);
     }
   }
 }
@@ -250,12 +276,12 @@ TEST(TerminalWriter, AfterForgettingOrClearingNothingIsTakenForGranted) {
   std::string bytes;
   writer.draw(frame, 0, shown, false, 2, 4, {1, 0}, bytes);
   // The second row follows the first as the terminal wraps.
-  EXPECT_EQ("\x1b[1;1H\x1b[m\x1b[37m\x1b[40m a      \x1b[2;1H", bytes);
+  EXPECT_EQ("\x1b[1;1H\x1b[m\x1b[37;40m a      \x1b[2;1H", bytes);
   bytes.clear();
   writer.forget();
   frame[0][2] = TerminalCell{"b", 7, 0};
   writer.draw(frame, 0, shown, true, 2, 4, {1, 0}, bytes);
-  EXPECT_EQ("\x1b[1;3H\x1b[m\x1b[37m\x1b[40mb\r\x1b[2d", bytes);
+  EXPECT_EQ("\x1b[1;3H\x1b[m\x1b[37;40mb\r\n", bytes);
   bytes.clear();
   writer.clear(bytes);
   EXPECT_EQ("\x1b[m\x1b[H\x1b[J", bytes);
@@ -274,12 +300,12 @@ TEST(TerminalWriter, SendsOnlyWhatChanges) {
   CellGrid frame(3, 80);
   for (int column = 0; column < 80; ++column) {
     frame[1][column] = TerminalCell{"x", static_cast<std::uint8_t>(column % 2 ? 15 : 7), 0};
+    frame[2][column].fg = 15;
   }
   std::string bytes;
   writer.draw(frame, 0, shown, false, 3, 80, {0, 0}, bytes);
   std::size_t backgrounds = 0;
-  for (std::size_t at = bytes.find("\x1b[40m"); at != std::string::npos;
-       at = bytes.find("\x1b[40m", at + 1))
+  for (std::size_t at = bytes.find("40m"); at != std::string::npos; at = bytes.find("40m", at + 1))
     ++backgrounds;
   EXPECT_EQ(1u, backgrounds) << bytes;
 
@@ -303,7 +329,6 @@ TEST(TerminalWriter, SendsOnlyWhatChanges) {
       {{1, 45},
        {1, 46},
        "\x1b[2d"
-       "\x1b[97m"
        "A"},
       {{1, 41},
        {1, 42},
@@ -311,14 +336,54 @@ TEST(TerminalWriter, SendsOnlyWhatChanges) {
        "A"},
       {{0, 0},
        {0, 1},
-       "\r\x1b[1d"
+       "\x1b[1d\r"
        "\x1b[37m"
+       "A"},
+      // Down to a row's start by carriage return and line feeds.
+      {{2, 0},
+       {2, 1},
+       "\r\n\n"
+       "\x1b[97m"
        "A"},
   };
   for (const Case& c : cases) {
     frame[c.cell.row][c.cell.column].glyph = "A";
     bytes.clear();
     writer.draw(frame, 0, shown, true, 3, 80, c.cursor, bytes);
+    EXPECT_EQ(c.bytes, bytes) << c.cell.row << "," << c.cell.column;
+  }
+}
+
+// A blank shows only its background: it is written in the foreground in
+// force, and one of another foreground is left as it is, but under the
+// cursor, where a terminal may show its foreground.
+TEST(TerminalWriter, ABlankShowsOnlyItsBackground) {
+  TerminalWriter writer(ansiStrings(16));
+  CellGrid shown(2, 8);
+  CellGrid frame(2, 8);
+  frame[0][0].glyph = "a";
+  frame[0][2] = TerminalCell{"b", 15, 0};
+  std::string bytes;
+  writer.draw(frame, 0, shown, false, 2, 8, {1, 0}, bytes);
+  EXPECT_EQ("\x1b[1;1H\x1b[m\x1b[37;40ma \x1b[97mb     \x1b[37m        \x1b[2;1H", bytes);
+
+  struct Case {
+    CellPlace cell;
+    TerminalCell now;
+    CellPlace cursor;
+    const char* bytes;
+  } cases[] = {
+      // Bright white, a blank shows as it did.
+      {{0, 1}, {" ", 15, 0}, {1, 0}, ""},
+      // Under the cursor it shows its foreground: grey, as wanted, not the bright white it has.
+      {{0, 4}, {" ", 7, 0}, {0, 4}, "\x1b[1;5H \x1b[5G"},
+      // Another background is written, in the foreground in force.
+      {{1, 3}, {" ", 7, 1}, {0, 4}, "\x1b[2;4H\x1b[44m \x1b[1d"},
+  };
+  for (const Case& c : cases) {
+    frame[c.cell.row][c.cell.column] = c.now;
+    bytes.clear();
+    writer.draw(frame, 0, shown, true, 2, 8, c.cursor, bytes);
     EXPECT_EQ(c.bytes, bytes) << c.cell.row << "," << c.cell.column;
   }
 }
@@ -335,7 +400,7 @@ TEST(TerminalWriter, BottomRightCellOfATerminalThatWrapsAtOnce) {
   frame[1][1].glyph = "y";
   std::string bytes;
   writer.draw(frame, 0, shown, true, 2, 3, {0, 0}, bytes);
-  EXPECT_EQ("\x1b[2;2H\x1b[m\x1b[37m\x1b[40my\r\x1b[1d", bytes);
+  EXPECT_EQ("\x1b[2;2H\x1b[m\x1b[37;40my\x1b[1d\r", bytes);
 }
 
 }  // namespace

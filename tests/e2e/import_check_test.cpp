@@ -138,6 +138,53 @@ TEST(ImportAndCheck, TheDailyUpdateAddsTheDayThatEveryFileHasAndNamesALaggingOne
   EXPECT_NE(std::string::npos, batch.out.find("\nXYZ,240412,1436.125,")) << batch.out;
 }
 
+// `dorvane --check` on files of its own: its exit status is 0 only when every
+// file is ok, whatever the order of the lines. 560 days are the most a run
+// reads; a short stock file is named before a good one.
+TEST(ImportAndCheck, TheCheckSucceedsOnlyWhenEveryFileIsOk) {
+  const auto marketLines = [](int days) {
+    std::string text;
+    for (int i = 0; i < days; ++i) text += std::to_string(900101 + i) + ",450.5,.75\r\n";
+    return text;
+  };
+  const auto stockLines = [](int days) {
+    std::string text;
+    for (int i = 0; i < days; ++i) {
+      text += std::to_string(900101 + i) + "    20.000    20.500    19.750    20.250       100\r\n";
+    }
+    return text;
+  };
+  const std::string beyond = " days; a run reads the first 560 (dorvane --update drops the oldest)\n";
+  struct Case {
+    const char* what;
+    int marketDays;
+    std::vector<std::pair<std::string, int>> stocks;  // name and days
+    int status;
+    std::string out;
+  };
+  const Case cases[] = {
+      {"560 days", 560, {{"T.ARM", 560}}, 0, "SPIN.ARM: ok\nT.ARM: ok\n"},
+      {"561 days", 561, {{"T.ARM", 561}}, 1,
+       "SPIN.ARM: holds 561" + beyond + "T.ARM: holds 561" + beyond},
+      {"a bad stock file before a good one", 30, {{"A.ARM", 29}, {"B.ARM", 30}}, 1,
+       "SPIN.ARM: ok\nA.ARM: 29 records, SPIN.ARM 30\nB.ARM: ok\n"},
+      {"a good stock file before a bad one", 30, {{"A.ARM", 30}, {"B.ARM", 29}}, 1,
+       "SPIN.ARM: ok\nA.ARM: ok\nB.ARM: 29 records, SPIN.ARM 30\n"},
+      {"two good stock files", 30, {{"A.ARM", 30}, {"B.ARM", 30}}, 0,
+       "SPIN.ARM: ok\nA.ARM: ok\nB.ARM: ok\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    dir.write("SPIN.ARM", marketLines(c.marketDays));
+    for (const auto& [name, days] : c.stocks) dir.write(name, stockLines(days));
+    const ChildExit check = run(DORVANE_BIN, {"--check"});
+    EXPECT_EQ(c.status, check.status()) << check.err;
+    EXPECT_EQ(c.out, check.out);
+    EXPECT_EQ("", check.err);
+  }
+}
+
 // The daily job of the manual pages' crontab example, without its five time
 // fields, as the shell gets it; empty when the page has none.
 std::string crontabJob(const std::string& text, const std::string& fields) {

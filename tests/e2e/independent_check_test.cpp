@@ -78,9 +78,9 @@ INSTANTIATE_TEST_SUITE_P(Runs, IndependentCheck, testing::ValuesIn(kRuns),
                            return std::string(info.param.ticker);
                          });
 
-// The golden files as check_run.py reads a run's files; with `tamper`, one
-// digit of the result file changed, which the check must find.
-void copyGolden(const ScratchDir& dir, const Inputs& inputs, bool tamper) {
+// The golden files as check_run.py reads a run's files; with `tampered`, one
+// digit of that file changed, which the check must find.
+void copyGolden(const ScratchDir& dir, const Inputs& inputs, const std::string& tampered) {
   copyInputs(dir, inputs);
   const std::filesystem::path golden = kSource / "tests/golden/runs";
   const std::string ticker = inputs.ticker;
@@ -90,35 +90,48 @@ void copyGolden(const ScratchDir& dir, const Inputs& inputs, bool tamper) {
                                  {ticker + ".summary.txt", std::string("summary.txt")}}) {
     std::filesystem::copy_file(golden / from, dir.path() / to);
   }
-  if (!tamper) return;
-  std::string result = dir.read(ticker + ".DAT");
-  const std::size_t digit = result.find_last_of("123456789");
-  result[digit] = result[digit] == '9' ? '8' : static_cast<char>(result[digit] + 1);
-  dir.write(ticker + ".DAT", result);
+  if (tampered.empty()) return;
+  std::string bytes = dir.read(tampered);
+  const std::size_t digit = bytes.find_last_of("123456789");
+  bytes[digit] = bytes[digit] == '9' ? '8' : static_cast<char>(bytes[digit] + 1);
+  dir.write(tampered, bytes);
 }
 
-TEST(IndependentCheck, AgreesWithEveryGoldenRunAndFindsAChangedDigit) {
+class IndependentCheckOfGolden : public testing::TestWithParam<Inputs> {};
+
+// Each file the check compares, the summary too, is compared: a digit changed
+// in any of them is a difference.
+TEST_P(IndependentCheckOfGolden, AgreesAndFindsAChangedDigitInEachFile) {
   if (!pythonInstalled()) SKIP_WITHOUT_INSTALLED_TOOL("python3 is not installed");
-  const Inputs golden[] = {{"FMC", "data/sample"},
-                           {"CC", "data/sample"},
-                           {"HD", "data/sample"},
-                           {"SFA", "data/sample"},
-                           {"T25", "tests/golden/fixture25"}};
-  for (const Inputs& inputs : golden) {
-    SCOPED_TRACE(inputs.ticker);
-    {
-      ScratchDir dir;
-      copyGolden(dir, inputs, false);
-      const ChildExit check = checkRun(dir, inputs.ticker);
-      EXPECT_EQ(0, check.status()) << check.out;
-      EXPECT_NE(std::string::npos, check.out.find(kAgrees)) << check.out;
-    }
+  const Inputs& inputs = GetParam();
+  {
     ScratchDir dir;
-    copyGolden(dir, inputs, true);
+    copyGolden(dir, inputs, "");
+    const ChildExit check = checkRun(dir, inputs.ticker);
+    EXPECT_EQ(0, check.status()) << check.out;
+    EXPECT_NE(std::string::npos, check.out.find(kAgrees)) << check.out;
+  }
+  for (const std::string& tampered :
+       {std::string(inputs.ticker) + ".DAT", std::string("V6C9.DAT"), std::string("V2C9.DAT"),
+        std::string("summary.txt")}) {
+    SCOPED_TRACE(tampered);
+    ScratchDir dir;
+    copyGolden(dir, inputs, tampered);
     const ChildExit check = checkRun(dir, inputs.ticker);
     EXPECT_EQ(1, check.status()) << check.out;
     EXPECT_NE(std::string::npos, check.out.find("RESULT: differences found")) << check.out;
   }
 }
+
+const Inputs kGoldenRuns[] = {{"FMC", "data/sample"},
+                              {"CC", "data/sample"},
+                              {"HD", "data/sample"},
+                              {"SFA", "data/sample"},
+                              {"T25", "tests/golden/fixture25"}};
+
+INSTANTIATE_TEST_SUITE_P(Golden, IndependentCheckOfGolden, testing::ValuesIn(kGoldenRuns),
+                         [](const testing::TestParamInfo<Inputs>& info) {
+                           return std::string(info.param.ticker);
+                         });
 
 }  // namespace

@@ -15,8 +15,10 @@
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "platform/signals.h"
+#include "tests/e2e/captured_cells.h"
 #include "tests/e2e/tmux_session.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/wait_for.h"
@@ -107,12 +109,16 @@ TEST(Terminal, ColoursReachTheTerminal) {
   TollanPane pane(80, 25);
   ASSERT_TRUE(pane.started());
   ASSERT_TRUE(pane.tmux.waitForText(kPrompt)) << pane.tmux.capture();
-  std::istringstream lines(pane.tmux.capture(true));
-  std::string row[12];
-  for (std::string& line : row) std::getline(lines, line);
+  const std::string screen = pane.tmux.capture(true);
+  const std::vector<std::vector<e2e::CapturedCell>> cells = e2e::cellsOf(screen, 25, 80);
   // tmux reports the colours in ANSI numbers: black on light grey, and bright white.
-  EXPECT_NE(std::string::npos, row[3].find("\x1b[30m\x1b[47mTOLLAN")) << row[3];
-  EXPECT_NE(std::string::npos, row[10].find("\x1b[97mWhat number")) << row[10];
+  const auto colours = [&](int row, int column) {
+    const e2e::CapturedCell& cell =
+        cells[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)];
+    return cell.glyph + " " + cell.fg + "/" + cell.bg;
+  };
+  EXPECT_EQ("T 30/47", colours(3, 0)) << screen;
+  EXPECT_EQ("W 97/40", colours(10, 0)) << screen;
   pane.quit();
   EXPECT_EQ(0, pane.exitStatus());
 }
