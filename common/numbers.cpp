@@ -2,13 +2,17 @@
 
 #include <array>
 #include <bit>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <type_traits>
 #include <variant>
 
 #include "common/ascii.h"
@@ -472,10 +476,20 @@ NumberScan roundToInt16(const DecimalText& t, NumberScan scan) {
 }
 
 // Overflow is out of range; underflow below the smallest denormal reads as 0.
+// The C library's conversion rounds correctly, as std::from_chars does, but
+// needs no math library: the floating-point from_chars of libstdc++ would make
+// every start load libm for its rounding-mode calls.
 template <typename Real>
-NumberScan parseReal(const char* first, const char* last, bool tooLarge, NumberScan scan) {
+NumberScan parseReal(const char* text, bool tooLarge, NumberScan scan) {
+  errno = 0;
   Real real = 0;
-  if (std::from_chars(first, last, real).ec == std::errc::result_out_of_range) {
+  if constexpr (std::is_same_v<Real, float>) {
+    real = std::strtof(text, nullptr);
+  } else {
+    real = std::strtod(text, nullptr);
+  }
+  // A denormal result also reports ERANGE; only an infinity or a zero is out of range.
+  if (errno == ERANGE && (std::isinf(real) || real == 0)) {
     scan.outOfRange = tooLarge;
     return scan;
   }
@@ -484,20 +498,22 @@ NumberScan parseReal(const char* first, const char* last, bool tooLarge, NumberS
 }
 
 // The digits go to the target precision in one rounding, never by way of a
-// double for a single.
+// double for a single. Written as an integer of digits and an exponent,
+// without a point, so that no locale's decimal point changes the reading.
 NumberScan roundToFloat(const DecimalText& t, NumberType type, NumberScan scan) {
   if (t.count == 0) return fromInteger(0, type, scan);
   char buffer[kMaxMantissa + 40];
   char* p = buffer;
   if (t.negative) *p++ = '-';
-  *p++ = '.';
   for (int i = 0; i < t.count; ++i) *p++ = t.mantissa[i];
   if (t.sticky) *p++ = '1';
   *p++ = 'e';
-  p = std::to_chars(p, buffer + sizeof buffer, t.pointShift).ptr;
+  const long exponent = t.pointShift - t.count - (t.sticky ? 1 : 0);
+  p = std::to_chars(p, buffer + sizeof buffer - 1, exponent).ptr;
+  *p = '\0';
   bool tooLarge = t.pointShift > 0;
-  if (type == NumberType::Single) return parseReal<float>(buffer, p, tooLarge, scan);
-  return parseReal<double>(buffer, p, tooLarge, scan);
+  if (type == NumberType::Single) return parseReal<float>(buffer, tooLarge, scan);
+  return parseReal<double>(buffer, tooLarge, scan);
 }
 
 // &H and &O integers: up to FFFF / 177777, taken as 16-bit two's complement.
@@ -560,9 +576,12 @@ DecimalDigits decimalDigits16(double value) {
   if (value == 0.0) return result;
   result.negative = value < 0;
   if (exactSixteenDigits(std::fabs(value), result)) return result;
-  // "d.ddddddddddddddde+xx": sixteen digits rounded from the exact value.
+  // "d.ddddddddddddddde+xx": sixteen digits rounded from the exact value. The C
+  // library's printf rounds as the floating-point to_chars does, which would make
+  // every start load libm for its rounding-mode calls; LC_NUMERIC stays "C".
   char text[40];
-  auto end = std::to_chars(text, text + sizeof text, value, std::chars_format::scientific, 15).ptr;
+  const int length = std::snprintf(text, sizeof text, "%.15e", value);
+  const char* const end = text + length;
   const char* p = text + (result.negative ? 1 : 0);
   result.digits[0] = *p;
   p += 2;

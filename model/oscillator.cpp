@@ -23,7 +23,9 @@ std::int16_t oscillator(const History& e) {
   const double y = (high - latest) / (high - low) * kScale;
   // A flat window has no position in its range; the middle of the chart is the neutral answer.
   if (!(y >= 0 && y <= kScale)) return kMiddle;
-  return static_cast<std::int16_t>(std::nearbyint(y));
+  // lrint rounds half to even as nearbyint does, and becomes one instruction
+  // where nearbyint would be a call into the math library.
+  return static_cast<std::int16_t>(std::lrint(y));
 }
 
 }  // namespace model

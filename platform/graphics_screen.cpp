@@ -14,7 +14,9 @@ namespace {
 // the line so that drawing never loops over millions of invisible points.
 constexpr double kFar = 4096;
 
-int roundHalfEven(float v) { return static_cast<int>(std::nearbyint(v)); }
+// Coordinates within kFar of the screen: lrint rounds them half to even as
+// nearbyint does, in one instruction instead of a call into the math library.
+int roundHalfEven(float v) { return static_cast<int>(std::lrint(v)); }
 
 GraphicsScreen::Pixels* zeroedPixels() {
   void* block = std::calloc(1, sizeof(GraphicsScreen::Pixels));

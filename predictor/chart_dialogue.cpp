@@ -52,7 +52,11 @@ std::optional<int> recordsAnswer(const std::string& answer) {
   common::NumberScan scan = common::scanNumber(answer, common::NumberType::Double);
   if (!scan.found) return 0;
   if (scan.outOfRange) return std::nullopt;
-  double rounded = std::nearbyint(std::get<double>(scan.value));
+  const double value = std::get<double>(scan.value);
+  // lrint rounds half to even as nearbyint does, without the math library;
+  // far beyond 16 bits it has no result, and such a number is refused anyway.
+  if (!(std::fabs(value) < 65536)) return std::nullopt;
+  const long rounded = std::lrint(value);
   if (rounded < std::numeric_limits<std::int16_t>::min() ||
       rounded > std::numeric_limits<std::int16_t>::max())
     return std::nullopt;

@@ -74,6 +74,19 @@ TEST(Startup, NeitherProgramNamesSdlCursesOrLibpngAmongItsLibraries) {
   }
 }
 
+// Tollan's arithmetic is the processor's own (sqrt, lrint, floor): loading the
+// math library before main cost a piped run more than a tenth of its time.
+// Without optimisation the compiler still calls floor there.
+#if MATH_INLINED
+TEST(Startup, TollanDoesNotNameTheMathLibrary) {
+  const std::vector<std::string> needed = neededLibraries(TOLLAN_BIN);
+  EXPECT_NE(needed.end(), std::find(needed.begin(), needed.end(), "libc.so.6"));
+  for (const std::string& library : needed) {
+    EXPECT_FALSE(library.starts_with("libm.so")) << TOLLAN_BIN << " needs " << library;
+  }
+}
+#endif
+
 // In a terminal where curses cannot be loaded the programs say so in one line
 // and go on with the plain transcript.
 TEST(Startup, BothProgramsRunWhereCursesCannotBeLoaded) {
