@@ -4,8 +4,11 @@
 
 #include <array>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "common/ending.h"
 #include "common/numbers.h"
@@ -55,6 +58,13 @@ class Files {
   double readNumber(int channel, int record = 0, NumberType range = NumberType::Double);
   // True when nothing is left to read on the channel, or the next byte is 0x1A.
   bool atEnd(int channel);
+  // The records of `fieldsPerRecord` numbers on an input channel just opened, counted
+  // up to `atMost` (a file with more gives atMost without being read further),
+  // each field read as readNumber reads it; nullopt when a field is not a number
+  // or the last record is not whole. The fields counted are kept: the reads that
+  // follow take them, with the checks and notices of readNumber, without
+  // reading them again, so a file is read once to be counted and run.
+  std::optional<int> countRecords(int channel, int fieldsPerRecord, int atMost);
   // One line in the list form: values separated by commas, then CR LF. A line
   // that cannot be written whole is cut off again, so the file ends in its last
   // complete line; a value that is not finite stops with "Overflow" and
@@ -97,10 +107,16 @@ class Files {
     std::string lastLine;      // output: the last whole line that reached the file
     dev_t device = 0;
     ino_t inode = 0;
+    // Input: the fields countRecords read, which the reads take before the window, and the
+    // text of each that a single cannot hold, for its notice.
+    std::vector<double> kept;
+    std::size_t nextKept = 0;
+    std::vector<std::pair<std::size_t, std::string>> keptTooLarge;
   };
 
  private:
   Channel& openChannel(int channel, FileMode wanted);
+  double readField(Channel& c, int record, NumberType range, std::string* text);
   void writeText(int channel, std::string_view text, bool endLine);
   void writeOut(Channel& c);
   // Ends the line in the buffer, which then goes out when it is due.

@@ -122,6 +122,8 @@ TerminalStrings terminalStrings() {
   strings.rowAddress = withNumber("vpa");
   strings.cursorRight = withNumber("cuf");
   strings.cursorDown = capability("cud1");
+  strings.cursorRightOne = capability("cuf1");
+  strings.cursorLeftOne = capability("cub1");
   strings.foreground = withNumber("setaf");
   strings.background = withNumber("setab");
   strings.reset = capability("sgr0");

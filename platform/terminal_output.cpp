@@ -133,6 +133,12 @@ std::string TerminalWriter::movement(int row, int column, bool toWrite) const {
     if (column == 0) consider("\r");
     if (strings_.columnAddress) consider(strings_.columnAddress(column));
     if (column > from && strings_.cursorRight) consider(strings_.cursorRight(column - from));
+    if (column == from + 1 && !strings_.cursorRightOne.empty()) consider(strings_.cursorRightOne);
+    if (column < from && !strings_.cursorLeftOne.empty() && from - column <= 4) {
+      std::string left;
+      for (int step = column; step < from; ++step) left += strings_.cursorLeftOne;
+      consider(std::move(left));
+    }
     return shortest;
   };
   const auto consider = [&best](const std::string& prefix, std::optional<std::string> rest) {

@@ -15,6 +15,9 @@ struct TerminalStrings {
   std::function<std::string(int column)> columnAddress;
   std::function<std::string(int row)> rowAddress;
   std::function<std::string(int cells)> cursorRight;
+  // One cell right (cuf1) and left (cub1), shorter than cursorRight(1) on most terminals.
+  std::string cursorRightOne;
+  std::string cursorLeftOne;
   // One row down in the same column (cud1); used only after a carriage
   // return, as a line feed may return the carriage as well.
   std::string cursorDown;

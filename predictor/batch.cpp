@@ -98,9 +98,11 @@ std::string linkRefusal(const common::InputFiles& inputs, const std::string& out
 
 // True, with the reason in `result`, when the ticker must not run at all: the
 // batch was interrupted, its stock file lacks the market file's day count, or
-// its result file would be a dump file or an input.
+// its result file would be a dump file or an input. A stock file counted stays
+// open on the run's channel of `files`.
 bool refusedBeforeStart(const std::string& ticker, const common::InputFiles& inputs,
-                        std::optional<int> requiredDays, BatchResult& result) {
+                        std::optional<int> requiredDays, common::Files& files,
+                        BatchResult& result) {
   if (platform::interruptSignal) {
     result.interrupted = true;
     result.error = "not run: the batch was interrupted";
@@ -110,7 +112,11 @@ bool refusedBeforeStart(const std::string& ticker, const common::InputFiles& inp
     const std::string name = common::stockFileOf(ticker);
     std::optional<int> days;
     try {
-      days = recordCountOf(name, kStockFields);
+      // Counted on the run's own channel, which keeps the fields for the run.
+      files.openFile(name, common::FileMode::Input, kStockChannel);
+      days = files.countRecords(kStockChannel, kStockFields, common::kMaxRunDays + 1);
+    } catch (const common::StopNotice&) {
+      days = std::nullopt;
     } catch (const platform::ProgramExit&) {
       result.interrupted = true;
       result.error = "not run: the batch was interrupted";
@@ -182,14 +188,16 @@ void runTicker(const std::string& ticker, const common::InputFiles& inputs,
                std::optional<int> requiredDays, bool keepChart, TickerRun& out) {
   BatchResult& result = out.result;
   result.ticker = ticker;
-  if (refusedBeforeStart(ticker, inputs, requiredDays, result)) return;
+  common::Files files;
+  if (refusedBeforeStart(ticker, inputs, requiredDays, files, result)) return;
   auto run = std::make_unique<RunState>();
   run->chart.ticker = ticker;
-  common::Files files;
   Stage stage = Stage::StockFile;
   try {
     // Both inputs first, so that the result file is written over only when the run can start.
-    files.openFile(common::stockFileOf(ticker), common::FileMode::Input, kStockChannel);
+    if (!requiredDays) {
+      files.openFile(common::stockFileOf(ticker), common::FileMode::Input, kStockChannel);
+    }
     stage = Stage::MarketFile;
     openMarketFile(files);
     stage = Stage::ResultFile;
@@ -304,15 +312,7 @@ std::optional<int> recordCountOf(const std::string& fileName, int fieldsPerRecor
   try {
     common::Files files;
     files.openFile(fileName, common::FileMode::Input, kCountChannel);
-    long fields = 0;
-    const long enough = static_cast<long>(atMost) * fieldsPerRecord;
-    while (!files.atEnd(kCountChannel)) {
-      if (fields == enough) return atMost;
-      files.readNumber(kCountChannel);
-      ++fields;
-    }
-    if (fields % fieldsPerRecord != 0) return std::nullopt;
-    return static_cast<int>(fields / fieldsPerRecord);
+    return files.countRecords(kCountChannel, fieldsPerRecord, atMost);
   } catch (const common::StopNotice&) {
     return std::nullopt;
   }

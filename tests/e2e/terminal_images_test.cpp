@@ -131,6 +131,11 @@ class FakeTerminal {
     }
     return true;
   }
+  // Waits until Tollan's side of the pty is closed and everything it wrote
+  // there has been read: a process that has ended may still have bytes in the pty.
+  bool waitForHangUp() {
+    return testing_support::waitFor([&] { return hungUp_.load(); });
+  }
   // The exit status, or the signal's 128 + number; nothing after the timeout.
   std::optional<int> waitForExit() {
     testing_support::waitFor([&] {
@@ -151,7 +156,11 @@ class FakeTerminal {
       if (::poll(&ready, 1, 20) <= 0) continue;
       const ssize_t n = ::read(master_, buffer, sizeof buffer);
       if (n <= 0) {
-        if (ready.revents & POLLHUP) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        // The pty reads nothing more only once every byte written to it is read.
+        if (ready.revents & POLLHUP) {
+          hungUp_ = true;
+          std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
         continue;
       }
       std::string reply;
@@ -179,6 +188,7 @@ class FakeTerminal {
   pid_t pid_ = -1;
   std::thread reader_;
   std::atomic<bool> stop_{false};
+  std::atomic<bool> hungUp_{false};
   std::mutex mutex_;
   std::string written_;
   std::size_t seen_ = 0;
@@ -186,7 +196,7 @@ class FakeTerminal {
 };
 
 // The picture of the first kitty image in `bytes` from `from` on: its chunks'
-// base64 joined, decoded and read as a PNG.
+// base64 joined, decoded and read as a PNG; nothing while a chunk is still to come.
 std::optional<platform::IndexedPicture> kittyPicture(const std::string& bytes, std::size_t from,
                                                      const std::filesystem::path& file) {
   std::string data;
@@ -199,6 +209,7 @@ std::optional<platform::IndexedPicture> kittyPicture(const std::string& bytes, s
     more = keys.find("m=1") != std::string::npos;
     data += bytes.substr(semicolon + 1, end - semicolon - 1);
     at = more ? bytes.find("\x1b_G", end) : end;
+    if (at == std::string::npos) return std::nullopt;
   }
   const std::string digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
   std::string png;
@@ -266,10 +277,26 @@ TEST(TerminalImages, ProtocolFromTheAnswersAndNoKittyImageLeftBehind) {
     ASSERT_TRUE(terminal.waitForText(image ? image : "HIT ENTER TO CONTINUE"))
         << terminal.written();
     // An image's first bytes come before its last chunk: wait for the whole picture.
+    // The picture sent is the chart, fitted into the terminal as a sixel image
+    // would be. The image is sent again whenever the chart changes, so one of a
+    // chart still being drawn can come first, and an image's first bytes come
+    // before its last chunk: the last image must become whole and the chart.
+    const platform::SixelLayout layout =
+        platform::sixelLayout(kColumns, kRows, kCellWidth, kCellHeight, {});
     if (c.shown == Shown::Kitty) {
-      ASSERT_TRUE(testing_support::waitFor(
-          [&] { return kittyPicture(terminal.written(), 0, dir.path() / "sent.png").has_value(); }))
-          << terminal.written();
+      std::vector<std::uint8_t> expected;
+      platform::scalePicture(*chart, layout.size, expected);
+      std::optional<platform::IndexedPicture> sent;
+      const bool isTheChart = testing_support::waitFor([&] {
+        const std::string all = terminal.written();
+        sent = kittyPicture(all, all.rfind(kKittyImage), dir.path() / "sent.png");
+        return sent && sent->width == layout.size.width && sent->height == layout.size.height &&
+               sent->pixels == expected;
+      });
+      ASSERT_TRUE(sent) << "no whole kitty image";
+      EXPECT_EQ(layout.size.width, sent->width);
+      EXPECT_EQ(layout.size.height, sent->height);
+      EXPECT_TRUE(isTheChart) << "the last kitty image is not the chart";
     }
     const std::string shown = terminal.written();
     if (c.shown != Shown::Kitty) {
@@ -288,17 +315,6 @@ TEST(TerminalImages, ProtocolFromTheAnswersAndNoKittyImageLeftBehind) {
       EXPECT_TRUE(braille);
     }
     if (c.shown == Shown::Kitty) {
-      // The picture sent is the chart, fitted into the terminal as a sixel image would be.
-      const platform::SixelLayout layout =
-          platform::sixelLayout(kColumns, kRows, kCellWidth, kCellHeight, {});
-      std::vector<std::uint8_t> expected;
-      platform::scalePicture(*chart, layout.size, expected);
-      const std::optional<platform::IndexedPicture> sent =
-          kittyPicture(shown, 0, dir.path() / "sent.png");
-      ASSERT_TRUE(sent);
-      EXPECT_EQ(layout.size.width, sent->width);
-      EXPECT_EQ(layout.size.height, sent->height);
-      EXPECT_TRUE(sent->pixels == expected);
       // Placed at the layout's column of the first row.
       EXPECT_NE(std::string::npos,
                 shown.find("\x1b[1;" + std::to_string(layout.column + 1) + "H" + kKittyImage));
@@ -326,6 +342,7 @@ TEST(TerminalImages, ProtocolFromTheAnswersAndNoKittyImageLeftBehind) {
     ASSERT_TRUE(terminal.waitForText(image ? image : "HIT ENTER TO CONTINUE"));
     ASSERT_EQ(0, ::kill(terminal.pid(), SIGTERM));
     EXPECT_EQ(143, terminal.waitForExit().value_or(-1));
+    ASSERT_TRUE(terminal.waitForHangUp());
     const std::string atExit = terminal.written();
     if (c.shown == Shown::Kitty) {
       const std::size_t last = atExit.rfind("\x1b_Ga=T");
