@@ -95,6 +95,35 @@ class TerminalWriter {
   // there (`toWrite`) or to stand there.
   std::string movement(int row, int column, bool toWrite) const;
   void moveTo(int row, int column, std::string& out, bool toWrite);
+  // Writes `wanted[column]` of terminal row `row` in `attributes`.
+  void writeCell(const TerminalCell* wanted, TerminalCell* showing, int row, int column,
+                 const Attributes& attributes, CellPlace cursor, int terminalRows,
+                 int terminalColumns, std::string& out);
+  // Writes the cells of a row that look different; `deferring` leaves a run
+  // of other attributes between two of those in force for after the row.
+  void drawRow(const TerminalCell* wanted, TerminalCell* showing, int columns, int row,
+               bool shownKnown, bool deferring, int terminalRows, int terminalColumns,
+               CellPlace cursor, std::string& out);
+  // What the writer knows of the terminal: the cursor and the attributes.
+  struct State {
+    bool cursorKnown;
+    bool wrapPending;
+    int row;
+    int column;
+    bool attributesKnown;
+    Attributes attributes;
+  };
+  State state() const {
+    return {cursorKnown_, wrapPending_, row_, column_, attributesKnown_, attributes_};
+  }
+  void setState(const State& state) {
+    cursorKnown_ = state.cursorKnown;
+    wrapPending_ = state.wrapPending;
+    row_ = state.row;
+    column_ = state.column;
+    attributesKnown_ = state.attributesKnown;
+    attributes_ = state.attributes;
+  }
 
   TerminalStrings strings_;
   bool cursorKnown_ = false;

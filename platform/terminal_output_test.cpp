@@ -404,6 +404,31 @@ TEST(TerminalWriter, ABlankShowsOnlyItsBackground) {
   }
 }
 
+// Single cells of another colour amid a row of one, as the dots of a chart's
+// line on its grid, come after the rest of the row, in one change of colour
+// rather than two each, when that is shorter; the row shows the same.
+TEST(TerminalWriter, ARunOfOtherAttributesBetweenTwoOfOneComesAfterTheRow) {
+  TerminalWriter writer(ansiStrings(16));
+  constexpr int kColumns = 24;
+  CellGrid shown(1, kColumns);
+  CellGrid frame(1, kColumns);
+  for (int column = 0; column < kColumns; ++column) {
+    frame[0][column] = column % 5 == 4 ? TerminalCell{"X", 15, 0} : TerminalCell{"a", 7, 0};
+  }
+  Terminal terminal(1, kColumns);
+  std::string bytes;
+  writer.draw(frame, 0, shown, false, 1, kColumns, {0, 0}, bytes);
+  terminal.feed(bytes);
+  ASSERT_FALSE(HasFatalFailure());
+  std::size_t brightWhite = 0;
+  for (std::size_t at = bytes.find("97"); at != std::string::npos; at = bytes.find("97", at + 1))
+    ++brightWhite;
+  EXPECT_EQ(1u, brightWhite) << bytes;
+  for (int column = 0; column < kColumns; ++column)
+    EXPECT_EQ(expected(frame[0][column], 16), terminal.at(0, column)) << column;
+  EXPECT_EQ(0, terminal.column());
+}
+
 // A terminal that wraps at once in its last column cannot take the
 // bottom-right cell without scrolling: it is left out.
 TEST(TerminalWriter, BottomRightCellOfATerminalThatWrapsAtOnce) {
