@@ -220,18 +220,6 @@ void TerminalWriter::drawRow(const TerminalCell* wanted, TerminalCell* showing, 
   const auto needed = [&](int column) {
     return !shownKnown || !looksLike(wanted[column], showing[column], atCursor(column));
   };
-  // Whether the cells to write after `column`, past those of `attributes` and
-  // the blanks, go on in the attributes in force: a run of other attributes
-  // between two of these, written later, saves switching there and back.
-  const auto sandwiched = [&](int column, const Attributes& attributes) {
-    for (int next = column + 1; next < columns; ++next) {
-      if (!needed(next) || (isBlank(wanted[next]) && !atCursor(next))) continue;
-      const Attributes own = attributesOf(wanted[next]);
-      if (own == attributes) continue;
-      return own == attributes_;
-    }
-    return false;
-  };
   std::vector<int> later;
   for (int column = 0; column < columns; ++column) {
     if (!needed(column)) continue;
@@ -240,8 +228,7 @@ void TerminalWriter::drawRow(const TerminalCell* wanted, TerminalCell* showing, 
       continue;
     }
     const Attributes attributes = attributesFor(wanted[column], atCursor(column));
-    if (deferring && attributesKnown_ && attributes != attributes_ && !isBlank(wanted[column]) &&
-        sandwiched(column, attributes)) {
+    if (deferring && attributesKnown_ && attributes != attributes_ && !isBlank(wanted[column])) {
       later.push_back(column);
       continue;
     }
@@ -274,8 +261,10 @@ void TerminalWriter::draw(const CellGrid& frame, int top, CellGrid& shown, bool 
     const TerminalCell* wanted = frame[top + row];
     TerminalCell* showing = shown[row];
     const int columns = shown.columns();
-    // The row is written in column order, and again with runs of other
-    // attributes left for later; the shorter goes to the terminal.
+    // The row is written in column order, and again with the cells of other
+    // attributes than those in force left for later (the dots of a chart's
+    // line on its grid: one change of attributes for them all rather than two
+    // each); the shorter goes to the terminal.
     const State start = state();
     before.assign(showing, showing + columns);
     inOrder.clear();

@@ -41,7 +41,9 @@ struct TerminalStrings {
 // only where it changes, the shortest cursor movement. A blank shows only its
 // background, so that a blank is written in whatever foreground costs least
 // and a blank of another foreground is left as it is, except under the
-// cursor, which some terminals draw in the foreground of its cell. It keeps
+// cursor, which some terminals draw in the foreground of its cell. A row's
+// cells of other attributes may follow the rest of it, when that is shorter
+// than changing the attributes there and back for each. It keeps
 // what it last sent (the cursor and the attributes) until told to forget it,
 // when something else wrote to the terminal.
 class TerminalWriter {
@@ -99,8 +101,8 @@ class TerminalWriter {
   void writeCell(const TerminalCell* wanted, TerminalCell* showing, int row, int column,
                  const Attributes& attributes, CellPlace cursor, int terminalRows,
                  int terminalColumns, std::string& out);
-  // Writes the cells of a row that look different; `deferring` leaves a run
-  // of other attributes between two of those in force for after the row.
+  // Writes the cells of a row that look different; `deferring` leaves those
+  // of attributes other than the ones in force (but blanks) for after the rest.
   void drawRow(const TerminalCell* wanted, TerminalCell* showing, int columns, int row,
                bool shownKnown, bool deferring, int terminalRows, int terminalColumns,
                CellPlace cursor, std::string& out);
