@@ -345,15 +345,26 @@ struct SingleDigits {
   const int n = d.count;
   const int pointAt = d.exponent;
   const int p = pointAt - n;
+  char* at = out.end();
   if (p < -7 || pointAt > 7) {
-    Rounded r;
-    storeDigits(r.digits.data(), d.word);
-    r.count = n;
-    r.exponent = pointAt;
-    appendExponentForm(out, r, 'E');
+    // appendExponentForm's layout; between 2^-36 and 2^53 the power has two digits.
+    at[0] = static_cast<char>(d.word & 0xff);
+    if (n > 1) {
+      at[1] = '.';
+      storeDigits(at + 2, d.word >> 8);
+      at += n + 1;
+    } else {
+      at += 1;
+    }
+    const int power = pointAt - 1;
+    at[0] = 'E';
+    at[1] = power < 0 ? '-' : '+';
+    const auto magnitude = static_cast<std::size_t>(power < 0 ? -power : power);
+    at[2] = kDigitPairs[magnitude * 2];
+    at[3] = kDigitPairs[magnitude * 2 + 1];
+    out.advance(at + 4);
     return;
   }
-  char* at = out.end();
   if (pointAt <= 0) {
     // At most six zeros after the point, as p is -7 at least.
     at[0] = '.';
