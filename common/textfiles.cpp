@@ -471,6 +471,54 @@ std::optional<int> Files::countRecords(int channel, int fieldsPerRecord, int atM
   return static_cast<int>(count / fieldsPerRecord);
 }
 
+namespace {
+
+// The identity of an open file and its state, as CountedFile keeps it.
+bool identify(int fd, Files::CountedFile& file) {
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return false;
+  file.device = info.st_dev;
+  file.inode = info.st_ino;
+  file.size = info.st_size;
+  file.modified = info.st_mtim;
+  file.changed = info.st_ctim;
+  return true;
+}
+
+bool sameTime(const struct timespec& a, const struct timespec& b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+}  // namespace
+
+std::optional<Files::CountedFile> Files::countedFile(int channel) {
+  Channel& c = openChannel(channel, FileMode::Input);
+  if (c.nextKept != 0 || peek(c) >= 0) return std::nullopt;
+  CountedFile file;
+  if (!identify(c.fd, file)) return std::nullopt;
+  file.fields = c.kept;
+  file.tooLarge = c.keptTooLarge;
+  return file;
+}
+
+bool Files::takeCountedFields(int channel, const CountedFile& counted) {
+  Channel& c = openChannel(channel, FileMode::Input);
+  CountedFile now;
+  if (c.position != 0 || !c.kept.empty() || !identify(c.fd, now)) return false;
+  if (now.device != counted.device || now.inode != counted.inode || now.size != counted.size ||
+      !sameTime(now.modified, counted.modified) || !sameTime(now.changed, counted.changed)) {
+    return false;
+  }
+  c.kept = counted.fields;
+  c.keptTooLarge = counted.tooLarge;
+  c.nextKept = 0;
+  // The file was read to its end: nothing of it is left to read after the fields.
+  c.buffer.clear();
+  c.position = 0;
+  c.exhausted = true;
+  return true;
+}
+
 double Files::readField(Channel& c, int record, NumberType range, std::string* text) {
   const char lineEnd = c.lineFeedEnds ? '\n' : '\r';
   // Such a value always fits a single.

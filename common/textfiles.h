@@ -1,6 +1,7 @@
 #pragma once
 
 #include <sys/types.h>
+#include <time.h>
 
 #include <array>
 #include <initializer_list>
@@ -65,6 +66,24 @@ class Files {
   // follow take them, with the checks and notices of readNumber, without
   // reading them again, so a file is read once to be counted and run.
   std::optional<int> countRecords(int channel, int fieldsPerRecord, int atMost);
+
+  // The fields of a file that a count read to its end, and which file it was as it stood then.
+  struct CountedFile {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    struct timespec modified {};
+    struct timespec changed {};
+    std::vector<double> fields;
+    std::vector<std::pair<std::size_t, std::string>> tooLarge;  // as Channel::keptTooLarge
+  };
+  // What countRecords kept of an input channel, when the count read the whole file and none of
+  // it has been taken yet; nullopt otherwise.
+  std::optional<CountedFile> countedFile(int channel);
+  // Gives an input channel just opened the fields of `counted` when it is the same file, not
+  // changed since (device, inode, size, times of its last change): its reads then take them
+  // as readNumber would have read them, and its end follows them. True when it did.
+  bool takeCountedFields(int channel, const CountedFile& counted);
   // One line in the list form: values separated by commas, then CR LF. A line
   // that cannot be written whole is cut off again, so the file ends in its last
   // complete line; a value that is not finite stops with "Overflow" and

@@ -366,6 +366,58 @@ TEST(TextFiles, CountedFieldsReadAsIfTheyHadNotBeenCounted) {
   }
 }
 
+std::optional<Files::CountedFile> counted;
+bool fieldsTaken = false;
+
+// Reads IN.ARM as countAndRead does after its channel took the fields counted before, if it could.
+void takeAndRead(Files& files) {
+  fieldsRead.clear();
+  endsSeen.clear();
+  files.openFile("IN.ARM", FileMode::Input, 1);
+  fieldsTaken = files.takeCountedFields(1, *counted);
+  for (int field = 0; !files.atEnd(1); ++field) {
+    endsSeen.push_back(false);
+    fieldsRead.push_back(files.readNumber(1, field / 3 + 1, NumberType::Single));
+  }
+  endsSeen.push_back(true);
+}
+
+// A file counted to its end lends its fields to another channel that opens it while it is
+// unchanged: its reads give what reading the file gives; once the file changed, it is read.
+TEST(TextFiles, CountedFieldsGoToAnotherChannelOfTheUnchangedFile) {
+  ScratchDir dir;
+  dir.write("IN.ARM", "1,2,3\r\n4,-1e39,6\r\n");
+  EXPECT_EQ(0, run(+[](Files& files) {
+                 files.openFile("IN.ARM", FileMode::Input, 1);
+                 files.countRecords(1, 3, 10);
+                 counted = files.countedFile(1);
+               }).status);
+  ASSERT_TRUE(counted.has_value());
+  countFirst = false;
+  const Outcome plain = run(countAndRead);
+  const std::vector<double> plainFields = fieldsRead;
+  const std::vector<bool> plainEnds = endsSeen;
+  const Outcome taken = run(takeAndRead);
+  EXPECT_TRUE(fieldsTaken);
+  EXPECT_EQ(plain.notice, taken.notice);
+  EXPECT_EQ(plainFields, fieldsRead);
+  EXPECT_EQ(plainEnds, endsSeen);
+
+  dir.write("IN.ARM", "7,8,9\r\n");
+  EXPECT_EQ(0, run(takeAndRead).status);
+  EXPECT_FALSE(fieldsTaken);
+  EXPECT_EQ((std::vector<double>{7, 8, 9}), fieldsRead);
+
+  // A count that stopped before the end keeps nothing to lend.
+  dir.write("IN.ARM", "1,2,3\r\n4,5,6\r\n");
+  EXPECT_EQ(0, run(+[](Files& files) {
+                 files.openFile("IN.ARM", FileMode::Input, 1);
+                 files.countRecords(1, 3, 1);
+                 counted = files.countedFile(1);
+               }).status);
+  EXPECT_FALSE(counted.has_value());
+}
+
 struct TakenField {
   std::string field;
   NumberType range;

@@ -48,8 +48,8 @@ void TextScreen::scrollTextArea() {
 }
 
 std::string TextScreen::rowText(int row) const {
-  std::string text;
-  for (int c = 1; c <= kColumns; ++c) text += static_cast<char>(at(row, c).ch);
+  std::string text(kColumns, ' ');
+  for (int c = 1; c <= kColumns; ++c) text[c - 1] = static_cast<char>(at(row, c).ch);
   return text;
 }
 

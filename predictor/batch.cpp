@@ -185,7 +185,8 @@ std::string endText(DayEnd end, const RunState& run) {
 
 // One ticker's run, as menu choice 2 makes it without the screen; a stop ends only this run.
 void runTicker(const std::string& ticker, const common::InputFiles& inputs,
-               std::optional<int> requiredDays, bool keepChart, TickerRun& out) {
+               std::optional<int> requiredDays, bool keepChart,
+               const std::optional<common::Files::CountedFile>& market, TickerRun& out) {
   BatchResult& result = out.result;
   result.ticker = ticker;
   common::Files files;
@@ -200,6 +201,7 @@ void runTicker(const std::string& ticker, const common::InputFiles& inputs,
     }
     stage = Stage::MarketFile;
     openMarketFile(files);
+    if (market) files.takeCountedFields(kMarketChannel, *market);
     stage = Stage::ResultFile;
     files.openFile(common::resultFileOf(ticker), common::FileMode::Output, kResultChannel);
     stage = Stage::Days;
@@ -255,6 +257,25 @@ void refuseSharedResultFiles(const std::vector<std::string>& tickers,
     if (added || first->second == resultFile) continue;
     runs[i].result.ticker = tickers[i];
     runs[i].result.error = resultFile + " is the same file as " + first->second + ": not run";
+  }
+}
+
+// The market file's fields, read once for every run of the batch when they can be read to its
+// end; each run takes them while its file is still the one read (an interrupt here is seen
+// again by every run, which then does not start).
+std::optional<common::Files::CountedFile> countedMarketFile() {
+  try {
+    common::Files files;
+    files.openFile(common::kMarketFileName, common::FileMode::Input, kMarketChannel);
+    // A file of more records than a run reads is not read to its end, and so not kept.
+    if (!files.countRecords(kMarketChannel, common::kMarketFields, kMaxDays + 1)) {
+      return std::nullopt;
+    }
+    return files.countedFile(kMarketChannel);
+  } catch (const common::StopNotice&) {
+    return std::nullopt;
+  } catch (const platform::ProgramExit&) {
+    return std::nullopt;
   }
 }
 
@@ -345,9 +366,10 @@ std::vector<BatchResult> runBatch(const std::vector<std::string>& tickers, unsig
   } else {
     const common::InputFiles inputs;
     refuseSharedResultFiles(unique, runs);
+    const std::optional<common::Files::CountedFile> market = countedMarketFile();
     common::forEachInParallel(runs.size(), threads, [&](std::size_t i) {
       if (runs[i].result.error.empty()) {
-        runTicker(unique[i], inputs, requiredDays, keepCharts, runs[i]);
+        runTicker(unique[i], inputs, requiredDays, keepCharts, market, runs[i]);
       }
     });
     // The dumps belong to a batch that reached its end.
