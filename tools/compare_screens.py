@@ -44,9 +44,10 @@ def cells(text):
                 if n == 0:
                     fg, bg, others = "", "", frozenset()
                 elif 30 <= n <= 39 or 90 <= n <= 97:
-                    fg = str(n)
+                    # 39 and 49 are the terminal's own colours, as after a reset.
+                    fg = "" if n == 39 else str(n)
                 elif 40 <= n <= 49 or 100 <= n <= 107:
-                    bg = str(n)
+                    bg = "" if n == 49 else str(n)
                 elif 21 <= n <= 29:
                     others = others - {1 if n == 22 else n - 20, 2}
                 else:
