@@ -45,7 +45,12 @@ void putChar(unsigned char ch) { putChar(machine(), ch); }
 
 void echo(std::string_view text) {
   platform::Machine& m = machine();
-  for (char ch : text) putChar(m, static_cast<unsigned char>(ch));
+  if (m.mode == platform::Mode::Text) {
+    // No glyphs to draw: the cells take the text a row's run at a time.
+    m.screen().write(text);
+  } else {
+    for (char ch : text) putChar(m, static_cast<unsigned char>(ch));
+  }
   m.driver->onText(text);
   m.driver->screenChanged(m);
 }

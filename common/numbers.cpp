@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -180,29 +181,30 @@ const char* nonFiniteWord(double value) {
   return "INF";
 }
 
-// The free form is at most 23 characters ("-1.797693134862316D+308"), so it is
-// built on the stack and copied into its string once.
-class ShortText {
+// The free form is at most 23 characters ("-1.797693134862316D+308"); it is written at a cursor
+// into room the caller has (kMaxFreeForm), so that a line is built whole before it is stored.
+class TextCursor {
  public:
-  void operator+=(char c) { data_[size_++] = c; }
+  explicit TextCursor(char* at) : at_(at) {}
+  void operator+=(char c) { *at_++ = c; }
   void append(const char* text, std::size_t count) {
-    for (std::size_t i = 0; i < count; ++i) data_[size_++] = text[i];
+    for (std::size_t i = 0; i < count; ++i) *at_++ = text[i];
   }
   void append(const char* first, const char* last) {
     append(first, static_cast<std::size_t>(last - first));
   }
   void append(std::size_t count, char c) {
-    for (std::size_t i = 0; i < count; ++i) data_[size_++] = c;
+    for (std::size_t i = 0; i < count; ++i) *at_++ = c;
   }
   void operator+=(const char* text) {
-    while (*text != '\0') data_[size_++] = *text++;
+    while (*text != '\0') *at_++ = *text++;
   }
-  std::string str() const { return std::string(data_, size_); }
-  void appendTo(std::string& out) const { out.append(data_, size_); }
+  char* end() const { return at_; }
+  // After the caller wrote up to `to` itself.
+  void advance(char* to) { at_ = to; }
 
  private:
-  char data_[32];
-  std::size_t size_ = 0;
+  char* at_;
 };
 
 template <typename Out>
@@ -263,17 +265,166 @@ double asDouble(const Number& value) {
   return std::visit([](auto v) { return static_cast<double>(v); }, value);
 }
 
-void appendFree(ShortText& out, const Number& value, bool leadingBlank) {
+// What roundedExactly makes of a single (seven digits), in 64-bit steps: the single is m * 2^e
+// with m below 2^24, so m * 5^k (k at most 27) is one 128-bit product, and its shift by e + k
+// gives the sixteen digits, rounded to nearest with an exact half to even as the general
+// conversion does; those are rounded half up to seven. False outside 2^-36 to 2^53.
+// The seven digits of a single as roundedSingle gives them: byte i of `word` (counted from the
+// low end) is digit i, then a '0'.
+struct SingleDigits {
+  std::uint64_t word;
+  int count;
+  int exponent;
+};
+
+[[gnu::always_inline]] inline bool roundedSingle(float value, SingleDigits& out) {
+  constexpr std::uint64_t kHigh = 10000000000000000ull;
+  static constexpr std::array<std::uint64_t, 28> kPowersOfFive = [] {
+    std::array<std::uint64_t, 28> powers{};
+    powers[0] = 1;
+    for (std::size_t i = 1; i < powers.size(); ++i) powers[i] = powers[i - 1] * 5;
+    return powers;
+  }();
+  const std::uint32_t bits = std::bit_cast<std::uint32_t>(value);
+  const int binary = static_cast<int>((bits >> 23) & 0xff) - 127;
+  if (binary < -36 || binary > 52) return false;
+  const std::uint64_t mantissa = (bits & 0x7fffff) | 0x800000;
+  const int shiftBase = binary - 23;  // value = mantissa * 2^shiftBase
+  // floor(binary * log10(2)): then value * 10^k lies in [10^15, 2 * 10^16).
+  int k = 15 - ((binary * 78913) >> 18);
+  std::uint64_t whole = 0;
+  for (;;) {
+    const Wide product = static_cast<Wide>(mantissa) * kPowersOfFive[k];
+    const int up = shiftBase + k;
+    if (up >= 0) {
+      whole = static_cast<std::uint64_t>(product << up);
+    } else {
+      const int down = -up;
+      whole = static_cast<std::uint64_t>(product >> down);
+      const Wide rest = product & ((static_cast<Wide>(1) << down) - 1);
+      const Wide half = static_cast<Wide>(1) << (down - 1);
+      if (whole < kHigh && (rest > half || (rest == half && (whole & 1) != 0))) ++whole;
+    }
+    if (whole < kHigh) break;
+    // Ten times too large: the value's first digit stands one place further left.
+    --k;
+  }
+  int exponent = 16 - k;
+  // Half up to seven digits; 9999999.5 and above carry into a new leading 1.
+  std::uint64_t kept = whole / 1000000000;
+  if (whole - kept * 1000000000 >= 500000000 && ++kept == 10000000) {
+    kept = 1000000;
+    ++exponent;
+  }
+  // All seven digits at once, in independent steps, in the word of SingleDigits.
+  const auto high = static_cast<std::uint32_t>(kept / 10000);
+  const auto low = static_cast<std::uint32_t>(kept % 10000);
+  const auto pairAt = [](std::uint32_t pair) {
+    return static_cast<std::uint64_t>(static_cast<unsigned char>(kDigitPairs[pair * 2])) |
+           static_cast<std::uint64_t>(static_cast<unsigned char>(kDigitPairs[pair * 2 + 1])) << 8;
+  };
+  std::uint64_t word = (std::uint64_t{'0'} + high / 100) | pairAt(high % 100) << 8 |
+                       pairAt(low / 100) << 24 | pairAt(low % 100) << 40 | std::uint64_t{'0'} << 56;
+  // The last digit that is not 0 is the highest byte left once the '0's are zeros.
+  out.count = (63 - std::countl_zero((word ^ 0x3030303030303030ull) & 0x00ffffffffffffffull)) / 8 + 1;
+  out.word = word;
+  out.exponent = exponent;
+  return true;
+}
+
+// Eight digits of a word of SingleDigits stored at once, in the word's byte order.
+[[gnu::always_inline]] inline void storeDigits(char* at, std::uint64_t word) {
+  if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+  std::memcpy(at, &word, sizeof word);
+}
+
+// What appendFreeDigits writes for the digits of roundedSingle: the plain layouts by whole
+// stores of eight bytes, each formed in a register (a load of bytes just stored one by one would
+// wait for them), the exponent form as it is.
+[[gnu::always_inline]] inline void appendSingleDigits(TextCursor& out, const SingleDigits& d) {
+  const int n = d.count;
+  const int pointAt = d.exponent;
+  const int p = pointAt - n;
+  if (p < -7 || pointAt > 7) {
+    Rounded r;
+    storeDigits(r.digits.data(), d.word);
+    r.count = n;
+    r.exponent = pointAt;
+    appendExponentForm(out, r, 'E');
+    return;
+  }
+  char* at = out.end();
+  if (pointAt <= 0) {
+    // At most six zeros after the point, as p is -7 at least.
+    at[0] = '.';
+    storeDigits(at + 1, 0x3030303030303030ull);
+    storeDigits(at + 1 - pointAt, d.word);
+    out.advance(at + 1 - pointAt + n);
+  } else if (p >= 0) {
+    storeDigits(at, d.word);
+    out.advance(at + pointAt);
+  } else {
+    storeDigits(at, d.word);
+    storeDigits(at + pointAt + 1, d.word >> (8 * pointAt));
+    at[pointAt] = '.';
+    out.advance(at + n + 1);
+  }
+}
+
+// The digits of a whole number below 10^15 in the free form of a double: all of them, as
+// sixteen significant digits hold them exactly (a date, a day count).
+[[gnu::always_inline]] inline void appendWholeDouble(TextCursor& out, std::uint64_t whole) {
+  char text[24];
+  char* end = text + sizeof text;
+  char* at = end;
+  while (whole >= 100) {
+    const auto pair = static_cast<std::size_t>(whole % 100) * 2;
+    whole /= 100;
+    *--at = kDigitPairs[pair + 1];
+    *--at = kDigitPairs[pair];
+  }
+  if (whole >= 10) {
+    *--at = kDigitPairs[whole * 2 + 1];
+    *--at = kDigitPairs[whole * 2];
+  } else {
+    *--at = static_cast<char>('0' + whole);
+  }
+  out.append(at, end);
+}
+
+void appendFree(TextCursor& out, const Number& value, bool leadingBlank) {
+  if (const auto* single = std::get_if<float>(&value)) {
+    const float v = *single;
+    if (SingleDigits r; roundedSingle(v, r)) {
+      if (v < 0) {
+        out += '-';
+      } else if (leadingBlank) {
+        out += ' ';
+      }
+      appendSingleDigits(out, r);
+      return;
+    }
+  } else if (const auto* real = std::get_if<double>(&value)) {
+    const double v = *real;
+    const double magnitude = std::fabs(v);
+    if (magnitude < 1e15 && magnitude == std::trunc(magnitude)) {
+      if (v < 0) {
+        out += '-';
+      } else if (leadingBlank) {
+        out += ' ';
+      }
+      appendWholeDouble(out, static_cast<std::uint64_t>(magnitude));
+      return;
+    }
+  }
   if (const auto* integer = std::get_if<std::int16_t>(&value)) {
     if (*integer < 0) {
       out += '-';
     } else if (leadingBlank) {
       out += ' ';
     }
-    char text[8];
     int magnitude = *integer < 0 ? -static_cast<int>(*integer) : *integer;
-    auto [end, ec] = std::to_chars(text, text + sizeof text, magnitude);
-    out.append(text, end);
+    appendWholeDouble(out, static_cast<std::uint64_t>(magnitude));
     return;
   }
   double v = asDouble(value);
@@ -594,23 +745,30 @@ DecimalDigits decimalDigits16(double value) {
 }
 
 std::string formatFree(Number value) {
-  ShortText out;
+  char text[kMaxFreeForm];
+  TextCursor out(text);
   appendFree(out, value, true);
-  return out.str();
+  return std::string(text, out.end());
 }
 
 std::string numberText(float value) { return formatFree(value); }
 
 std::string listForm(Number value) {
-  ShortText out;
+  char text[kMaxFreeForm];
+  TextCursor out(text);
   appendFree(out, value, false);
-  return out.str();
+  return std::string(text, out.end());
 }
 
 void appendListForm(std::string& out, Number value) {
-  ShortText text;
-  appendFree(text, value, false);
-  text.appendTo(out);
+  char text[kMaxFreeForm];
+  out.append(text, writeListForm(text, value));
+}
+
+char* writeListForm(char* out, const Number& value) {
+  TextCursor cursor(out);
+  appendFree(cursor, value, false);
+  return cursor.end();
 }
 
 std::string formatTemplate(std::string_view templ, std::span<const Number> values) {

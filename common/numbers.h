@@ -23,6 +23,10 @@ std::string numberText(float value);
 std::string listForm(Number value);
 // The list form appended to `out`, with no string of its own.
 void appendListForm(std::string& out, Number value);
+// The most characters a free or list form takes.
+inline constexpr std::size_t kMaxFreeForm = 32;
+// The list form written at `out`, which has room for kMaxFreeForm characters; returns its end.
+char* writeListForm(char* out, const Number& value);
 // The template form of each value with the template's literal text around it;
 // the template repeats for further values.
 std::string formatTemplate(std::string_view templ, std::span<const Number> values);

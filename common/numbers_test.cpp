@@ -571,6 +571,42 @@ TEST(Numbers, FreeFormsAgreeWithLongArithmeticWhereRoundingCarries) {
   }
 }
 
+// The free form of a single is worked out in 64-bit integers from its bits between 2^-36 and
+// 2^53. Across all singles (every 8209th bit pattern, both signs, the special values among them)
+// and in every decade around its powers of ten, the carries at seven nines and the edges of that
+// range, it agrees with the sixteen digits of the general conversion rounded on strings.
+TEST(Numbers, FreeFormsOfSinglesAgreeWithTheirSixteenDigits) {
+  const auto check = [](float value) {
+    if (!std::isfinite(value)) return;
+    const DecimalDigits d = decimalDigits16(value);
+    Exact sixteen;
+    sixteen.negative = d.negative;
+    if (value != 0) {
+      sixteen.digits = digitsOf(d);
+      sixteen.point = d.exponent;
+    }
+    ASSERT_EQ(referenceFree(sixteen, 7, 'E'), formatFree(value)) << value;
+    ASSERT_EQ(referenceFree(sixteen, 7, 'E').substr(value < 0 ? 0 : 1), listForm(value)) << value;
+  };
+  for (std::uint64_t bits = 0; bits < (std::uint64_t{1} << 32); bits += 8209) {
+    check(std::bit_cast<float>(static_cast<std::uint32_t>(bits)));
+  }
+  std::vector<float> centres = {0x1p-36f, 0x1p-37f, 0x1p53f, 0x1p52f, 0x1p24f};
+  for (int power = -12; power <= 17; ++power) {
+    centres.push_back(static_cast<float>(std::pow(10.0, power)));
+    centres.push_back(static_cast<float>(9.9999995 * std::pow(10.0, power)));
+    centres.push_back(static_cast<float>(1.0000005 * std::pow(10.0, power)));
+  }
+  for (float centre : centres) {
+    float single = centre;
+    for (int step = 0; step < 1500; ++step) single = std::nextafter(single, 0.0f);
+    for (int step = 0; step < 3000; ++step, single = std::nextafter(single, INFINITY)) {
+      check(single);
+      check(-single);
+    }
+  }
+}
+
 TEST(Numbers, TemplatesAgreeWithLongArithmeticOnRandomValues) {
   std::mt19937_64 random(11);
   std::uniform_real_distribution<double> spread(-1.0, 1.0);

@@ -1,11 +1,13 @@
 #include "common/stock_files.h"
 
+#include <dirent.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <filesystem>
-#include <system_error>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "common/ascii.h"
 #include "common/console.h"
@@ -22,19 +24,50 @@ constexpr std::string_view kMore = ", ...";
 
 }  // namespace
 
+namespace {
+
+// A name of the current directory and its type as the directory gives it (DT_UNKNOWN, a link).
+struct DirectoryName {
+  std::string name;
+  unsigned char type = DT_UNKNOWN;
+  bool operator<(const DirectoryName& other) const { return name < other.name; }
+};
+
+// The names in the current directory that end in ".ARM", sorted; none when it
+// cannot be read. Read with readdir: every run looks here before it starts, and
+// std::filesystem's iterator costs several times the reading itself.
+std::vector<DirectoryName> namesEndingInArm() {
+  std::vector<DirectoryName> names;
+  DIR* directory = ::opendir(".");
+  if (directory == nullptr) return names;
+  while (const dirent* entry = ::readdir(directory)) {
+    const std::string_view name = entry->d_name;
+    if (name.ends_with(kStockFileExtension)) names.push_back({std::string(name), entry->d_type});
+  }
+  ::closedir(directory);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A regular file, or a link to one.
+bool isRegularFile(const DirectoryName& entry) {
+  if (entry.type == DT_REG) return true;
+  if (entry.type != DT_UNKNOWN && entry.type != DT_LNK) return false;
+  struct stat info {};
+  return ::stat(entry.name.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+}  // namespace
+
 std::vector<std::string> stockFileNames() {
   std::vector<std::string> names;
-  std::error_code error;
-  for (std::filesystem::directory_iterator it(".", error), end; !error && it != end;
-       it.increment(error)) {
-    const std::string name = it->path().filename().string();
-    if (name == kMarketFileName || !name.ends_with(kStockFileExtension)) continue;
+  for (DirectoryName& entry : namesEndingInArm()) {
+    const std::string& name = entry.name;
+    if (name == kMarketFileName) continue;
     if (name.size() == kStockFileExtension.size() || !isPlainFileName(name)) continue;
-    std::error_code ignored;
-    if (!it->is_regular_file(ignored)) continue;
-    names.push_back(name);
+    if (!isRegularFile(entry)) continue;
+    names.push_back(std::move(entry.name));
   }
-  std::sort(names.begin(), names.end());
   return names;
 }
 
@@ -67,15 +100,7 @@ InputFiles::InputFiles() {
   };
   add(std::string(kMarketFileName));
   // Every name ending in ".ARM", plain or not: a file the user keeps is an input to protect.
-  std::vector<std::string> names;
-  std::error_code error;
-  for (std::filesystem::directory_iterator it(".", error), end; !error && it != end;
-       it.increment(error)) {
-    std::string name = it->path().filename().string();
-    if (name.ends_with(kStockFileExtension)) names.push_back(std::move(name));
-  }
-  std::sort(names.begin(), names.end());
-  for (const std::string& name : names) add(name);
+  for (const DirectoryName& entry : namesEndingInArm()) add(entry.name);
 }
 
 std::string InputFiles::sameFileAs(const std::string& name) const {

@@ -18,7 +18,12 @@ TEST(StockFiles, TheArmFilesOfTheDirectoryButTheMarketFile) {
     dir.write(name, "");
   }
   std::filesystem::create_directory(dir.path() / "DIR.ARM");
-  EXPECT_EQ((std::vector<std::string>{"CC.ARM", "FMC.ARM", "low.ARM"}), stockFileNames());
+  // A link counts as what it leads to: a file, a directory, nothing.
+  std::filesystem::create_symlink("CC.ARM", dir.path() / "LINKED.ARM");
+  std::filesystem::create_symlink("DIR.ARM", dir.path() / "TODIR.ARM");
+  std::filesystem::create_symlink("NONE.ARM", dir.path() / "GONE.ARM");
+  EXPECT_EQ((std::vector<std::string>{"CC.ARM", "FMC.ARM", "LINKED.ARM", "low.ARM"}),
+            stockFileNames());
 }
 
 TEST(StockFiles, TheTickerIsTheNameWithoutItsExtension) {

@@ -177,25 +177,28 @@ off_t prepareAppend(Channel& c, off_t size) {
   return end;
 }
 
+// The next window of an input channel, in place of the last one.
+void readWindow(Channel& c) {
+  // A slow or endless file must not keep an interrupt waiting.
+  platform::endIfInterrupted();
+  c.buffer.resize(c.readBlock);
+  ssize_t n = readOnce(c.fd, c.buffer.data(), c.readBlock);
+  if (n < 0) {
+    c.buffer.clear();
+    c.exhausted = true;
+    stopWithNotice(kAccessError);
+  }
+  c.buffer.resize(static_cast<std::size_t>(n));
+  c.position = 0;
+  if (n == 0) c.exhausted = true;
+}
+
 // The next byte of an input channel without taking it; -1 at the end.
 int peek(Channel& c) {
   if (c.position >= c.buffer.size()) {
     if (c.exhausted) return -1;
-    // A slow or endless file must not keep an interrupt waiting.
-    platform::endIfInterrupted();
-    c.buffer.resize(c.readBlock);
-    ssize_t n = readOnce(c.fd, c.buffer.data(), c.readBlock);
-    if (n < 0) {
-      c.buffer.clear();
-      c.exhausted = true;
-      stopWithNotice(kAccessError);
-    }
-    c.buffer.resize(static_cast<std::size_t>(n));
-    c.position = 0;
-    if (n == 0) {
-      c.exhausted = true;
-      return -1;
-    }
+    readWindow(c);
+    if (c.exhausted) return -1;
   }
   char ch = c.buffer[c.position];
   if (ch == kEndOfFileByte) return -1;
@@ -379,9 +382,10 @@ void Files::openFile(std::string_view name, FileMode mode, int channel) {
   struct stat info {};
   // Data lives in regular files; a character device is one the user named on
   // purpose (a link to /dev/null or /dev/full). Reads and writes then wait as
-  // usual, and a signal still ends them.
+  // usual, and a signal still ends them. O_NONBLOCK does nothing to a regular
+  // file, so only a device has it taken off again.
   if (::fstat(fd, &info) != 0 || !(S_ISREG(info.st_mode) || S_ISCHR(info.st_mode)) ||
-      ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+      (S_ISCHR(info.st_mode) && ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)) {
     ::close(fd);
     stopWithNotice(kAccessError);
   }
@@ -409,16 +413,113 @@ void Files::openFile(std::string_view name, FileMode mode, int channel) {
   // whole run, and until the first lines are written the last run's file stays.
   if (mode == FileMode::Output) c.oldEnd = info.st_size;
   if (mode == FileMode::Input) {
-    c.lineFeedEnds = !holdsByte(fd, info.st_size, '\r');
     // A small file is read whole into a window of its size, not of a full block.
     const auto whole = static_cast<std::size_t>(info.st_size) + 1;
     c.readBlock = std::clamp(whole, kSmallestReadBlock, kReadBlock);
+    if (whole > kReadBlock) {
+      c.lineFeedEnds = !holdsByte(fd, info.st_size, '\r');
+    } else {
+      // Read at once, its line ends are seen in the window; a read that gives less than it
+      // asked for has reached the end of the file.
+      readWindow(c);
+      const std::size_t held = std::min(c.buffer.size(), static_cast<std::size_t>(info.st_size));
+      c.lineFeedEnds = std::memchr(c.buffer.data(), '\r', held) == nullptr;
+      if (c.buffer.size() < c.readBlock) c.exhausted = true;
+    }
   }
   if (mode == FileMode::Append) c.committed = prepareAppend(c, info.st_size);
 }
 
 double Files::readNumber(int channel, int record, NumberType range) {
   Channel& c = openChannel(channel, FileMode::Input);
+  if (c.nextKept < c.kept.size()) {
+    const std::size_t index = c.nextKept++;
+    const double value = c.kept[index];
+    if (range == NumberType::Single && !std::isfinite(static_cast<float>(value))) {
+      const auto tooLarge = std::find_if(c.keptTooLarge.begin(), c.keptTooLarge.end(),
+                                         [&](const auto& field) { return field.first == index; });
+      refuseField(c, record, tooLarge->second, std::string(kTooLarge));
+    }
+    return value;
+  }
+  return readField(c, record, range, nullptr);
+}
+
+std::optional<int> Files::countRecords(int channel, int fieldsPerRecord, int atMost) {
+  Channel& c = openChannel(channel, FileMode::Input);
+  const long enough = static_cast<long>(atMost) * fieldsPerRecord;
+  std::vector<double> fields;
+  fields.reserve(static_cast<std::size_t>(std::min(enough, 64L * 1024)));
+  std::vector<std::pair<std::size_t, std::string>> tooLarge;
+  try {
+    while (!atEnd(channel)) {
+      if (static_cast<long>(fields.size()) == enough) break;
+      std::string text;
+      const double value = readField(c, 0, NumberType::Double, &text);
+      if (!std::isfinite(static_cast<float>(value))) tooLarge.emplace_back(fields.size(), text);
+      fields.push_back(value);
+    }
+  } catch (const StopNotice&) {
+    return std::nullopt;
+  }
+  const long count = static_cast<long>(fields.size());
+  c.kept = std::move(fields);
+  c.keptTooLarge = std::move(tooLarge);
+  c.nextKept = 0;
+  if (count == enough) return atMost;
+  if (count % fieldsPerRecord != 0) return std::nullopt;
+  return static_cast<int>(count / fieldsPerRecord);
+}
+
+namespace {
+
+// The identity of an open file and its state, as CountedFile keeps it.
+bool identify(int fd, Files::CountedFile& file) {
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return false;
+  file.device = info.st_dev;
+  file.inode = info.st_ino;
+  file.size = info.st_size;
+  file.modified = info.st_mtim;
+  file.changed = info.st_ctim;
+  return true;
+}
+
+bool sameTime(const struct timespec& a, const struct timespec& b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+}  // namespace
+
+std::optional<Files::CountedFile> Files::countedFile(int channel) {
+  Channel& c = openChannel(channel, FileMode::Input);
+  if (c.nextKept != 0 || peek(c) >= 0) return std::nullopt;
+  CountedFile file;
+  if (!identify(c.fd, file)) return std::nullopt;
+  file.fields = c.kept;
+  file.tooLarge = c.keptTooLarge;
+  return file;
+}
+
+bool Files::takeCountedFields(int channel, const CountedFile& counted) {
+  Channel& c = openChannel(channel, FileMode::Input);
+  CountedFile now;
+  if (c.position != 0 || !c.kept.empty() || !identify(c.fd, now)) return false;
+  if (now.device != counted.device || now.inode != counted.inode || now.size != counted.size ||
+      !sameTime(now.modified, counted.modified) || !sameTime(now.changed, counted.changed)) {
+    return false;
+  }
+  c.kept = counted.fields;
+  c.keptTooLarge = counted.tooLarge;
+  c.nextKept = 0;
+  // The file was read to its end: nothing of it is left to read after the fields.
+  c.buffer.clear();
+  c.position = 0;
+  c.exhausted = true;
+  return true;
+}
+
+double Files::readField(Channel& c, int record, NumberType range, std::string* text) {
   const char lineEnd = c.lineFeedEnds ? '\n' : '\r';
   // Such a value always fits a single.
   if (double value = 0; plainField(c, lineEnd, value)) return value;
@@ -453,6 +554,7 @@ double Files::readNumber(int channel, int record, NumberType range) {
   }
   if (tooLong)
     refuseField(c, record, field, "is longer than " + std::to_string(kMaxField) + " characters");
+  if (text != nullptr) *text = field;
   NumberScan scan = scanNumber(field, NumberType::Double);
   if (!scan.found || scan.end != field.size())
     refuseField(c, record, field, std::string(kNotANumber));
@@ -465,16 +567,28 @@ double Files::readNumber(int channel, int record, NumberType range) {
 
 bool Files::atEnd(int channel) {
   Channel& c = openChannel(channel, FileMode::Input);
+  if (c.nextKept < c.kept.size()) return false;
   return peek(c) < 0;
 }
 
 void Files::writeList(int channel, std::initializer_list<Number> values) {
   refuseNonFinite(channel, values);
-  // Straight into the channel's buffer: a result file is thousands of these lines.
   Channel& c = openChannel(channel, FileMode::Output);
-  for (const Number& value : values) {
-    if (&value != values.begin()) c.buffer += ',';
-    appendListForm(c.buffer, value);
+  // Built on the stack and stored at once: a result file is thousands of these lines.
+  constexpr std::size_t kShortLine = 8;
+  if (values.size() <= kShortLine) {
+    char line[kShortLine * (kMaxFreeForm + 1)];
+    char* end = line;
+    for (const Number& value : values) {
+      if (&value != values.begin()) *end++ = ',';
+      end = writeListForm(end, value);
+    }
+    c.buffer.append(line, end);
+  } else {
+    for (const Number& value : values) {
+      if (&value != values.begin()) c.buffer += ',';
+      appendListForm(c.buffer, value);
+    }
   }
   endLine(c);
 }

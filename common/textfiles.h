@@ -1,11 +1,15 @@
 #pragma once
 
 #include <sys/types.h>
+#include <time.h>
 
 #include <array>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "common/ending.h"
 #include "common/numbers.h"
@@ -55,6 +59,31 @@ class Files {
   double readNumber(int channel, int record = 0, NumberType range = NumberType::Double);
   // True when nothing is left to read on the channel, or the next byte is 0x1A.
   bool atEnd(int channel);
+  // The records of `fieldsPerRecord` numbers on an input channel just opened, counted
+  // up to `atMost` (a file with more gives atMost without being read further),
+  // each field read as readNumber reads it; nullopt when a field is not a number
+  // or the last record is not whole. The fields counted are kept: the reads that
+  // follow take them, with the checks and notices of readNumber, without
+  // reading them again, so a file is read once to be counted and run.
+  std::optional<int> countRecords(int channel, int fieldsPerRecord, int atMost);
+
+  // The fields of a file that a count read to its end, and which file it was as it stood then.
+  struct CountedFile {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    struct timespec modified {};
+    struct timespec changed {};
+    std::vector<double> fields;
+    std::vector<std::pair<std::size_t, std::string>> tooLarge;  // as Channel::keptTooLarge
+  };
+  // What countRecords kept of an input channel, when the count read the whole file and none of
+  // it has been taken yet; nullopt otherwise.
+  std::optional<CountedFile> countedFile(int channel);
+  // Gives an input channel just opened the fields of `counted` when it is the same file, not
+  // changed since (device, inode, size, times of its last change): its reads then take them
+  // as readNumber would have read them, and its end follows them. True when it did.
+  bool takeCountedFields(int channel, const CountedFile& counted);
   // One line in the list form: values separated by commas, then CR LF. A line
   // that cannot be written whole is cut off again, so the file ends in its last
   // complete line; a value that is not finite stops with "Overflow" and
@@ -97,10 +126,16 @@ class Files {
     std::string lastLine;      // output: the last whole line that reached the file
     dev_t device = 0;
     ino_t inode = 0;
+    // Input: the fields countRecords read, which the reads take before the window, and the
+    // text of each that a single cannot hold, for its notice.
+    std::vector<double> kept;
+    std::size_t nextKept = 0;
+    std::vector<std::pair<std::size_t, std::string>> keptTooLarge;
   };
 
  private:
   Channel& openChannel(int channel, FileMode wanted);
+  double readField(Channel& c, int record, NumberType range, std::string* text);
   void writeText(int channel, std::string_view text, bool endLine);
   void writeOut(Channel& c);
   // Ends the line in the buffer, which then goes out when it is due.

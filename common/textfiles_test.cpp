@@ -53,6 +53,7 @@ Outcome run(void (*body)(Files&)) {
 }
 
 std::vector<double> fieldsRead;
+std::vector<bool> endsSeen;
 bool endAfterReading = false;
 
 // Reads every field of IN.ARM until atEnd says the file is done.
@@ -306,6 +307,117 @@ TEST(TextFiles, FieldThatCannotBeTakenStopsNamingFileRecordAndField) {
   }
 }
 
+struct CountCase {
+  const char* what;
+  std::string bytes;
+  int atMost;
+  std::optional<int> records;  // of three fields
+};
+
+const CountCase* countCase = nullptr;
+std::optional<int> recordsCounted;
+bool countFirst = false;
+
+// Counts IN.ARM when countFirst says so, then reads its fields as singles, each with its record,
+// as far as atEnd lets it or a stop ends it.
+void countAndRead(Files& files) {
+  fieldsRead.clear();
+  endsSeen.clear();
+  files.openFile("IN.ARM", FileMode::Input, 1);
+  if (countFirst) recordsCounted = files.countRecords(1, 3, countCase->atMost);
+  for (int field = 0; !files.atEnd(1); ++field) {
+    endsSeen.push_back(false);
+    fieldsRead.push_back(files.readNumber(1, field / 3 + 1, NumberType::Single));
+  }
+  endsSeen.push_back(true);
+}
+
+// The fields a count keeps are read as the file has them: the same values, ends and notices.
+TEST(TextFiles, CountedFieldsReadAsIfTheyHadNotBeenCounted) {
+  const CountCase cases[] = {
+      {"whole records", "1,2,3\r\n4,5,6\r\n", 10, 2},
+      {"more records than counted", "1,2,3\r\n4,5,6\r\n7,8,9\r\n", 2, 2},
+      {"line feeds and blanks", "1 2   3\n4 5 6\n", 10, 2},
+      {"fields the full reader takes", "&H1F,1D2,\r\n", 10, 1},
+      {"too large for a single", "1,2,3\r\n4,-1e39,6\r\n", 10, 2},
+      {"a last record that is not whole", "1,2,3\r\n4,5\r\n", 10, std::nullopt},
+      {"a field that is no number", "1,x,3\r\n", 10, std::nullopt},
+      {"nothing", "", 10, 0},
+  };
+  for (const CountCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    dir.write("IN.ARM", c.bytes);
+    countCase = &c;
+    countFirst = false;
+    const Outcome plain = run(countAndRead);
+    const std::vector<double> plainFields = fieldsRead;
+    const std::vector<bool> plainEnds = endsSeen;
+    countFirst = true;
+    recordsCounted = -1;
+    const Outcome counted = run(countAndRead);
+    EXPECT_EQ(c.records, recordsCounted);
+    // A file the count refuses is not read on.
+    if (!c.records) continue;
+    EXPECT_EQ(plain.status, counted.status);
+    EXPECT_EQ(plain.notice, counted.notice);
+    EXPECT_EQ(plainFields, fieldsRead);
+    EXPECT_EQ(plainEnds, endsSeen);
+  }
+}
+
+std::optional<Files::CountedFile> counted;
+bool fieldsTaken = false;
+
+// Reads IN.ARM as countAndRead does after its channel took the fields counted before, if it could.
+void takeAndRead(Files& files) {
+  fieldsRead.clear();
+  endsSeen.clear();
+  files.openFile("IN.ARM", FileMode::Input, 1);
+  fieldsTaken = files.takeCountedFields(1, *counted);
+  for (int field = 0; !files.atEnd(1); ++field) {
+    endsSeen.push_back(false);
+    fieldsRead.push_back(files.readNumber(1, field / 3 + 1, NumberType::Single));
+  }
+  endsSeen.push_back(true);
+}
+
+// A file counted to its end lends its fields to another channel that opens it while it is
+// unchanged: its reads give what reading the file gives; once the file changed, it is read.
+TEST(TextFiles, CountedFieldsGoToAnotherChannelOfTheUnchangedFile) {
+  ScratchDir dir;
+  dir.write("IN.ARM", "1,2,3\r\n4,-1e39,6\r\n");
+  EXPECT_EQ(0, run(+[](Files& files) {
+                 files.openFile("IN.ARM", FileMode::Input, 1);
+                 files.countRecords(1, 3, 10);
+                 counted = files.countedFile(1);
+               }).status);
+  ASSERT_TRUE(counted.has_value());
+  countFirst = false;
+  const Outcome plain = run(countAndRead);
+  const std::vector<double> plainFields = fieldsRead;
+  const std::vector<bool> plainEnds = endsSeen;
+  const Outcome taken = run(takeAndRead);
+  EXPECT_TRUE(fieldsTaken);
+  EXPECT_EQ(plain.notice, taken.notice);
+  EXPECT_EQ(plainFields, fieldsRead);
+  EXPECT_EQ(plainEnds, endsSeen);
+
+  dir.write("IN.ARM", "7,8,9\r\n");
+  EXPECT_EQ(0, run(takeAndRead).status);
+  EXPECT_FALSE(fieldsTaken);
+  EXPECT_EQ((std::vector<double>{7, 8, 9}), fieldsRead);
+
+  // A count that stopped before the end keeps nothing to lend.
+  dir.write("IN.ARM", "1,2,3\r\n4,5,6\r\n");
+  EXPECT_EQ(0, run(+[](Files& files) {
+                 files.openFile("IN.ARM", FileMode::Input, 1);
+                 files.countRecords(1, 3, 1);
+                 counted = files.countedFile(1);
+               }).status);
+  EXPECT_FALSE(counted.has_value());
+}
+
 struct TakenField {
   std::string field;
   NumberType range;
@@ -337,8 +449,6 @@ TEST(TextFiles, FieldsAtTheEdgeOfWhatIsTakenReadAsNumbers) {
     EXPECT_DOUBLE_EQ(c.value, fieldsRead[0]);
   }
 }
-
-std::vector<bool> endsSeen;
 
 TEST(TextFiles, AtEndIsTrueRightAfterTheLastFieldAndTakesNothing) {
   ScratchDir dir;

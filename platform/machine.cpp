@@ -15,15 +15,20 @@ namespace {
 std::unique_ptr<Machine> theMachine;
 }  // namespace
 
-Machine& machine() {
+Machine* detail::currentMachine = nullptr;
+
+Machine& detail::makeFirstMachine() {
   if (!theMachine) theMachine = std::make_unique<Machine>();
+  currentMachine = theMachine.get();
   return *theMachine;
 }
 
 void resetMachine(Driver& driver, Printer* printer) {
   // The old machine goes first, so that the new one can take its memory.
+  detail::currentMachine = nullptr;
   theMachine.reset();
   theMachine = std::make_unique<Machine>();
+  detail::currentMachine = theMachine.get();
   theMachine->driver = &driver;
   theMachine->printer = printer;
   interruptSignal = 0;

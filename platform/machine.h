@@ -86,7 +86,15 @@ class Machine {
 // the interrupt flag, because signal handlers can reach nothing else. The rest
 // is owned further down: a program's files by runProgram, a run's state by
 // the run driver.
-Machine& machine();
+namespace detail {
+// The machine machine() gives, null until the first is made; the screen calls
+// ask for it thousands of times a run, so the question is answered inline.
+extern Machine* currentMachine;
+Machine& makeFirstMachine();
+}  // namespace detail
+inline Machine& machine() {
+  return detail::currentMachine != nullptr ? *detail::currentMachine : detail::makeFirstMachine();
+}
 // Gives the program a fresh machine on the given driver (start of a program run).
 void resetMachine(Driver& driver, Printer* printer);
 

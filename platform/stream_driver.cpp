@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <string_view>
 #include <utility>
@@ -50,7 +51,8 @@ void StreamDriver::onText(std::string_view text) {
   if (text.empty()) return;
   const std::size_t end = static_cast<std::size_t>(held_.column - 1) + text.size();
   if (held_.row != 0 && !held_.lineEnded && end <= held_.cells.size()) {
-    held_.cells.replace(static_cast<std::size_t>(held_.column - 1), text.size(), text);
+    // Written over in place, the length unchanged: a copy, not a general replace.
+    std::copy(text.begin(), text.end(), held_.cells.begin() + (held_.column - 1));
     // A row written over is shown from its cells; only one written once needs its text.
     if (!held_.rewritten) held_.text += text;
     held_.column += static_cast<int>(text.size());

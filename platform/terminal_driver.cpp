@@ -59,9 +59,21 @@ constexpr int kShownRows = kRows - 1;
 // True while curses owns the terminal, for the fatal-signal handler.
 volatile std::sig_atomic_t cursesActive = 0;
 
+// True while a kitty image is on the terminal, which the fatal-signal handler
+// then deletes: a terminal without a screen of its own for programs would keep it.
+volatile std::sig_atomic_t kittyImageOnTerminal = 0;
+// kitty's command that deletes the chart's image, made before any handler can need it.
+const std::string kittyDeleteCommand = kittyDelete(kKittyImageId);
+
 // A crash, an uncaught exception (which ends in abort) or Ctrl-\ must not leave the terminal
-// in curses mode (platform/signals.h).
+// in curses mode (platform/signals.h), nor the chart's image on it.
 void giveTerminalBackAtFatalSignal() {
+  if (kittyImageOnTerminal) {
+    kittyImageOnTerminal = 0;
+    // One write, as far as it goes: the handler can wait on nothing.
+    [[maybe_unused]] const ssize_t written =
+        ::write(STDOUT_FILENO, kittyDeleteCommand.data(), kittyDeleteCommand.size());
+  }
   if (cursesActive) {
     cursesActive = 0;
     curses::endwin();
@@ -122,6 +134,8 @@ TerminalStrings terminalStrings() {
   strings.rowAddress = withNumber("vpa");
   strings.cursorRight = withNumber("cuf");
   strings.cursorDown = capability("cud1");
+  strings.cursorRightOne = capability("cuf1");
+  strings.cursorLeftOne = capability("cub1");
   strings.foreground = withNumber("setaf");
   strings.background = withNumber("setab");
   strings.reset = capability("sgr0");
@@ -259,6 +273,7 @@ class TerminalDriver final : public Driver {
     handOverToCurses();
     // A terminal without a screen of its own for programs would keep the image.
     if (imageOnTerminal_) {
+      kittyImageOnTerminal = 0;
       if (kittyImageSent_) writeAll(STDOUT_FILENO, kittyDelete(kKittyImageId));
       curses::clearok(curses::currentScreen(), TRUE);
       curses::erase();
@@ -533,6 +548,7 @@ class TerminalDriver final : public Driver {
       encodeKitty(encodePng(imagePixels_.data(), layout.size.width, layout.size.height),
                   kKittyImageId, imageBytes_);
       kittyImageSent_ = true;
+      kittyImageOnTerminal = 1;
     } else {
       encodeSixel(imagePixels_.data(), layout.size.width, layout.size.height, imageBytes_);
     }
@@ -557,6 +573,7 @@ class TerminalDriver final : public Driver {
     imageOnTerminal_ = false;
     shownValid_ = false;
     if (kittyImageSent_) {
+      kittyImageOnTerminal = 0;
       writeAll(STDOUT_FILENO, kittyDelete(kKittyImageId));
       kittyImageSent_ = false;
     }

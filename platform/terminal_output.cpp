@@ -1,9 +1,11 @@
 #include "platform/terminal_output.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 namespace {
@@ -133,6 +135,12 @@ std::string TerminalWriter::movement(int row, int column, bool toWrite) const {
     if (column == 0) consider("\r");
     if (strings_.columnAddress) consider(strings_.columnAddress(column));
     if (column > from && strings_.cursorRight) consider(strings_.cursorRight(column - from));
+    if (column == from + 1 && !strings_.cursorRightOne.empty()) consider(strings_.cursorRightOne);
+    if (column < from && !strings_.cursorLeftOne.empty() && from - column <= 4) {
+      std::string left;
+      for (int step = column; step < from; ++step) left += strings_.cursorLeftOne;
+      consider(std::move(left));
+    }
     return shortest;
   };
   const auto consider = [&best](const std::string& prefix, std::optional<std::string> rest) {
@@ -163,57 +171,118 @@ void TerminalWriter::moveTo(int row, int column, std::string& out, bool toWrite)
   column_ = column;
 }
 
+void TerminalWriter::writeCell(const TerminalCell* wanted, TerminalCell* showing, int row,
+                               int column, const Attributes& attributes, CellPlace cursor,
+                               int terminalRows, int terminalColumns, std::string& out) {
+  const bool lastColumn = column == terminalColumns - 1;
+  // A few cells that look the same in these attributes, just before, are
+  // cheaper to write again than a cursor movement over them.
+  if (cursorKnown_ && attributesKnown_ && row == row_ && column > column_ &&
+      attributes == attributes_) {
+    std::size_t bytes = 0;
+    bool same = true;
+    for (int between = column_; between < column && same; ++between) {
+      bytes += wanted[between].glyph.size();
+      same = showsIn(wanted[between], attributes_, row == cursor.row && between == cursor.column);
+    }
+    if (same && bytes <= movement(row, column, true).size()) {
+      for (int between = column_; between < column; ++between) {
+        out += wanted[between].glyph;
+        showing[between] = written(wanted[between], attributes_);
+      }
+      column_ = column;
+      wrapPending_ = false;
+    }
+  }
+  moveTo(row, column, out, true);
+  setAttributes(attributes, out);
+  out += wanted[column].glyph;
+  showing[column] = written(wanted[column], attributes);
+  // At the last column the cursor waits to wrap, or wrapped, as the
+  // terminal does it: the next character goes to the start of the next
+  // row, where a movement from it would not be what it seems.
+  wrapPending_ = false;
+  if (!lastColumn) {
+    column_ = column + 1;
+  } else if (strings_.autoMargins && row + 1 < terminalRows) {
+    wrapPending_ = true;
+    row_ = row + 1;
+    column_ = 0;
+  } else {
+    cursorKnown_ = false;
+  }
+}
+
+void TerminalWriter::drawRow(const TerminalCell* wanted, TerminalCell* showing, int columns,
+                             int row, bool shownKnown, bool deferring, int terminalRows,
+                             int terminalColumns, CellPlace cursor, std::string& out) {
+  const auto atCursor = [&](int column) { return row == cursor.row && column == cursor.column; };
+  const auto needed = [&](int column) {
+    return !shownKnown || !looksLike(wanted[column], showing[column], atCursor(column));
+  };
+  std::vector<int> later;
+  for (int column = 0; column < columns; ++column) {
+    if (!needed(column)) continue;
+    if (column == terminalColumns - 1 && row == terminalRows - 1 && strings_.wrapsAtOnce) {
+      showing[column] = wanted[column];
+      continue;
+    }
+    const Attributes attributes = attributesFor(wanted[column], atCursor(column));
+    if (deferring && attributesKnown_ && attributes != attributes_ && !isBlank(wanted[column])) {
+      later.push_back(column);
+      continue;
+    }
+    writeCell(wanted, showing, row, column, attributes, cursor, terminalRows, terminalColumns, out);
+  }
+  // The cells left for later, those of the attributes in force first, then
+  // one kind of attributes after the other, each from left to right.
+  while (!later.empty()) {
+    Attributes group = attributesOf(wanted[later.front()]);
+    for (const int column : later)
+      if (attributesOf(wanted[column]) == attributes_) group = attributes_;
+    std::vector<int> rest;
+    for (const int column : later) {
+      if (attributesOf(wanted[column]) == group) {
+        writeCell(wanted, showing, row, column, group, cursor, terminalRows, terminalColumns, out);
+      } else {
+        rest.push_back(column);
+      }
+    }
+    later.swap(rest);
+  }
+}
+
 void TerminalWriter::draw(const CellGrid& frame, int top, CellGrid& shown, bool shownKnown,
                           int terminalRows, int terminalColumns, CellPlace cursor,
                           std::string& out) {
+  std::vector<TerminalCell> before;
+  std::string inOrder, regrouped;
   for (int row = 0; row < shown.rows(); ++row) {
     const TerminalCell* wanted = frame[top + row];
     TerminalCell* showing = shown[row];
-    const auto atCursor = [&](int column) { return row == cursor.row && column == cursor.column; };
-    for (int column = 0; column < shown.columns(); ++column) {
-      if (shownKnown && looksLike(wanted[column], showing[column], atCursor(column))) continue;
-      const bool lastColumn = column == terminalColumns - 1;
-      if (lastColumn && row == terminalRows - 1 && strings_.wrapsAtOnce) {
-        showing[column] = wanted[column];
-        continue;
-      }
-      const Attributes attributes = attributesFor(wanted[column], atCursor(column));
-      // A few unchanged cells that look the same in these attributes, just
-      // before, are cheaper to write again than a cursor movement over them.
-      if (cursorKnown_ && attributesKnown_ && row == row_ && column > column_ &&
-          attributes == attributes_) {
-        std::size_t bytes = 0;
-        bool same = true;
-        for (int between = column_; between < column && same; ++between) {
-          bytes += wanted[between].glyph.size();
-          same = showsIn(wanted[between], attributes_, atCursor(between));
-        }
-        if (same && bytes <= movement(row, column, true).size()) {
-          for (int between = column_; between < column; ++between) {
-            out += wanted[between].glyph;
-            showing[between] = written(wanted[between], attributes_);
-          }
-          column_ = column;
-          wrapPending_ = false;
-        }
-      }
-      moveTo(row, column, out, true);
-      setAttributes(attributes, out);
-      out += wanted[column].glyph;
-      showing[column] = written(wanted[column], attributes);
-      // At the last column the cursor waits to wrap, or wrapped, as the
-      // terminal does it: the next character goes to the start of the next
-      // row, where a movement from it would not be what it seems.
-      wrapPending_ = false;
-      if (!lastColumn) {
-        column_ = column + 1;
-      } else if (strings_.autoMargins && row + 1 < terminalRows) {
-        wrapPending_ = true;
-        row_ = row + 1;
-        column_ = 0;
-      } else {
-        cursorKnown_ = false;
-      }
+    const int columns = shown.columns();
+    // The row is written in column order, and again with the cells of other
+    // attributes than those in force left for later (the dots of a chart's
+    // line on its grid: one change of attributes for them all rather than two
+    // each); the shorter goes to the terminal.
+    const State start = state();
+    before.assign(showing, showing + columns);
+    inOrder.clear();
+    drawRow(wanted, showing, columns, row, shownKnown, false, terminalRows, terminalColumns, cursor,
+            inOrder);
+    const State afterInOrder = state();
+    std::vector<TerminalCell> rowInOrder(showing, showing + columns);
+    setState(start);
+    std::copy(before.begin(), before.end(), showing);
+    regrouped.clear();
+    drawRow(wanted, showing, columns, row, shownKnown, true, terminalRows, terminalColumns, cursor,
+            regrouped);
+    if (inOrder.size() <= regrouped.size()) {
+      setState(afterInOrder);
+      std::copy(rowInOrder.begin(), rowInOrder.end(), showing);
+      out += inOrder;
+    } else {
+      out += regrouped;
     }
   }
   moveTo(cursor.row, cursor.column, out, false);

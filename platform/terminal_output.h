@@ -15,6 +15,9 @@ struct TerminalStrings {
   std::function<std::string(int column)> columnAddress;
   std::function<std::string(int row)> rowAddress;
   std::function<std::string(int cells)> cursorRight;
+  // One cell right (cuf1) and left (cub1), shorter than cursorRight(1) on most terminals.
+  std::string cursorRightOne;
+  std::string cursorLeftOne;
   // One row down in the same column (cud1); used only after a carriage
   // return, as a line feed may return the carriage as well.
   std::string cursorDown;
@@ -38,7 +41,9 @@ struct TerminalStrings {
 // only where it changes, the shortest cursor movement. A blank shows only its
 // background, so that a blank is written in whatever foreground costs least
 // and a blank of another foreground is left as it is, except under the
-// cursor, which some terminals draw in the foreground of its cell. It keeps
+// cursor, which some terminals draw in the foreground of its cell. A row's
+// cells of other attributes may follow the rest of it, when that is shorter
+// than changing the attributes there and back for each. It keeps
 // what it last sent (the cursor and the attributes) until told to forget it,
 // when something else wrote to the terminal.
 class TerminalWriter {
@@ -92,6 +97,35 @@ class TerminalWriter {
   // there (`toWrite`) or to stand there.
   std::string movement(int row, int column, bool toWrite) const;
   void moveTo(int row, int column, std::string& out, bool toWrite);
+  // Writes `wanted[column]` of terminal row `row` in `attributes`.
+  void writeCell(const TerminalCell* wanted, TerminalCell* showing, int row, int column,
+                 const Attributes& attributes, CellPlace cursor, int terminalRows,
+                 int terminalColumns, std::string& out);
+  // Writes the cells of a row that look different; `deferring` leaves those
+  // of attributes other than the ones in force (but blanks) for after the rest.
+  void drawRow(const TerminalCell* wanted, TerminalCell* showing, int columns, int row,
+               bool shownKnown, bool deferring, int terminalRows, int terminalColumns,
+               CellPlace cursor, std::string& out);
+  // What the writer knows of the terminal: the cursor and the attributes.
+  struct State {
+    bool cursorKnown;
+    bool wrapPending;
+    int row;
+    int column;
+    bool attributesKnown;
+    Attributes attributes;
+  };
+  State state() const {
+    return {cursorKnown_, wrapPending_, row_, column_, attributesKnown_, attributes_};
+  }
+  void setState(const State& state) {
+    cursorKnown_ = state.cursorKnown;
+    wrapPending_ = state.wrapPending;
+    row_ = state.row;
+    column_ = state.column;
+    attributesKnown_ = state.attributesKnown;
+    attributes_ = state.attributes;
+  }
 
   TerminalStrings strings_;
   bool cursorKnown_ = false;

@@ -20,6 +20,8 @@ TerminalStrings ansiStrings(int colours) {
   strings.rowAddress = [](int row) { return "\x1b[" + std::to_string(row + 1) + "d"; };
   strings.cursorRight = [](int cells) { return "\x1b[" + std::to_string(cells) + "C"; };
   strings.cursorDown = "\n";
+  strings.cursorRightOne = "\x1b[C";
+  strings.cursorLeftOne = "\b";
   strings.foreground = [](short colour) {
     return colour < 8 ? "\x1b[3" + std::to_string(colour) + "m"
                       : "\x1b[9" + std::to_string(colour - 8) + "m";
@@ -60,6 +62,11 @@ class Terminal {
       const char c = bytes[i];
       if (c == '\r') {
         column_ = 0;
+        pending_ = false;
+        ++i;
+      } else if (c == '\b') {
+        ASSERT_GT(column_, 0) << "at " << i;
+        --column_;
         pending_ = false;
         ++i;
       } else if (c == '\n') {
@@ -124,7 +131,7 @@ class Terminal {
         row_ = n[0] - 1;
         break;
       case 'C':
-        column_ = std::min(column_ + n[0], columns_ - 1);
+        column_ = std::min(column_ + std::max(n[0], 1), columns_ - 1);
         break;
       case 'J':
         ASSERT_EQ(0, row_ * columns_ + column_);
@@ -345,6 +352,15 @@ TEST(TerminalWriter, SendsOnlyWhatChanges) {
        "\r\n\n"
        "\x1b[97m"
        "A"},
+      // Over a cell of other attributes by one step right.
+      {{1, 3},
+       {1, 4},
+       "\x1b[2;4H"
+       "A"},
+      {{1, 5},
+       {1, 6},
+       "\x1b[C"
+       "A"},
   };
   for (const Case& c : cases) {
     frame[c.cell.row][c.cell.column].glyph = "A";
@@ -376,9 +392,9 @@ TEST(TerminalWriter, ABlankShowsOnlyItsBackground) {
       // Bright white, a blank shows as it did.
       {{0, 1}, {" ", 15, 0}, {1, 0}, ""},
       // Under the cursor it shows its foreground: grey, as wanted, not the bright white it has.
-      {{0, 4}, {" ", 7, 0}, {0, 4}, "\x1b[1;5H \x1b[5G"},
+      {{0, 4}, {" ", 7, 0}, {0, 4}, "\x1b[1;5H \b"},
       // Another background is written, in the foreground in force.
-      {{1, 3}, {" ", 7, 1}, {0, 4}, "\x1b[2;4H\x1b[44m \x1b[1d"},
+      {{1, 3}, {" ", 7, 1}, {0, 4}, "\x1b[2d\b\x1b[44m \x1b[1d"},
   };
   for (const Case& c : cases) {
     frame[c.cell.row][c.cell.column] = c.now;
@@ -386,6 +402,31 @@ TEST(TerminalWriter, ABlankShowsOnlyItsBackground) {
     writer.draw(frame, 0, shown, true, 2, 8, c.cursor, bytes);
     EXPECT_EQ(c.bytes, bytes) << c.cell.row << "," << c.cell.column;
   }
+}
+
+// Single cells of another colour amid a row of one, as the dots of a chart's
+// line on its grid, come after the rest of the row, in one change of colour
+// rather than two each, when that is shorter; the row shows the same.
+TEST(TerminalWriter, ARunOfOtherAttributesBetweenTwoOfOneComesAfterTheRow) {
+  TerminalWriter writer(ansiStrings(16));
+  constexpr int kColumns = 24;
+  CellGrid shown(1, kColumns);
+  CellGrid frame(1, kColumns);
+  for (int column = 0; column < kColumns; ++column) {
+    frame[0][column] = column % 5 == 4 ? TerminalCell{"X", 15, 0} : TerminalCell{"a", 7, 0};
+  }
+  Terminal terminal(1, kColumns);
+  std::string bytes;
+  writer.draw(frame, 0, shown, false, 1, kColumns, {0, 0}, bytes);
+  terminal.feed(bytes);
+  ASSERT_FALSE(HasFatalFailure());
+  std::size_t brightWhite = 0;
+  for (std::size_t at = bytes.find("97"); at != std::string::npos; at = bytes.find("97", at + 1))
+    ++brightWhite;
+  EXPECT_EQ(1u, brightWhite) << bytes;
+  for (int column = 0; column < kColumns; ++column)
+    EXPECT_EQ(expected(frame[0][column], 16), terminal.at(0, column)) << column;
+  EXPECT_EQ(0, terminal.column());
 }
 
 // A terminal that wraps at once in its last column cannot take the

@@ -1,11 +1,13 @@
 #include "platform/text_screen.h"
 
+#include <algorithm>
+
 namespace platform {
 
 void TextScreen::clear() {
-  for (int r = 1; r <= kTextAreaRows; ++r) {
-    for (int c = 1; c <= kColumns; ++c) at(r, c) = Cell{' ', fg_, bg_};
-  }
+  // One blank row, copied to the others: the programs clear the screen at every page.
+  for (int c = 1; c <= kColumns; ++c) at(1, c) = Cell{' ', fg_, bg_};
+  for (int r = 2; r <= kTextAreaRows; ++r) cells_[r - 1] = cells_[0];
   row_ = 1;
   column_ = 1;
 }
@@ -14,6 +16,19 @@ void TextScreen::put(unsigned char ch) {
   if (column_ > kColumns) lineBreak();
   at(row_, column_) = Cell{ch, fg_, bg_};
   ++column_;
+}
+
+void TextScreen::write(std::string_view text) {
+  while (!text.empty()) {
+    if (column_ > kColumns) lineBreak();
+    const std::size_t run = std::min(text.size(), static_cast<std::size_t>(kColumns - column_ + 1));
+    Cell* cell = &at(row_, column_);
+    for (std::size_t i = 0; i < run; ++i) {
+      cell[i] = Cell{static_cast<unsigned char>(text[i]), fg_, bg_};
+    }
+    column_ += static_cast<int>(run);
+    text.remove_prefix(run);
+  }
 }
 
 void TextScreen::lineBreak() {
@@ -33,8 +48,8 @@ void TextScreen::scrollTextArea() {
 }
 
 std::string TextScreen::rowText(int row) const {
-  std::string text;
-  for (int c = 1; c <= kColumns; ++c) text += static_cast<char>(at(row, c).ch);
+  std::string text(kColumns, ' ');
+  for (int c = 1; c <= kColumns; ++c) text[c - 1] = static_cast<char>(at(row, c).ch);
   return text;
 }
 

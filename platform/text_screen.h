@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace platform {
 
@@ -45,6 +46,8 @@ class TextScreen {
   // Writes one character at the cursor in the current colours and moves right;
   // past column 80 the cursor wraps with a line break.
   void put(unsigned char ch);
+  // Writes the characters one after another as put does, a row's run at a time.
+  void write(std::string_view text);
   // Column 1 of the next row; on row 24 the text area scrolls up instead.
   void lineBreak();
   void scrollTextArea();

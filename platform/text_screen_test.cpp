@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <string_view>
+
 namespace platform {
 namespace {
 
@@ -40,11 +43,55 @@ TEST(TextScreen, ClearUsesTheBackgroundAndKeepsRow25) {
   screen.at(25, 5).ch = 'x';
   screen.setColours(15, 7);
   screen.setCursor(5, 5);
+  screen.at(12, 40).ch = 'y';
   screen.clear();
   EXPECT_EQ(1, screen.row());
   EXPECT_EQ(1, screen.column());
-  EXPECT_EQ(7, screen.at(24, 80).bg);
+  for (int row = 1; row <= kTextAreaRows; ++row) {
+    for (int column = 1; column <= kColumns; ++column) {
+      ASSERT_EQ((Cell{' ', 15, 7}), screen.at(row, column)) << row << "," << column;
+    }
+  }
   EXPECT_EQ('x', screen.at(25, 5).ch);
+}
+
+// write is put character by character: the same cells, cursor and scrolls,
+// across the wrap past column 80, the scroll on row 24 and row 25.
+TEST(TextScreen, WriteLeavesWhatPutByPutLeaves) {
+  const std::string longText(200, 'w');
+  const struct {
+    int row;
+    int column;
+    std::string_view text;
+  } cases[] = {
+      {1, 1, "DAYS (starting with N=1)="},
+      {3, 79, "abc"},
+      {3, 81, "x"},
+      {23, 60, longText},
+      {24, 1, longText},
+      {25, 70, "row twenty-five and on"},
+      {5, 5, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.row) + "," + std::to_string(c.column));
+    TextScreen byPut;
+    TextScreen byWrite;
+    for (TextScreen* screen : {&byPut, &byWrite}) {
+      screen->setColours(14, 1);
+      for (int row = 1; row <= kRows; ++row) screen->at(row, 1).ch = static_cast<unsigned char>('A' + row);
+      screen->setCursor(c.row, c.column);
+    }
+    print(byPut, c.text);
+    byWrite.write(c.text);
+    EXPECT_EQ(byPut.row(), byWrite.row());
+    EXPECT_EQ(byPut.column(), byWrite.column());
+    EXPECT_EQ(byPut.scrolls(), byWrite.scrolls());
+    for (int row = 1; row <= kRows; ++row) {
+      for (int column = 1; column <= kColumns; ++column) {
+        ASSERT_EQ(byPut.at(row, column), byWrite.at(row, column)) << row << "," << column;
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -98,9 +98,11 @@ std::string linkRefusal(const common::InputFiles& inputs, const std::string& out
 
 // True, with the reason in `result`, when the ticker must not run at all: the
 // batch was interrupted, its stock file lacks the market file's day count, or
-// its result file would be a dump file or an input.
+// its result file would be a dump file or an input. A stock file counted stays
+// open on the run's channel of `files`.
 bool refusedBeforeStart(const std::string& ticker, const common::InputFiles& inputs,
-                        std::optional<int> requiredDays, BatchResult& result) {
+                        std::optional<int> requiredDays, common::Files& files,
+                        BatchResult& result) {
   if (platform::interruptSignal) {
     result.interrupted = true;
     result.error = "not run: the batch was interrupted";
@@ -110,7 +112,11 @@ bool refusedBeforeStart(const std::string& ticker, const common::InputFiles& inp
     const std::string name = common::stockFileOf(ticker);
     std::optional<int> days;
     try {
-      days = recordCountOf(name, kStockFields);
+      // Counted on the run's own channel, which keeps the fields for the run.
+      files.openFile(name, common::FileMode::Input, kStockChannel);
+      days = files.countRecords(kStockChannel, kStockFields, common::kMaxRunDays + 1);
+    } catch (const common::StopNotice&) {
+      days = std::nullopt;
     } catch (const platform::ProgramExit&) {
       result.interrupted = true;
       result.error = "not run: the batch was interrupted";
@@ -179,19 +185,23 @@ std::string endText(DayEnd end, const RunState& run) {
 
 // One ticker's run, as menu choice 2 makes it without the screen; a stop ends only this run.
 void runTicker(const std::string& ticker, const common::InputFiles& inputs,
-               std::optional<int> requiredDays, bool keepChart, TickerRun& out) {
+               std::optional<int> requiredDays, bool keepChart,
+               const std::optional<common::Files::CountedFile>& market, TickerRun& out) {
   BatchResult& result = out.result;
   result.ticker = ticker;
-  if (refusedBeforeStart(ticker, inputs, requiredDays, result)) return;
+  common::Files files;
+  if (refusedBeforeStart(ticker, inputs, requiredDays, files, result)) return;
   auto run = std::make_unique<RunState>();
   run->chart.ticker = ticker;
-  common::Files files;
   Stage stage = Stage::StockFile;
   try {
     // Both inputs first, so that the result file is written over only when the run can start.
-    files.openFile(common::stockFileOf(ticker), common::FileMode::Input, kStockChannel);
+    if (!requiredDays) {
+      files.openFile(common::stockFileOf(ticker), common::FileMode::Input, kStockChannel);
+    }
     stage = Stage::MarketFile;
     openMarketFile(files);
+    if (market) files.takeCountedFields(kMarketChannel, *market);
     stage = Stage::ResultFile;
     files.openFile(common::resultFileOf(ticker), common::FileMode::Output, kResultChannel);
     stage = Stage::Days;
@@ -250,6 +260,25 @@ void refuseSharedResultFiles(const std::vector<std::string>& tickers,
   }
 }
 
+// The market file's fields, read once for every run of the batch when they can be read to its
+// end; each run takes them while its file is still the one read (an interrupt here is seen
+// again by every run, which then does not start).
+std::optional<common::Files::CountedFile> countedMarketFile() {
+  try {
+    common::Files files;
+    files.openFile(common::kMarketFileName, common::FileMode::Input, kMarketChannel);
+    // A file of more records than a run reads is not read to its end, and so not kept.
+    if (!files.countRecords(kMarketChannel, common::kMarketFields, kMaxDays + 1)) {
+      return std::nullopt;
+    }
+    return files.countedFile(kMarketChannel);
+  } catch (const common::StopNotice&) {
+    return std::nullopt;
+  } catch (const platform::ProgramExit&) {
+    return std::nullopt;
+  }
+}
+
 std::string dumpNames() {
   return std::string(kRegressionDumpFile) + " and " + std::string(kLastSetDumpFile);
 }
@@ -304,15 +333,7 @@ std::optional<int> recordCountOf(const std::string& fileName, int fieldsPerRecor
   try {
     common::Files files;
     files.openFile(fileName, common::FileMode::Input, kCountChannel);
-    long fields = 0;
-    const long enough = static_cast<long>(atMost) * fieldsPerRecord;
-    while (!files.atEnd(kCountChannel)) {
-      if (fields == enough) return atMost;
-      files.readNumber(kCountChannel);
-      ++fields;
-    }
-    if (fields % fieldsPerRecord != 0) return std::nullopt;
-    return static_cast<int>(fields / fieldsPerRecord);
+    return files.countRecords(kCountChannel, fieldsPerRecord, atMost);
   } catch (const common::StopNotice&) {
     return std::nullopt;
   }
@@ -345,9 +366,10 @@ std::vector<BatchResult> runBatch(const std::vector<std::string>& tickers, unsig
   } else {
     const common::InputFiles inputs;
     refuseSharedResultFiles(unique, runs);
+    const std::optional<common::Files::CountedFile> market = countedMarketFile();
     common::forEachInParallel(runs.size(), threads, [&](std::size_t i) {
       if (runs[i].result.error.empty()) {
-        runTicker(unique[i], inputs, requiredDays, keepCharts, runs[i]);
+        runTicker(unique[i], inputs, requiredDays, keepCharts, market, runs[i]);
       }
     });
     // The dumps belong to a batch that reached its end.

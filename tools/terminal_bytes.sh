@@ -9,7 +9,9 @@
 #
 # Prints the bytes of the whole run and of the chart alone; with SCREENS_DIR,
 # writes there one file per prompt (NN.screen, as tmux's capture-pane -e gives
-# it), and with BYTES_FILE set, keeps there every byte the terminal got.
+# it, and NN.cursor, the cursor's row and column from 0), and with BYTES_FILE
+# set, keeps there every byte the terminal got. tools/compare_screens.py tells
+# whether two such directories show the same screens.
 set -euo pipefail
 bin=$(realpath "${1:-build/bin/tollan}")
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
@@ -58,7 +60,10 @@ answers=($'2\r' $'CC\r' "x" "x" $'100\r' $'452\r' $'Y\r' $'\r' $'Q\r' $'N\r' $'4
 for i in "${!prompts[@]}"; do
   # The menu of the end is the one without the question before it.
   if [ "$i" -eq 10 ]; then wait_for "${prompts[$i]}" "${prompts[9]}"; else wait_for "${prompts[$i]}"; fi
-  [ -n "$screens" ] && capture > "$screens/$(printf %02d "$step").screen"
+  if [ -n "$screens" ]; then
+    capture > "$screens/$(printf %02d "$step").screen"
+    t display-message -p -t main '#{cursor_y} #{cursor_x}' > "$screens/$(printf %02d "$step").cursor"
+  fi
   step=$((step + 1))
   [ "$i" -eq 6 ] && chartStart=$(stat -c %s "$work/bytes")
   [ "$i" -eq 7 ] && chartEnd=$(stat -c %s "$work/bytes")

@@ -58,9 +58,10 @@ inline std::vector<std::vector<CapturedCell>> cellsOf(const std::string& capture
           if (n == 0) {
             current = CapturedCell{};
           } else if ((n >= 30 && n <= 39) || (n >= 90 && n <= 97)) {
-            current.fg = colourParameters(n, split);
+            // 39 and 49 are the terminal's own colours, as after a reset.
+            current.fg = n == 39 ? std::string() : colourParameters(n, split);
           } else if ((n >= 40 && n <= 49) || (n >= 100 && n <= 107)) {
-            current.bg = colourParameters(n, split);
+            current.bg = n == 49 ? std::string() : colourParameters(n, split);
           } else if (n >= 1 && n <= 9) {
             current.others.insert(n);
           } else if (n >= 21 && n <= 29) {

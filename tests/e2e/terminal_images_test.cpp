@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -71,6 +72,15 @@ class FakeTerminal {
       ::ioctl(fd, TIOCSCTTY, 0);
       for (int target : {0, 1, 2}) ::dup2(fd, target);
       if (::chdir(directory.c_str()) != 0) ::_exit(126);
+      // A terminal starts its program with every signal at its default, also
+      // when this test runs where SIGINT and SIGQUIT are ignored (a background job).
+      for (int signal : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGPIPE}) ::signal(signal, SIG_DFL);
+      sigset_t none;
+      sigemptyset(&none);
+      ::sigprocmask(SIG_SETMASK, &none, nullptr);
+      // A program that SIGQUIT ends leaves no core file behind.
+      const rlimit noCore{0, 0};
+      ::setrlimit(RLIMIT_CORE, &noCore);
       ::setenv("TERM", "xterm-256color", 1);
       ::setenv("LC_ALL", "C.UTF-8", 1);
       ::unsetenv("DISPLAY");
@@ -246,19 +256,23 @@ TEST(TerminalImages, ProtocolFromTheAnswersAndNoKittyImageLeftBehind) {
     Answers answers;
     const char* forced;
     Shown shown;
+    int endSignal;  // ends the program on the chart's second showing
   } cases[] = {
-      {"kitty and sixel, as WezTerm", {true, "\x1b[?62;4;22c"}, nullptr, Shown::Kitty},
-      {"kitty alone", {true, "\x1b[?62;22c"}, nullptr, Shown::Kitty},
-      {"sixel alone", {false, "\x1b[?62;4;22c"}, nullptr, Shown::Sixel},
-      {"neither", {false, "\x1b[?62;22c"}, nullptr, Shown::Cells},
+      {"kitty and sixel, as WezTerm", {true, "\x1b[?62;4;22c"}, nullptr, Shown::Kitty, SIGTERM},
+      // Ctrl-\ and a crash end the program at once, from their signal handler.
+      {"kitty alone", {true, "\x1b[?62;22c"}, nullptr, Shown::Kitty, SIGQUIT},
+      {"sixel alone", {false, "\x1b[?62;4;22c"}, nullptr, Shown::Sixel, SIGQUIT},
+      {"neither", {false, "\x1b[?62;22c"}, nullptr, Shown::Cells, SIGTERM},
       {"kitty forced on a terminal that does not say so",
        {false, "\x1b[?62;22c"},
        "kitty",
-       Shown::Kitty},
+       Shown::Kitty,
+       SIGSEGV},
       {"sixel forced on a terminal that speaks kitty",
        {true, "\x1b[?62;22c"},
        "sixel",
-       Shown::Sixel},
+       Shown::Sixel,
+       SIGTERM},
   };
   const std::shared_ptr<const platform::GraphicsScreen> chart = e2e::chartInProcess();
   ASSERT_TRUE(chart);
@@ -276,7 +290,6 @@ TEST(TerminalImages, ProtocolFromTheAnswersAndNoKittyImageLeftBehind) {
                                                   : nullptr;
     ASSERT_TRUE(terminal.waitForText(image ? image : "HIT ENTER TO CONTINUE"))
         << terminal.written();
-    // An image's first bytes come before its last chunk: wait for the whole picture.
     // The picture sent is the chart, fitted into the terminal as a sixel image
     // would be. The image is sent again whenever the chart changes, so one of a
     // chart still being drawn can come first, and an image's first bytes come
@@ -333,15 +346,19 @@ TEST(TerminalImages, ProtocolFromTheAnswersAndNoKittyImageLeftBehind) {
       EXPECT_EQ(std::string::npos, afterEnter.find(kDelete));
     }
 
-    // The chart once more, and the program ended by SIGTERM while it is shown.
+    // The chart once more, and the program ended by a signal while it is shown.
     terminal.type("100\n");
     ASSERT_TRUE(terminal.waitForText("LAST RECORD NUMBER"));
     terminal.type("452\n");
     ASSERT_TRUE(terminal.waitForText("OSCILLATOR PLOTTED"));
     terminal.type("Y\n");
     ASSERT_TRUE(terminal.waitForText(image ? image : "HIT ENTER TO CONTINUE"));
-    ASSERT_EQ(0, ::kill(terminal.pid(), SIGTERM));
-    EXPECT_EQ(143, terminal.waitForExit().value_or(-1));
+    // Signalled only once the image is out whole: the cursor goes back to the top left after it.
+    if (image) {
+      ASSERT_TRUE(terminal.waitForText("\x1b[H"));
+    }
+    ASSERT_EQ(0, ::kill(terminal.pid(), c.endSignal));
+    EXPECT_EQ(128 + c.endSignal, terminal.waitForExit().value_or(-1));
     ASSERT_TRUE(terminal.waitForHangUp());
     const std::string atExit = terminal.written();
     if (c.shown == Shown::Kitty) {
