@@ -3,6 +3,7 @@
 #include <langinfo.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -134,6 +135,12 @@ TerminalStrings terminalStrings() {
   strings.rowAddress = withNumber("vpa");
   strings.cursorRight = withNumber("cuf");
   strings.cursorDown = capability("cud1");
+  // Curses' screen takes the tty's translation of a line feed away (-onlcr),
+  // so that a line feed goes straight down; asked of the tty rather than assumed.
+  termios modes{};
+  strings.cursorDownKeepsColumn = strings.cursorDown != "\n" ||
+                                  (tcgetattr(STDOUT_FILENO, &modes) == 0 &&
+                                   ((modes.c_oflag & OPOST) == 0 || (modes.c_oflag & ONLCR) == 0));
   strings.cursorRightOne = capability("cuf1");
   strings.cursorLeftOne = capability("cub1");
   strings.foreground = withNumber("setaf");

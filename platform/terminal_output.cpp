@@ -157,6 +157,12 @@ std::string TerminalWriter::movement(int row, int column, bool toWrite) const {
       for (int step = row_; step < row && down.size() < best.size(); ++step)
         down += strings_.cursorDown;
       consider(down, along(0));
+      if (strings_.cursorDownKeepsColumn) {
+        std::string straight;
+        for (int step = row_; step < row && straight.size() < best.size(); ++step)
+          straight += strings_.cursorDown;
+        consider(straight, along(column_));
+      }
     }
   }
   return best;

@@ -18,9 +18,10 @@ struct TerminalStrings {
   // One cell right (cuf1) and left (cub1), shorter than cursorRight(1) on most terminals.
   std::string cursorRightOne;
   std::string cursorLeftOne;
-  // One row down in the same column (cud1); used only after a carriage
-  // return, as a line feed may return the carriage as well.
+  // One row down (cud1). Where it is a line feed, the tty may send a carriage
+  // return with it (onlcr), so that it keeps the column only when told.
   std::string cursorDown;
+  bool cursorDownKeepsColumn = false;
   std::function<std::string(short colour)> foreground;
   std::function<std::string(short colour)> background;
   std::string reset;

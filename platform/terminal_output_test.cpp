@@ -233,8 +233,11 @@ TEST(TerminalWriter, EveryFrameShowsCellForCell) {
   for (int colours : {256, 8, 0}) {
     std::mt19937 random(static_cast<unsigned>(colours + 1));
     constexpr int kRows = 25, kColumns = 80;
-    TerminalWriter writer(ansiStrings(colours));
     Terminal terminal(kRows, kColumns);
+    // A line feed keeps the column but where the tty adds a carriage return.
+    TerminalStrings strings = ansiStrings(colours);
+    strings.cursorDownKeepsColumn = colours != 8;
+    TerminalWriter writer(strings);
     terminal.setOnlcr(colours == 8);
     CellGrid shown(kRows, kColumns);
     bool known = false;
@@ -427,6 +430,30 @@ TEST(TerminalWriter, ARunOfOtherAttributesBetweenTwoOfOneComesAfterTheRow) {
   for (int column = 0; column < kColumns; ++column)
     EXPECT_EQ(expected(frame[0][column], 16), terminal.at(0, column)) << column;
   EXPECT_EQ(0, terminal.column());
+}
+
+// Straight down a line feed takes the cursor only where the tty leaves it as
+// it is; elsewhere the tty may return the carriage with it.
+TEST(TerminalWriter, ALineFeedGoesStraightDownOnlyWhereTheTtyKeepsTheColumn) {
+  for (const bool keepsColumn : {true, false}) {
+    TerminalStrings strings = ansiStrings(16);
+    strings.cursorDownKeepsColumn = keepsColumn;
+    TerminalWriter writer(strings);
+    CellGrid shown(3, 10);
+    CellGrid frame(3, 10);
+    frame[0][5].glyph = "a";
+    std::string bytes;
+    writer.draw(frame, 0, shown, true, 3, 10, {0, 6}, bytes);
+    EXPECT_EQ("\x1b[1;6H\x1b[m\x1b[37;40ma", bytes);
+    frame[2][6].glyph = "b";
+    bytes.clear();
+    writer.draw(frame, 0, shown, true, 3, 10, {2, 7}, bytes);
+    EXPECT_EQ(keepsColumn ? "\n\nb"
+                          : "\x1b[3d"
+                            "b",
+              bytes)
+        << keepsColumn;
+  }
 }
 
 // A terminal that wraps at once in its last column cannot take the
