@@ -181,18 +181,35 @@ void TerminalWriter::writeCell(const TerminalCell* wanted, TerminalCell* showing
                                int column, const Attributes& attributes, CellPlace cursor,
                                int terminalRows, int terminalColumns, std::string& out) {
   const bool lastColumn = column == terminalColumns - 1;
-  // A few cells that look the same in these attributes, just before, are
-  // cheaper to write again than a cursor movement over them.
-  if (cursorKnown_ && attributesKnown_ && row == row_ && column > column_ &&
-      attributes == attributes_) {
-    std::size_t bytes = 0;
-    bool same = true;
-    for (int between = column_; between < column && same; ++between) {
-      bytes += wanted[between].glyph.size();
-      same = showsIn(wanted[between], attributes_, row == cursor.row && between == cursor.column);
+  // A few cells that look the same in these attributes, just before (from
+  // the cursor, or from the start of the row when the cursor gets there in a
+  // byte or two), are cheaper to write again than a cursor movement over them.
+  if (attributesKnown_ && attributes == attributes_) {
+    const auto through = [&](int from) -> std::optional<std::size_t> {
+      std::size_t bytes = 0;
+      for (int between = from; between < column; ++between) {
+        if (!showsIn(wanted[between], attributes_, row == cursor.row && between == cursor.column))
+          return std::nullopt;
+        bytes += wanted[between].glyph.size();
+      }
+      return bytes;
+    };
+    std::size_t shortest = movement(row, column, true).size();
+    int from = -1;
+    if (cursorKnown_ && row == row_ && column > column_) {
+      const std::optional<std::size_t> bytes = through(column_);
+      if (bytes && *bytes <= shortest) {
+        shortest = *bytes;
+        from = column_;
+      }
     }
-    if (same && bytes <= movement(row, column, true).size()) {
-      for (int between = column_; between < column; ++between) {
+    if (row != row_ && column > 0) {
+      const std::optional<std::size_t> bytes = through(0);
+      if (bytes && movement(row, 0, true).size() + *bytes < shortest) from = 0;
+    }
+    if (from >= 0) {
+      if (row != row_) moveTo(row, 0, out, true);
+      for (int between = from; between < column; ++between) {
         out += wanted[between].glyph;
         showing[between] = written(wanted[between], attributes_);
       }

@@ -439,20 +439,21 @@ TEST(TerminalWriter, ALineFeedGoesStraightDownOnlyWhereTheTtyKeepsTheColumn) {
     TerminalStrings strings = ansiStrings(16);
     strings.cursorDownKeepsColumn = keepsColumn;
     TerminalWriter writer(strings);
-    CellGrid shown(3, 10);
-    CellGrid frame(3, 10);
+    CellGrid shown(4, 10);
+    CellGrid frame(4, 10);
     frame[0][5].glyph = "a";
     std::string bytes;
-    writer.draw(frame, 0, shown, true, 3, 10, {0, 6}, bytes);
+    writer.draw(frame, 0, shown, true, 4, 10, {0, 6}, bytes);
     EXPECT_EQ("\x1b[1;6H\x1b[m\x1b[37;40ma", bytes);
     frame[2][6].glyph = "b";
     bytes.clear();
-    writer.draw(frame, 0, shown, true, 3, 10, {2, 7}, bytes);
-    EXPECT_EQ(keepsColumn ? "\n\nb"
-                          : "\x1b[3d"
-                            "b",
-              bytes)
-        << keepsColumn;
+    writer.draw(frame, 0, shown, true, 4, 10, {2, 7}, bytes);
+    EXPECT_EQ(keepsColumn ? "\n\nb" : "\x1b[3db", bytes) << keepsColumn;
+    // Near the start of the next row, from its start over the cells before.
+    frame[3][1].glyph = "c";
+    bytes.clear();
+    writer.draw(frame, 0, shown, true, 4, 10, {3, 2}, bytes);
+    EXPECT_EQ("\r\n c", bytes) << keepsColumn;
   }
 }
 
