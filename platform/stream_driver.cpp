@@ -50,7 +50,7 @@ void StreamDriver::releaseHeld() {
 void StreamDriver::onText(std::string_view text) {
   if (text.empty()) return;
   const std::size_t end = static_cast<std::size_t>(held_.column - 1) + text.size();
-  if (held_.row != 0 && !held_.lineEnded && end <= held_.cells.size()) {
+  if (held_.row != 0 && !held_.lineEnded && held_.column >= 1 && end <= held_.cells.size()) {
     // Written over in place, the length unchanged: a copy, not a general replace.
     std::copy(text.begin(), text.end(), held_.cells.begin() + (held_.column - 1));
     // A row written over is shown from its cells; only one written once needs its text.
