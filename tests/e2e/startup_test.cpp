@@ -76,7 +76,8 @@ TEST(Startup, NeitherProgramNamesSdlCursesOrLibpngAmongItsLibraries) {
 
 // Tollan's arithmetic is the processor's own (sqrt, lrint, floor): loading the
 // math library before main cost a piped run more than a tenth of its time.
-// Without optimisation the compiler still calls floor there.
+// GCC writes them inline when it optimises; unoptimised, or built by clang, floor
+// is still a call there.
 #if MATH_INLINED
 TEST(Startup, TollanDoesNotNameTheMathLibrary) {
   const std::vector<std::string> needed = neededLibraries(TOLLAN_BIN);
