@@ -303,7 +303,8 @@ struct SingleDigits {
       whole = static_cast<std::uint64_t>(product >> down);
       const Wide rest = product & ((static_cast<Wide>(1) << down) - 1);
       const Wide half = static_cast<Wide>(1) << (down - 1);
-      if (whole < kHigh && (rest > half || (rest == half && (whole & 1) != 0))) ++whole;
+      // Without a branch: which way a value rounds is as good as random.
+      whole += static_cast<std::uint64_t>((rest > half) | ((rest == half) & (whole & 1)));
     }
     if (whole < kHigh) break;
     // Ten times too large: the value's first digit stands one place further left.
@@ -312,7 +313,8 @@ struct SingleDigits {
   int exponent = 16 - k;
   // Half up to seven digits; 9999999.5 and above carry into a new leading 1.
   std::uint64_t kept = whole / 1000000000;
-  if (whole - kept * 1000000000 >= 500000000 && ++kept == 10000000) {
+  kept += static_cast<std::uint64_t>(whole - kept * 1000000000 >= 500000000);
+  if (kept == 10000000) {
     kept = 1000000;
     ++exponent;
   }
