@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/png_writer.h"
+#include "tests/support/base64.h"
 #include "tests/support/scratch_dir.h"
 
 namespace platform {
@@ -39,24 +40,6 @@ TEST(Kitty, SmallPictureIsOneChunk) {
   EXPECT_EQ("", none);
 }
 
-// The bytes of base64 text, for reading a picture back out of its commands.
-std::string fromBase64(const std::string& text) {
-  const std::string digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string bytes;
-  std::uint32_t group = 0;
-  int bits = 0;
-  for (char c : text) {
-    if (c == '=') break;
-    group = group << 6 | static_cast<std::uint32_t>(digits.find(c));
-    bits += 6;
-    if (bits >= 8) {
-      bits -= 8;
-      bytes += static_cast<char>((group >> bits) & 0xFF);
-    }
-  }
-  return bytes;
-}
-
 TEST(Kitty, SmallPictureReadsBackFromItsCommand) {
   testing_support::ScratchDir dir;
   const std::uint8_t pixels[] = {12, 10, 14, 0, 7, 15};
@@ -68,7 +51,9 @@ TEST(Kitty, SmallPictureReadsBackFromItsCommand) {
   ASSERT_EQ(0u, out.rfind(head, 0)) << out;
   ASSERT_TRUE(out.ends_with("\x1b\\"));
   const std::string payload = out.substr(head.size(), out.size() - head.size() - 2);
-  dir.write("small.png", fromBase64(payload));
+  const std::optional<std::string> bytes = testing_support::fromBase64(payload);
+  ASSERT_TRUE(bytes);
+  dir.write("small.png", *bytes);
   const std::optional<IndexedPicture> back = readPngPicture("small.png");
   ASSERT_TRUE(back);
   EXPECT_EQ(3, back->width);

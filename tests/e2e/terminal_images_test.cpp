@@ -28,6 +28,7 @@
 #include "platform/png_writer.h"
 #include "platform/sixel.h"
 #include "tests/e2e/chart_scenario.h"
+#include "tests/support/base64.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/wait_for.h"
 
@@ -221,21 +222,9 @@ std::optional<platform::IndexedPicture> kittyPicture(const std::string& bytes, s
     at = more ? bytes.find("\x1b_G", end) : end;
     if (at == std::string::npos) return std::nullopt;
   }
-  const std::string digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string png;
-  std::uint32_t group = 0;
-  int bits = 0;
-  for (char c : data) {
-    if (c == '=') break;
-    const std::size_t value = digits.find(c);
-    if (value == std::string::npos) return std::nullopt;
-    group = group << 6 | static_cast<std::uint32_t>(value);
-    bits += 6;
-    if (bits >= 8) {
-      bits -= 8;
-      png += static_cast<char>((group >> bits) & 0xFF);
-    }
-  }
+  const std::optional<std::string> decoded = testing_support::fromBase64(data);
+  if (!decoded) return std::nullopt;
+  const std::string& png = *decoded;
   FILE* out = std::fopen(file.c_str(), "wb");
   if (!out) return std::nullopt;
   std::fwrite(png.data(), 1, png.size(), out);
