@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tests/support/child_process.h"
+#include "tests/support/sample_data.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/wait_for.h"
 
@@ -19,15 +20,6 @@ namespace {
 
 using testing_support::ChildExit;
 using testing_support::ScratchDir;
-
-void copySample(const ScratchDir& dir) {
-  for (const auto& entry :
-       std::filesystem::directory_iterator(std::string(SOURCE_DIR) + "/data/sample")) {
-    if (entry.path().extension() == ".ARM") {
-      std::filesystem::copy_file(entry.path(), dir.path() / entry.path().filename());
-    }
-  }
-}
 
 ChildExit tollan(const std::vector<std::string>& arguments) {
   return testing_support::runChild(TOLLAN_BIN,
@@ -45,7 +37,7 @@ TEST(BatchRun, ResultFileIsTheInteractiveRunsBytes) {
   std::string interactive;
   {
     ScratchDir dir;
-    copySample(dir);
+    testing_support::copySampleData(dir.path());
     std::ofstream("keys.txt", std::ios::binary) << "2\nFMC\n  q\nN4\n";
     ChildExit run = testing_support::runChild(
         TOLLAN_BIN, {.inputFile = "keys.txt", .timeout = std::chrono::seconds(60)});
@@ -53,7 +45,7 @@ TEST(BatchRun, ResultFileIsTheInteractiveRunsBytes) {
     interactive = dir.read("FMC.DAT");
   }
   ScratchDir dir;
-  copySample(dir);
+  testing_support::copySampleData(dir.path());
   ChildExit run = tollan({"--run", "FMC"});
   EXPECT_EQ(0, run.status()) << run.err;
   EXPECT_EQ("", run.err);
@@ -67,7 +59,7 @@ TEST(BatchRun, ResultFileIsTheInteractiveRunsBytes) {
 
 TEST(BatchRun, EveryStockFileOfTheDirectoryRunsByDefault) {
   ScratchDir dir;
-  copySample(dir);
+  testing_support::copySampleData(dir.path());
   // One day short: not the market file's count, so not run, and said so.
   std::string cc = dir.read("CC.ARM");
   dir.write("CUT.ARM", cc.substr(0, cc.size() - 58));
@@ -89,7 +81,7 @@ TEST(BatchRun, EveryStockFileOfTheDirectoryRunsByDefault) {
 
 TEST(BatchRun, AFailingTickerGivesItsErrorLineAndStatusOne) {
   ScratchDir dir;
-  copySample(dir);
+  testing_support::copySampleData(dir.path());
   ChildExit run = tollan({"--run", "fmc", "nope", "HD"});
   EXPECT_EQ(1, run.status());
   EXPECT_EQ("tollan: NOPE: File not found when opening NOPE.ARM\n", run.err);
@@ -100,7 +92,7 @@ TEST(BatchRun, AFailingTickerGivesItsErrorLineAndStatusOne) {
 
 TEST(BatchRun, InputsAreCheckedBeforeAnyFileIsWritten) {
   ScratchDir dir;
-  copySample(dir);
+  testing_support::copySampleData(dir.path());
   std::filesystem::remove("SPIN.ARM");
   dir.write("FMC.DAT", "keep\r\n");
   ChildExit run = tollan({"--run", "FMC"});
@@ -111,7 +103,7 @@ TEST(BatchRun, InputsAreCheckedBeforeAnyFileIsWritten) {
 
 TEST(BatchRun, ADumpFileLinkedToAnInputStopsTheWholeBatch) {
   ScratchDir dir;
-  copySample(dir);
+  testing_support::copySampleData(dir.path());
   const std::string market = dir.read("SPIN.ARM");
   std::filesystem::create_symlink("SPIN.ARM", "V6C9.DAT");
   ChildExit run = tollan({"--run"});
@@ -124,7 +116,7 @@ TEST(BatchRun, ADumpFileLinkedToAnInputStopsTheWholeBatch) {
 
 TEST(BatchRun, StockFilesThatAreNoRegularFilesAreNamed) {
   ScratchDir dir;
-  copySample(dir);
+  testing_support::copySampleData(dir.path());
   std::filesystem::remove("GHV.ARM");
   ASSERT_EQ(0, ::mkfifo("GHV.ARM", 0600));
   std::filesystem::create_symlink("MISSING", "GONE.ARM");
@@ -141,7 +133,7 @@ TEST(BatchRun, StockFilesThatAreNoRegularFilesAreNamed) {
 // Hits % column.
 TEST(BatchRun, SortedByTheHits) {
   ScratchDir dir;
-  copySample(dir);
+  testing_support::copySampleData(dir.path());
   ChildExit run = tollan({"--run", "--sort", "hits"});
   EXPECT_EQ(0, run.status()) << run.err;
   const std::vector<std::string> table = linesOf(run.out);
@@ -190,7 +182,7 @@ std::size_t resultFileCount(const ScratchDir& dir) {
 
 TEST(BatchRun, ASignalDuringALargeBatchLeavesEveryResultFileWhole) {
   ScratchDir dir;
-  copySample(dir);
+  testing_support::copySampleData(dir.path());
   constexpr int kTickers = 3000;
   for (int i = 0; i < kTickers; ++i) {
     std::filesystem::create_hard_link("FMC.ARM", "T" + std::to_string(10000 + i) + ".ARM");
@@ -250,7 +242,7 @@ std::string lastDayOf(const std::string& text) {
 
 TEST(BatchRun, AFullDiskNamesTheFileAndTheDayItsWritingStopped) {
   ScratchDir dir;
-  copySample(dir);
+  testing_support::copySampleData(dir.path());
   ChildExit run = tollanOnASmallDisk(8, {"--run", "FMC"});
   EXPECT_EQ(1, run.status());
   const std::string result = dir.read("FMC.DAT");
@@ -274,7 +266,7 @@ TEST(BatchRun, AFullDiskNamesTheFileAndTheDayItsWritingStopped) {
 
 TEST(BatchRun, AFullDiskInTheMenusRunNamesTheFileAndTheDay) {
   ScratchDir dir;
-  copySample(dir);
+  testing_support::copySampleData(dir.path());
   ChildExit run = tollanOnASmallDisk(8, {}, "2\nFMC\n  q\nN4\n");
   EXPECT_EQ(1, run.status());
   const std::string day = lastDayOf(dir.read("FMC.DAT"));

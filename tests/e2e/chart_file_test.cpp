@@ -17,6 +17,7 @@
 #include "predictor/batch.h"
 #include "predictor/chart_export.h"
 #include "tests/support/child_process.h"
+#include "tests/support/sample_data.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/under_ci.h"
 
@@ -24,15 +25,6 @@ namespace {
 
 using testing_support::ChildExit;
 using testing_support::ScratchDir;
-
-void copySample(const ScratchDir& dir) {
-  for (const auto& entry :
-       std::filesystem::directory_iterator(std::string(SOURCE_DIR) + "/data/sample")) {
-    if (entry.path().extension() == ".ARM") {
-      std::filesystem::copy_file(entry.path(), dir.path() / entry.path().filename());
-    }
-  }
-}
 
 ChildExit tollan(const std::vector<std::string>& arguments) {
   return testing_support::runChild(TOLLAN_BIN,
@@ -78,7 +70,7 @@ std::vector<std::string> namesIn(const std::filesystem::path& folder) {
 
 TEST(ChartFile, OneTickersChartAtEachScale) {
   ScratchDir dir;
-  copySample(dir);
+  testing_support::copySampleData(dir.path());
   struct Case {
     std::vector<std::string> arguments;
     predictor::ChartAnswers answers;
@@ -115,7 +107,7 @@ TEST(ChartFile, AnotherDecoderSeesTheScreensColours) {
   constexpr const char* kConvert = "/usr/bin/convert";
   if (::access(kConvert, X_OK) != 0) SKIP_WITHOUT_INSTALLED_TOOL("ImageMagick is not installed");
   ScratchDir dir;
-  copySample(dir);
+  testing_support::copySampleData(dir.path());
   const std::unique_ptr<platform::GraphicsScreen> chart = expectedChart("FMC", {});
   ASSERT_TRUE(chart);
   for (int scale : {1, 2}) {
@@ -152,7 +144,7 @@ TEST(ChartFile, AnotherDecoderSeesTheScreensColours) {
 
 TEST(ChartFile, ChartsOfABatchAndTheTickersWithout) {
   ScratchDir dir;
-  copySample(dir);
+  testing_support::copySampleData(dir.path());
   std::filesystem::create_directory(dir.path() / "charts");
   ChildExit run = tollan({"--run", "--charts", "charts", "--scale", "1", "CC", "nope", "HD"});
   EXPECT_EQ(1, run.status());
@@ -178,7 +170,7 @@ TEST(ChartFile, ChartsOfABatchAndTheTickersWithout) {
 
 TEST(ChartFile, ErrorsAreNamedAndLeaveNoPicture) {
   ScratchDir dir;
-  copySample(dir);
+  testing_support::copySampleData(dir.path());
   struct Case {
     std::vector<std::string> arguments;
     int status;
@@ -231,7 +223,7 @@ TEST(ChartFile, ErrorsAreNamedAndLeaveNoPicture) {
 // before stays as it was, and no part of the new one is left.
 TEST(ChartFile, AFullDiskLeavesTheOlderPictureAndNoPart) {
   ScratchDir dir;
-  copySample(dir);
+  testing_support::copySampleData(dir.path());
   std::filesystem::create_directory(dir.path() / "charts");
   dir.write("old.png", "an older picture");
   dir.write("charts/CC.png", "an older picture");

@@ -13,6 +13,7 @@
 #include "platform/graphics_screen.h"
 #include "platform/machine.h"
 #include "predictor/menu.h"
+#include "tests/support/sample_data.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/scripted_driver.h"
 
@@ -39,12 +40,7 @@ inline constexpr Step kAfterChart[] = {
 // The title of the window that shows the chart of CC.
 inline constexpr const char* kChartTitle = "Tollan chart: CC";
 
-inline void copySampleData(const std::filesystem::path& to) {
-  const std::filesystem::path data = std::filesystem::path(SOURCE_DIR) / "data" / "sample";
-  for (const auto& file : std::filesystem::directory_iterator(data)) {
-    if (file.path().extension() == ".ARM") std::filesystem::copy(file.path(), to);
-  }
-}
+using testing_support::copySampleData;
 
 // The graphics screen as Tollan leaves it at the chart's Enter prompt, from
 // the same keys run in-process; null when the run never showed it.

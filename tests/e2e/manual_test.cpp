@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tests/support/child_process.h"
+#include "tests/support/sample_data.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/under_ci.h"
 
@@ -113,12 +114,7 @@ TEST(Manual, ReadmeNamesEveryOptionOfTheHelp) {
 // page.
 TEST(Manual, EveryColumnOfTheBatchTableIsExplained) {
   testing_support::ScratchDir dir;
-  for (const auto& entry :
-       std::filesystem::directory_iterator(std::string(SOURCE_DIR) + "/data/sample")) {
-    if (entry.path().extension() == ".ARM") {
-      std::filesystem::copy_file(entry.path(), dir.path() / entry.path().filename());
-    }
-  }
+  testing_support::copySampleData(dir.path());
   const testing_support::ChildExit table =
       testing_support::runChild(TOLLAN_BIN, {.arguments = {"--run", "CC"}});
   const testing_support::ChildExit csv =

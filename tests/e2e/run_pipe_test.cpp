@@ -12,6 +12,7 @@
 
 #include "tests/support/child_process.h"
 #include "tests/support/crlf_lines.h"
+#include "tests/support/sample_data.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/wait_for.h"
 
@@ -41,12 +42,7 @@ int runWithKeys(const std::string& keys, std::string& transcript) {
 
 TEST(RunThroughPipe, SampleRunLeavesCompleteResultAndDumpFiles) {
   testing_support::ScratchDir dir;
-  for (const auto& entry :
-       std::filesystem::directory_iterator(std::string(SOURCE_DIR) + "/data/sample")) {
-    if (entry.path().extension() == ".ARM") {
-      std::filesystem::copy_file(entry.path(), dir.path() / entry.path().filename());
-    }
-  }
+  testing_support::copySampleData(dir.path());
   std::string transcript;
   // Choice 2, the ticker, the start key, the summary key, Q at the chart,
   // N at the listing question, then 4 to quit.
