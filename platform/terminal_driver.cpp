@@ -63,7 +63,7 @@ volatile std::sig_atomic_t cursesActive = 0;
 // True while a kitty image is on the terminal, which the fatal-signal handler
 // then deletes: a terminal without a screen of its own for programs would keep it.
 volatile std::sig_atomic_t kittyImageOnTerminal = 0;
-// kitty's command that deletes the chart's image, made before any handler can need it.
+// kitty's command that deletes the chart's image, made once, before any handler can need it.
 const std::string kittyDeleteCommand = kittyDelete(kKittyImageId);
 
 // A crash, an uncaught exception (which ends in abort) or Ctrl-\ must not leave the terminal
@@ -281,7 +281,7 @@ class TerminalDriver final : public Driver {
     // A terminal without a screen of its own for programs would keep the image.
     if (imageOnTerminal_) {
       kittyImageOnTerminal = 0;
-      if (kittyImageSent_) writeAll(STDOUT_FILENO, kittyDelete(kKittyImageId));
+      if (kittyImageSent_) writeAll(STDOUT_FILENO, kittyDeleteCommand);
       curses::clearok(curses::currentScreen(), TRUE);
       curses::erase();
       curses::refresh();
@@ -549,7 +549,7 @@ class TerminalDriver final : public Driver {
     imageGeneration_ = machine.graphics.generation();
     scalePicture(machine.graphics, layout.size, imagePixels_);
     imageBytes_.clear();
-    if (kittyImageSent_) imageBytes_ += kittyDelete(kKittyImageId);
+    if (kittyImageSent_) imageBytes_ += kittyDeleteCommand;
     imageBytes_ += "\x1b[1;" + std::to_string(layout.column + 1) + "H";
     if (protocol_ == Protocol::Kitty) {
       encodeKitty(encodePng(imagePixels_.data(), layout.size.width, layout.size.height),
@@ -581,7 +581,7 @@ class TerminalDriver final : public Driver {
     shownValid_ = false;
     if (kittyImageSent_) {
       kittyImageOnTerminal = 0;
-      writeAll(STDOUT_FILENO, kittyDelete(kKittyImageId));
+      writeAll(STDOUT_FILENO, kittyDeleteCommand);
       kittyImageSent_ = false;
     }
     writer_->forget();
