@@ -217,12 +217,13 @@ std::string largestOf(const Column& column) {
   return largest;
 }
 
-// Whether the typed date comes after the file's last one. A date typed with
-// its century is compared as the day it names, the file's as the latest day
-// its yymmdd can stand for; yymmdd typed is after when its number is larger,
-// or when it is the later day across the turn of a century (991231, 000103).
+// Whether the typed date, without its blanks, comes after the file's last one.
+// A date typed with its century is compared as the day it names, the file's
+// as the latest day its yymmdd can stand for; yymmdd typed is after when its
+// number is larger, or when it is the later day across the turn of a century
+// (991231, 000103).
 bool isAfter(const std::string& typed, double date, double lastDate) {
-  if (const std::optional<int> day = typedDayWithCentury(typed)) {
+  if (const std::optional<int> day = parseDate(typed)) {
     return *day > dayOfStoredDate(lastDate);
   }
   return date > lastDate || dayOfStoredDate(date) > dayOfStoredDate(lastDate);

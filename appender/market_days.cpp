@@ -16,29 +16,16 @@ constexpr std::string_view kEnterMarketData =
 constexpr std::string_view kMarketFields = "YYMMDD,   S&P 400 INDUSTRIALS CLOSE,   ARMS INDEX";
 constexpr std::string_view kNotADate = " is not a date as yymmdd, yyyymmdd or yyyy-mm-dd.";
 
-std::string_view withoutBlanks(std::string_view typed) {
+}  // namespace
+
+std::optional<double> typedDate(std::string_view typed, std::string& refusal) {
   const std::size_t start = typed.find_first_not_of(' ');
   typed = start == std::string_view::npos ? std::string_view() : typed.substr(start);
-  return typed.substr(0, typed.find_last_not_of(' ') + 1);
-}
-
-bool hasCentury(std::string_view typed) {
+  typed = typed.substr(0, typed.find_last_not_of(' ') + 1);
   const bool digits = !typed.empty() && std::all_of(typed.begin(), typed.end(),
                                                     [](char ch) { return ch >= '0' && ch <= '9'; });
   const bool dashed = typed.size() == 10 && typed[4] == '-' && typed[7] == '-';
-  return (digits && typed.size() == 8) || dashed;
-}
-
-}  // namespace
-
-std::optional<int> typedDayWithCentury(std::string_view typed) {
-  typed = withoutBlanks(typed);
-  return hasCentury(typed) ? parseDate(typed) : std::nullopt;
-}
-
-std::optional<double> typedDate(std::string_view typed, std::string& refusal) {
-  typed = withoutBlanks(typed);
-  if (hasCentury(typed)) {
+  if ((digits && typed.size() == 8) || dashed) {
     if (const std::optional<int> date = parseDate(typed)) return *date % 1000000;
     refusal = "The date " + std::string(typed) + " is not a day of the calendar.";
     return std::nullopt;

@@ -12,9 +12,6 @@ namespace appender {
 // hold; nothing, with the refusal that quotes the typed text, for anything
 // else or a day that is not in the calendar.
 std::optional<double> typedDate(std::string_view typed, std::string& refusal);
-// The day yyyymmdd of a date typed with its century (yyyymmdd or yyyy-mm-dd),
-// or nothing for one typed as yymmdd or not a date.
-std::optional<int> typedDayWithCentury(std::string_view typed);
 
 // One trading day of the market file SPIN.ARM: the date, the market index and
 // the Arms trading index.

@@ -281,7 +281,6 @@ TEST(Update, RefusesAndWritesNothingWhenAFileWouldFallOutOfStep) {
     EXPECT_EQ(fmc, dir.read("FMC.ARM"));
     EXPECT_EQ(ghv, dir.read("GHV.ARM"));
     EXPECT_FALSE(dir.exists("SPIN.ARM.new"));
-    std::filesystem::current_path(dir.path());
     EXPECT_EQ((std::vector<std::string>{"SPIN.ARM: ok", c.fmcCheck, "GHV.ARM: ok"}), checkLines());
   }
 }
@@ -344,7 +343,6 @@ TEST(Update, AFailedUpdateLeavesEveryFileAsItWas) {
     EXPECT_FALSE(dir.exists("SPIN.ARM.new"));
     EXPECT_FALSE(dir.exists("FMC.ARM.new"));
     EXPECT_FALSE(dir.exists("DORVANE.JNL"));
-    std::filesystem::current_path(dir.path());
     EXPECT_EQ((std::vector<std::string>{"SPIN.ARM: ok", "FMC.ARM: ok", "GHV.ARM: ok"}),
               checkLines());
   }

@@ -119,25 +119,21 @@ bool exactSixteen(double magnitude, std::uint64_t& whole, int& exponent) {
 
 // What roundSignificant makes of the value's sixteen digits, worked out on the
 // integer of exactSixteen instead of on its digit string; false outside its range.
+// A single in that range never comes here: roundedSingle takes it.
 bool roundedExactly(double value, int keep, Rounded& out) {
   std::uint64_t whole = 0;
   int exponent = 0;
   if (!exactSixteen(std::fabs(value), whole, exponent)) return false;
   out.negative = value < 0;
   std::uint64_t kept = whole;
-  // The digit after the kept ones is 5 or more: half up. A single's seven
-  // digits divide by a constant, which the compiler makes a multiplication.
-  const auto roundAt = [&](std::uint64_t unit, std::uint64_t limit, std::uint64_t carried) {
+  if (keep < kStringDigits) {
+    // The digit after the kept ones is 5 or more: half up.
+    const std::uint64_t unit = kPowersOfTen[kStringDigits - keep];
     kept = whole / unit;
-    if (whole - kept * unit >= unit / 2 && ++kept == limit) {
-      kept = carried;
+    if (whole - kept * unit >= unit / 2 && ++kept == kPowersOfTen[keep]) {
+      kept = kPowersOfTen[keep - 1];
       ++exponent;
     }
-  };
-  if (keep == 7) {
-    roundAt(kPowersOfTen[9], kPowersOfTen[7], kPowersOfTen[6]);
-  } else if (keep < kStringDigits) {
-    roundAt(kPowersOfTen[kStringDigits - keep], kPowersOfTen[keep], kPowersOfTen[keep - 1]);
   }
   int count = keep;
   while (kept % 10 == 0) {
@@ -265,10 +261,6 @@ double asDouble(const Number& value) {
   return std::visit([](auto v) { return static_cast<double>(v); }, value);
 }
 
-// What roundedExactly makes of a single (seven digits), in 64-bit steps: the single is m * 2^e
-// with m below 2^24, so m * 5^k (k at most 27) is one 128-bit product, and its shift by e + k
-// gives the sixteen digits, rounded to nearest with an exact half to even as the general
-// conversion does; those are rounded half up to seven. False outside 2^-36 to 2^53.
 // The seven digits of a single as roundedSingle gives them: byte i of `word` (counted from the
 // low end) is digit i, then a '0'.
 struct SingleDigits {
@@ -277,6 +269,10 @@ struct SingleDigits {
   int exponent;
 };
 
+// What roundedExactly makes of a single (seven digits), in 64-bit steps: the single is m * 2^e
+// with m below 2^24, so m * 5^k (k at most 27) is one 128-bit product, and its shift by e + k
+// gives the sixteen digits, rounded to nearest with an exact half to even as the general
+// conversion does; those are rounded half up to seven. False outside 2^-36 to 2^53.
 [[gnu::always_inline]] inline bool roundedSingle(float value, SingleDigits& out) {
   constexpr std::uint64_t kHigh = 10000000000000000ull;
   static constexpr std::array<std::uint64_t, 28> kPowersOfFive = [] {
@@ -384,9 +380,9 @@ struct SingleDigits {
   }
 }
 
-// The digits of a whole number below 10^15 in the free form of a double: all of them, as
-// sixteen significant digits hold them exactly (a date, a day count).
-[[gnu::always_inline]] inline void appendWholeDouble(TextCursor& out, std::uint64_t whole) {
+// The digits of a whole number below 10^15, an integer's or a double's (a date, a day count):
+// all of them, as sixteen significant digits hold them exactly.
+[[gnu::always_inline]] inline void appendWhole(TextCursor& out, std::uint64_t whole) {
   char text[24];
   char* end = text + sizeof text;
   char* at = end;
@@ -426,7 +422,7 @@ void appendFree(TextCursor& out, const Number& value, bool leadingBlank) {
       } else if (leadingBlank) {
         out += ' ';
       }
-      appendWholeDouble(out, static_cast<std::uint64_t>(magnitude));
+      appendWhole(out, static_cast<std::uint64_t>(magnitude));
       return;
     }
   }
@@ -437,7 +433,7 @@ void appendFree(TextCursor& out, const Number& value, bool leadingBlank) {
       out += ' ';
     }
     int magnitude = *integer < 0 ? -static_cast<int>(*integer) : *integer;
-    appendWholeDouble(out, static_cast<std::uint64_t>(magnitude));
+    appendWhole(out, static_cast<std::uint64_t>(magnitude));
     return;
   }
   double v = asDouble(value);
@@ -768,9 +764,7 @@ std::string numberText(float value) { return formatFree(value); }
 
 std::string listForm(Number value) {
   char text[kMaxFreeForm];
-  TextCursor out(text);
-  appendFree(out, value, false);
-  return std::string(text, out.end());
+  return std::string(text, writeListForm(text, value));
 }
 
 void appendListForm(std::string& out, Number value) {

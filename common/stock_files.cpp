@@ -22,10 +22,6 @@ constexpr std::string_view kNoneHere = " here, and no other stock file either.";
 constexpr std::string_view kSeparator = ", ";
 constexpr std::string_view kMore = ", ...";
 
-}  // namespace
-
-namespace {
-
 // A name of the current directory and its type as the directory gives it (DT_UNKNOWN, a link).
 struct DirectoryName {
   std::string name;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/e2e/small_disk.h"
 #include "tests/support/child_process.h"
 #include "tests/support/sample_data.h"
 #include "tests/support/scratch_dir.h"
@@ -18,6 +19,7 @@
 
 namespace {
 
+using e2e::tollanOnASmallDisk;
 using testing_support::ChildExit;
 using testing_support::ScratchDir;
 
@@ -218,19 +220,6 @@ TEST(BatchRun, ASignalDuringALargeBatchLeavesEveryResultFileWhole) {
     EXPECT_EQ(0u, end.err.rfind("tollan: interrupted: ", 0)) << end.err;
   }
   EXPECT_GT(interrupted, 0) << "every batch ended before its signal";
-}
-
-// Tollan with its files limited to `kilobytes`, as a disk that fills up: the
-// write across the limit is cut short and the next one fails as on a full
-// disk. The menu's run needs the limit's signal ignored; the batch ignores it itself.
-ChildExit tollanOnASmallDisk(int kilobytes, const std::vector<std::string>& arguments,
-                             const std::string& input = "") {
-  const std::string ignore = arguments.empty() ? "trap '' XFSZ; " : "";
-  std::vector<std::string> words = {
-      "-c", ignore + "ulimit -f " + std::to_string(kilobytes) + "; exec \"$0\" \"$@\"", TOLLAN_BIN};
-  words.insert(words.end(), arguments.begin(), arguments.end());
-  return testing_support::runChild(
-      "bash", {.arguments = words, .input = input, .timeout = std::chrono::seconds(60)});
 }
 
 // The day of the last line of a result file, which ends in a whole line.

@@ -16,6 +16,7 @@
 #include "platform/png_writer.h"
 #include "predictor/batch.h"
 #include "predictor/chart_export.h"
+#include "tests/e2e/small_disk.h"
 #include "tests/support/child_process.h"
 #include "tests/support/sample_data.h"
 #include "tests/support/scratch_dir.h"
@@ -228,17 +229,14 @@ TEST(ChartFile, AFullDiskLeavesTheOlderPictureAndNoPart) {
   dir.write("old.png", "an older picture");
   dir.write("charts/CC.png", "an older picture");
   // A result file is about 22 kB and a chart at eight times its size about 100 kB.
-  const auto onASmallDisk = [](const std::vector<std::string>& arguments) {
-    std::vector<std::string> words = {"-c", "ulimit -f 40; exec \"$0\" \"$@\"", TOLLAN_BIN};
-    words.insert(words.end(), arguments.begin(), arguments.end());
-    return testing_support::runChild("bash",
-                                     {.arguments = words, .timeout = std::chrono::seconds(60)});
-  };
-  ChildExit one = onASmallDisk({"--chart", "FMC", "--scale", "8", "-o", "old.png"});
+  constexpr int kKilobytes = 40;
+  ChildExit one =
+      e2e::tollanOnASmallDisk(kKilobytes, {"--chart", "FMC", "--scale", "8", "-o", "old.png"});
   EXPECT_EQ(1, one.status());
   EXPECT_EQ("tollan: old.png: File too large\n", one.err);
   EXPECT_EQ("an older picture", dir.read("old.png"));
-  ChildExit batch = onASmallDisk({"--run", "--charts", "charts", "--scale", "8", "CC", "HD"});
+  ChildExit batch = e2e::tollanOnASmallDisk(
+      kKilobytes, {"--run", "--charts", "charts", "--scale", "8", "CC", "HD"});
   EXPECT_EQ(1, batch.status());
   // The tickers run side by side: their lines come in either order.
   std::vector<std::string> errors;
