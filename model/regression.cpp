@@ -9,7 +9,6 @@ namespace model {
 namespace {
 
 constexpr int kCases = 9;
-constexpr int kVariables = 5;
 constexpr double kCaseCount = 9;
 constexpr double kVarianceDivisor = 8;
 
@@ -25,11 +24,6 @@ constexpr float kCloseTrim = 1.45f;
 // many such units the exact test decides whether a set is singular; the screen only spares that
 // test to sets far from singular, so it errs on the wide side.
 constexpr double kSingularScreen = 65536;
-
-// Two doubles computed side by side, each lane rounded exactly as a double of its own. The loops
-// over cases, figures and determinants are unrolled, so that every index is a constant and the
-// pairs stay in registers.
-using Pair = double __attribute__((vector_size(2 * sizeof(double))));
 
 struct Band {
   double lower;
@@ -70,7 +64,7 @@ struct Band {
 
 // All five bands come from the values as they stand on entry, before any is clamped, and the
 // clamped values go back into the windows.
-void trimCases(RegressionWindows& w) {
+void trimWindows(RegressionWindows& w) {
   const Band priceBand = bandOf(&w.priceWin[0], kPriceTrim);
   const Band lagPriceBand = bandOf(&w.lagPriceWin[1], kLagPriceTrim);
   const Band indexBBand = bandOf(&w.armsIndexWin[1], kArmsIndexTrim);
@@ -83,89 +77,46 @@ void trimCases(RegressionWindows& w) {
   clampCases(&w.closeWin[1], closeBand);
 }
 
-struct Sums {
-  double sumY;
-  double sumX[kVariables];
-  double rawSquares[kVariables];  // the sums of squares before correction
-  double s[kVariables][kVariables];
-  double sy[kVariables];
+// The figures in the order of their lanes: time, lagged price, index B, index A, close.
+constexpr int kTime = 0;
+constexpr int kFigures = TrimmedSets::kFigures;
+
+// Four doubles computed side by side, each lane rounded exactly as a double of its own. Every
+// operation below is the one a set alone would get, in the same order, so that lanes differ from
+// single sets in nothing but speed.
+using Vector = double __attribute__((vector_size(kSetsAtOnce * sizeof(double))));
+using Lanes = TrimmedSets::Lanes;
+
+#define LANES_OF(lanes) (*reinterpret_cast<const Vector*>((lanes).lane))
+
+// What the fit leaves for the tests that only some lanes need.
+struct Fitted {
+  Vector det;
+  Vector estimate;
+  Vector diagonal[kFigures];    // S(i, i)
+  Vector rawSquares[kFigures];  // the sums of squares before correction
 };
-
-// The sums of the trimmed cases, each accumulated over the cases in their order. The figures
-// go in pairs (time and lagged price, index B and index A, the close and nothing), and row i of
-// the cross-products takes the pairs from its own on, so the upper triangle of S is formed and
-// mirrored.
-Sums sumsOf(const RegressionWindows& w) {
-  constexpr int kPairs = 3;
-  double sumY = 0;
-  Pair sumX[kPairs] = {};
-  Pair sumXY[kPairs] = {};
-  Pair sumXX[kVariables][kPairs] = {};
-#pragma GCC unroll 9
-  for (int k = 1; k <= kCases; ++k) {
-    const double y = w.priceWin[k - 1];
-    const Pair x[kPairs] = {{w.timeWin[k], w.lagPriceWin[k]},
-                            {w.armsIndexWin[k], w.indexCloseWin[k]},
-                            {w.closeWin[k], 0}};
-    sumY += y;
-#pragma GCC unroll 3
-    for (int p = 0; p < kPairs; ++p) {
-      sumX[p] += x[p];
-      sumXY[p] += y * x[p];
-    }
-#pragma GCC unroll 5
-    for (int i = 0; i < kVariables; ++i) {
-      const double xi = x[i / 2][i % 2];
-#pragma GCC unroll 3
-      for (int p = i / 2; p < kPairs; ++p) sumXX[i][p] += xi * x[p];
-    }
-  }
-
-  Sums sums;
-  sums.sumY = sumY;
-#pragma GCC unroll 5
-  for (int i = 0; i < kVariables; ++i) {
-    sums.sumX[i] = sumX[i / 2][i % 2];
-    sums.rawSquares[i] = sumXX[i][i / 2][i % 2];
-  }
-#pragma GCC unroll 5
-  for (int i = 0; i < kVariables; ++i) {
-#pragma GCC unroll 3
-    for (int p = i / 2; p < kPairs; ++p) {
-      const Pair row = sumXX[i][p] - sums.sumX[i] * sumX[p] / kCaseCount;
-      sums.s[i][2 * p] = row[0];
-      if (2 * p + 1 < kVariables) sums.s[i][2 * p + 1] = row[1];
-    }
-#pragma GCC unroll 4
-    for (int j = 0; j < i; ++j) sums.s[i][j] = sums.s[j][i];
-  }
-#pragma GCC unroll 3
-  for (int p = 0; p < kPairs; ++p) {
-    const Pair part = sumXY[p] - sumY * sumX[p] / kCaseCount;
-    sums.sy[2 * p] = part[0];
-    if (2 * p + 1 < kVariables) sums.sy[2 * p + 1] = part[1];
-  }
-  return sums;
-}
 
 struct Triple {
   int index[3];
 };
 
 // The ten ways to keep three of the five columns, numbered so that a 3 x 3 determinant is found
-// by the two columns it lacks; and the four columns other than each one.
+// by the two columns it lacks; the four columns other than each one; and the three of rows 1..4
+// of S other than each, in their order.
 struct ColumnTables {
   Triple kept[10];
-  int lacking[kVariables][kVariables];
-  int others[kVariables][4];
+  int lacking[kFigures][kFigures];
+  int others[kFigures][4];
+  Triple rowsWithout[kFigures];
 };
 
 constexpr ColumnTables kColumns = [] {
   ColumnTables tables{};
   int n = 0;
-  for (int u = 0; u < kVariables; ++u) {
-    for (int v = u + 1; v < kVariables; ++v) {
-      for (int k = 0, kept = 0; k < kVariables; ++k) {
+  for (int u = 0; u < kFigures; ++u) {
+    for (int v = u + 1; v < kFigures; ++v) {
+      for (int k = 0, kept = 0; k < kFigures; ++k) {
         if (k != u && k != v) tables.kept[n].index[kept++] = k;
       }
       tables.lacking[u][v] = n;
@@ -173,77 +124,131 @@ constexpr ColumnTables kColumns = [] {
       ++n;
     }
   }
-  for (int j = 0; j < kVariables; ++j) {
-    for (int k = 0, other = 0; k < kVariables; ++k) {
+  for (int j = 0; j < kFigures; ++j) {
+    for (int k = 0, other = 0; k < kFigures; ++k) {
       if (k != j) tables.others[j][other++] = k;
+    }
+  }
+  for (int r = 1; r < kFigures; ++r) {
+    for (int k = 1, row = 0; k < kFigures; ++k) {
+      if (k != r) tables.rowsWithout[r].index[row++] = k;
     }
   }
   return tables;
 }();
 
-using Matrix5 = double[kVariables][kVariables];
-
-// Every cofactor Cij = (-1)^(i+j) Mij, each minor expanded along its first row
-// as (a1 D1 - a2 D2) + (a3 D3 - a4 D4), where Dn also deletes the minor's column n, and every 3 x 3
-// determinant by the rule of Sarrus. The lower three rows of a minor are rows 1..4 of S without
-// one of them, so a 3 x 3 determinant is shared by many minors and formed once, by the same
-// products as in each. Lane h of half g stands for the rows other than 0 and r = 2g + h + 1.
-void cofactorsOf(const Matrix5& s, Matrix5& c) {
-  Pair top[2][kVariables];
-  Pair middle[2][kVariables];
-  Pair bottom[2][kVariables];
+// The sums of the trimmed cases, each accumulated over the cases in their order, corrected for
+// their means into S and sy; then every cofactor Cij = (-1)^(i+j) Mij of S, each minor expanded
+// along its first row as (a1 D1 - a2 D2) + (a3 D3 - a4 D4), where Dn also deletes the minor's
+// column n, and every 3 x 3 determinant by the rule of Sarrus, each product formed from the top
+// row down. The lower three rows of a minor are rows 1..4 of S without one of them, so a 3 x 3
+// determinant is shared by many minors and formed once. Last the cofactor solution b = C sy / det
+// and the estimate at the entry-0 figures.
+[[gnu::always_inline]] inline void fitLanes(const Lanes (&prices)[kCases],
+                                            const Lanes (&figures)[kFigures][kWindowLength],
+                                            Fitted& out) {
+  Vector sumY = {};
+  Vector sumX[kFigures] = {};
+  Vector sumXY[kFigures] = {};
+  Vector sumXX[kFigures][kFigures] = {};  // the upper triangle
+#pragma GCC unroll 9
+  for (int k = 1; k <= kCases; ++k) {
+    const Vector y = LANES_OF(prices[k - 1]);
+    Vector x[kFigures];
 #pragma GCC unroll 5
-  for (int col = 0; col < kVariables; ++col) {
-    top[0][col] = Pair{s[2][col], s[1][col]};
-    top[1][col] = Pair{s[1][col], s[1][col]};
-    middle[0][col] = Pair{s[3][col], s[3][col]};
-    middle[1][col] = Pair{s[2][col], s[2][col]};
-    bottom[0][col] = Pair{s[4][col], s[4][col]};
-    bottom[1][col] = Pair{s[4][col], s[3][col]};
+    for (int i = 0; i < kFigures; ++i) x[i] = LANES_OF(figures[i][k]);
+    sumY += y;
+#pragma GCC unroll 5
+    for (int i = 0; i < kFigures; ++i) {
+      sumX[i] += x[i];
+      sumXY[i] += y * x[i];
+#pragma GCC unroll 5
+      for (int j = i; j < kFigures; ++j) sumXX[i][j] += x[i] * x[j];
+    }
   }
-  // The three main-diagonal products minus the three anti-diagonal products, each product formed
-  // from the top row down.
-  Pair det3[10][2];
+  Vector s[kFigures][kFigures];
+  Vector sy[kFigures];
+#pragma GCC unroll 5
+  for (int i = 0; i < kFigures; ++i) {
+#pragma GCC unroll 5
+    for (int j = i; j < kFigures; ++j) {
+      s[i][j] = sumXX[i][j] - sumX[i] * sumX[j] / kCaseCount;
+      s[j][i] = s[i][j];
+    }
+    sy[i] = sumXY[i] - sumY * sumX[i] / kCaseCount;
+    out.diagonal[i] = s[i][i];
+    out.rawSquares[i] = sumXX[i][i];
+  }
+
+  // det3[n][r]: the columns kept[n] of the rows 1..4 other than r.
+  Vector det3[10][kFigures];
 #pragma GCC unroll 10
   for (int n = 0; n < 10; ++n) {
     const int c0 = kColumns.kept[n].index[0];
     const int c1 = kColumns.kept[n].index[1];
     const int c2 = kColumns.kept[n].index[2];
-#pragma GCC unroll 2
-    for (int g = 0; g < 2; ++g) {
-      const Pair* r0 = top[g];
-      const Pair* r1 = middle[g];
-      const Pair* r2 = bottom[g];
-      det3[n][g] =
+#pragma GCC unroll 4
+    for (int r = 1; r < kFigures; ++r) {
+      const Vector* r0 = s[kColumns.rowsWithout[r].index[0]];
+      const Vector* r1 = s[kColumns.rowsWithout[r].index[1]];
+      const Vector* r2 = s[kColumns.rowsWithout[r].index[2]];
+      det3[n][r] =
           (r0[c0] * r1[c1] * r2[c2] + r0[c1] * r1[c2] * r2[c0] + r0[c2] * r1[c0] * r2[c1]) -
           (r0[c2] * r1[c1] * r2[c0] + r0[c0] * r1[c2] * r2[c1] + r0[c1] * r1[c0] * r2[c2]);
     }
   }
-  // The first row of the minor is row 1 of S for i = 0, whose lower rows are those of r = 1, and
-  // row 0 of S for every other i.
+  // The first row of the minor is row 1 of S for i = 0, whose lower rows are those without row
+  // 1, and row 0 of S for every other i.
+  Vector c[kFigures][kFigures];
 #pragma GCC unroll 5
-  for (int j = 0; j < kVariables; ++j) {
+  for (int j = 0; j < kFigures; ++j) {
     const int* cols = kColumns.others[j];
-    const Pair(&d0)[2] = det3[kColumns.lacking[j][cols[0]]];
-    const Pair(&d1)[2] = det3[kColumns.lacking[j][cols[1]]];
-    const Pair(&d2)[2] = det3[kColumns.lacking[j][cols[2]]];
-    const Pair(&d3)[2] = det3[kColumns.lacking[j][cols[3]]];
+    const Vector* d0 = det3[kColumns.lacking[j][cols[0]]];
+    const Vector* d1 = det3[kColumns.lacking[j][cols[1]]];
+    const Vector* d2 = det3[kColumns.lacking[j][cols[2]]];
+    const Vector* d3 = det3[kColumns.lacking[j][cols[3]]];
     const double sign = j % 2 == 0 ? 1.0 : -1.0;
-    const double* a = s[1];
-    c[0][j] = sign * ((a[cols[0]] * d0[0][0] - a[cols[1]] * d1[0][0]) +
-                      (a[cols[2]] * d2[0][0] - a[cols[3]] * d3[0][0]));
+    const Vector* a = s[1];
+    c[0][j] = sign * ((a[cols[0]] * d0[1] - a[cols[1]] * d1[1]) +
+                      (a[cols[2]] * d2[1] - a[cols[3]] * d3[1]));
     a = s[0];
-    const Pair laneSigns = {-sign, sign};
-#pragma GCC unroll 2
-    for (int g = 0; g < 2; ++g) {
-      const Pair minors =
-          (a[cols[0]] * d0[g] - a[cols[1]] * d1[g]) + (a[cols[2]] * d2[g] - a[cols[3]] * d3[g]);
-      const Pair cofactors = minors * laneSigns;
-      c[2 * g + 1][j] = cofactors[0];
-      c[2 * g + 2][j] = cofactors[1];
+#pragma GCC unroll 4
+    for (int i = 1; i < kFigures; ++i) {
+      const Vector minor =
+          (a[cols[0]] * d0[i] - a[cols[1]] * d1[i]) + (a[cols[2]] * d2[i] - a[cols[3]] * d3[i]);
+      c[i][j] = minor * (i % 2 == 1 ? -sign : sign);
     }
   }
+  const Vector det = s[0][0] * c[0][0] + s[0][1] * c[0][1] + s[0][2] * c[0][2] +
+                     s[0][3] * c[0][3] + s[0][4] * c[0][4];
+  Vector b[kFigures];
+#pragma GCC unroll 5
+  for (int i = 0; i < kFigures; ++i) {
+    b[i] =
+        (c[0][i] * sy[0] + c[1][i] * sy[1] + c[2][i] * sy[2] + c[3][i] * sy[3] + c[4][i] * sy[4]) /
+        det;
+  }
+  const Vector a = (sumY - b[0] * sumX[0] - b[1] * sumX[1] - b[2] * sumX[2] - b[3] * sumX[3] -
+                    b[4] * sumX[4]) /
+                   kCaseCount;
+  out.det = det;
+  out.estimate = b[0] * LANES_OF(figures[kTime][0]) + a + b[1] * LANES_OF(figures[1][0]) +
+                 b[2] * LANES_OF(figures[2][0]) + b[3] * LANES_OF(figures[3][0]) +
+                 b[4] * LANES_OF(figures[4][0]);
 }
+
+void fitPortable(const Lanes (&prices)[kCases], const Lanes (&figures)[kFigures][kWindowLength],
+                 Fitted& out) {
+  fitLanes(prices, figures, out);
+}
+
+[[gnu::target("avx2")]] void fitWithAvx2(const Lanes (&prices)[kCases],
+                                          const Lanes (&figures)[kFigures][kWindowLength],
+                                          Fitted& out) {
+  fitLanes(prices, figures, out);
+}
+
+#undef LANES_OF
 
 // Arithmetic modulo the prime 2^61 - 1, in which a power of two is a rotation of the bits.
 constexpr std::uint64_t kPrime = (std::uint64_t{1} << 61) - 1;
@@ -271,21 +276,19 @@ std::uint64_t residueOf(double value) {
   return value < 0 ? subMod(0, residue) : residue;
 }
 
-// Whether the nine cases satisfy an exact linear relation between a constant and the five
-// figures, which is what makes S singular: a figure that stands still, two equal columns, one
-// column a multiple of another plus a constant. The rank of the cases beside a column of ones is
-// found modulo a large prime, where every exact relation between the doubles still holds, so
-// that a full rank there proves the set regular. A regular set would be taken as singular only if
-// the prime divided each of its 6 x 6 minors, which market data do not arrange.
-bool exactlySingular(const RegressionWindows& w) {
-  const Window* const x[kVariables] = {&w.timeWin, &w.lagPriceWin, &w.armsIndexWin,
-                                       &w.indexCloseWin, &w.closeWin};
-  constexpr int kColumnCount = kVariables + 1;
+// Whether the nine cases of the set in lane `lane` satisfy an exact linear relation between a
+// constant and the five figures, which is what makes S singular: a figure that stands still, two
+// equal columns, one column a multiple of another plus a constant. The rank of the cases beside a
+// column of ones is found modulo a large prime, where every exact relation between the doubles
+// still holds, so that a full rank there proves the set regular. A regular set would be taken as
+// singular only if the prime divided each of its 6 x 6 minors, which market data do not arrange.
+bool exactlySingular(const Lanes (&figures)[kFigures][kWindowLength], int lane) {
+  constexpr int kColumnCount = kFigures + 1;
   std::uint64_t a[kCases][kColumnCount];
   for (int k = 0; k < kCases; ++k) {
     a[k][0] = 1;
-    for (int i = 0; i < kVariables; ++i) {
-      const double value = (*x[i])[k + 1];
+    for (int i = 0; i < kFigures; ++i) {
+      const double value = figures[i][k + 1].lane[lane];
       // Such a value has already left the estimate not finite; it has no residue.
       if (!std::isfinite(value)) return false;
       a[k][i + 1] = residueOf(value);
@@ -313,59 +316,88 @@ bool exactlySingular(const RegressionWindows& w) {
   return false;
 }
 
-// Whether det(S) is as close to 0 as rounding can bring the determinant of a singular set.
-bool nearZero(const Sums& sums, double det) {
+// Whether det(S) of the set in lane `lane` is as close to 0 as rounding can bring the determinant
+// of a singular set.
+bool nearZero(const Fitted& fitted, int lane) {
   double diagonalProduct = 1;
   double worstCancellation = 1;
-#pragma GCC unroll 5
-  for (int i = 0; i < kVariables; ++i) {
-    const double diagonal = sums.s[i][i];
+  for (int i = 0; i < kFigures; ++i) {
+    const double diagonal = fitted.diagonal[i][lane];
     if (!(diagonal > 0)) return true;
     diagonalProduct *= diagonal;
-    const double cancellation = sums.rawSquares[i] / diagonal;
+    const double cancellation = fitted.rawSquares[i][lane] / diagonal;
     if (cancellation > worstCancellation) worstCancellation = cancellation;
   }
   const double unit = std::numeric_limits<double>::epsilon() * worstCancellation * diagonalProduct;
-  return !(det > kSingularScreen * unit);
+  return !(fitted.det[lane] > kSingularScreen * unit);
+}
+
+bool processorHasAvx2() {
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
 }
 
 }  // namespace
 
-double estimateNextDay(RegressionWindows& windows) {
-  trimCases(windows);
-  const Sums sums = sumsOf(windows);
-  const Matrix5& s = sums.s;
-  const double* sy = sums.sy;
-  const double* sumX = sums.sumX;
-  Matrix5 c;
-  cofactorsOf(s, c);
-  const double det = s[0][0] * c[0][0] + s[0][1] * c[0][1] + s[0][2] * c[0][2] + s[0][3] * c[0][3] +
-                     s[0][4] * c[0][4];
+void trimCases(RegressionWindows& windows) { trimWindows(windows); }
 
-  // The fallback, a prediction of no change, is kept for what cannot be computed: a determinant
-  // of exactly 0, an estimate that is not finite, and a set that is singular in exact arithmetic,
-  // where the determinant is rounding noise and so are the coefficients.
-  const Window& priceWin = windows.priceWin;
-  const double noChange = std::isfinite(priceWin[0]) ? priceWin[0] : 0.0;
-  if (det == 0) return noChange;
-  double b[kVariables];
-#pragma GCC unroll 5
-  for (int i = 0; i < kVariables; ++i) {
-    b[i] =
-        (c[0][i] * sy[0] + c[1][i] * sy[1] + c[2][i] * sy[2] + c[3][i] * sy[3] + c[4][i] * sy[4]) /
-        det;
+void TrimmedSets::add(const RegressionWindows& trimmed) {
+  const int lane = count_++;
+  for (int k = 0; k < kCases; ++k) prices_[k].lane[lane] = trimmed.priceWin[k];
+  const Window* const figures[kFigures] = {&trimmed.timeWin, &trimmed.lagPriceWin,
+                                           &trimmed.armsIndexWin, &trimmed.indexCloseWin,
+                                           &trimmed.closeWin};
+  for (int i = 0; i < kFigures; ++i) {
+    for (int k = 0; k < kWindowLength; ++k) figures_[i][k].lane[lane] = (*figures[i])[k];
   }
-  const double a = (sums.sumY - b[0] * sumX[0] - b[1] * sumX[1] - b[2] * sumX[2] - b[3] * sumX[3] -
-                    b[4] * sumX[4]) /
-                   kCaseCount;
-  const double estimate = b[0] * windows.timeWin[0] + a + b[1] * windows.lagPriceWin[0] +
-                          b[2] * windows.armsIndexWin[0] + b[3] * windows.indexCloseWin[0] +
-                          b[4] * windows.closeWin[0];
+}
+
+namespace {
+
+// The fallback, a prediction of no change, is kept for what cannot be computed: a determinant
+// of exactly 0, an estimate that is not finite, and a set that is singular in exact arithmetic,
+// where the determinant is rounding noise and so are the coefficients.
+double estimateOf(const Fitted& fitted, const Lanes (&prices)[kCases],
+                  const Lanes (&figures)[kFigures][kWindowLength], int lane) {
+  const double latest = prices[0].lane[lane];
+  const double noChange = std::isfinite(latest) ? latest : 0.0;
+  const double estimate = fitted.estimate[lane];
   // A coefficient that is not finite (an overflow, a value that is not a number) leaves the
   // estimate not finite too, so this one test covers both.
-  if (!std::isfinite(estimate)) return noChange;
-  if (nearZero(sums, det) && exactlySingular(windows)) return noChange;
+  if (fitted.det[lane] == 0 || !std::isfinite(estimate)) return noChange;
+  if (nearZero(fitted, lane) && exactlySingular(figures, lane)) return noChange;
   return estimate;
+}
+
+}  // namespace
+
+void TrimmedSets::estimatesPortable(double (&out)[kSetsAtOnce]) {
+  Fitted fitted;
+  fitPortable(prices_, figures_, fitted);
+  for (int lane = 0; lane < count_; ++lane) out[lane] = estimateOf(fitted, prices_, figures_, lane);
+  count_ = 0;
+}
+
+bool TrimmedSets::estimatesWithAvx2(double (&out)[kSetsAtOnce]) {
+  if (!processorHasAvx2()) return false;
+  Fitted fitted;
+  fitWithAvx2(prices_, figures_, fitted);
+  for (int lane = 0; lane < count_; ++lane) out[lane] = estimateOf(fitted, prices_, figures_, lane);
+  count_ = 0;
+  return true;
+}
+
+void TrimmedSets::estimates(double (&out)[kSetsAtOnce]) {
+  if (!estimatesWithAvx2(out)) estimatesPortable(out);
+}
+
+double estimateNextDay(RegressionWindows& windows) {
+  trimCases(windows);
+  TrimmedSets sets;
+  sets.add(windows);
+  double estimates[kSetsAtOnce];
+  sets.estimates(estimates);
+  return estimates[0];
 }
 
 }  // namespace model

@@ -57,8 +57,10 @@ struct DayEntry {
 // into the windows. Stops the program on a field that cannot be taken (named
 // with its file and record) or on files that end before the run has ten days.
 DayEntry enterDay(common::Files& files, RunState& run);
-// The estimate, the rating, the result line and the chart point of the day
-// entered last, and the end test of both files.
+// Trims the windows of the day entered last and tests both files for their
+// end. The day's estimate, rating, result line and chart point follow with
+// those of the days around it: four days at a time, and the days left when
+// the run's days end (or a stop ends them) before rateDay or enterDay returns.
 DayEnd rateDay(common::Files& files, RunState& run);
 
 // The dates of day run.n that differ, with both files: "DATE SEQUENCE ERROR

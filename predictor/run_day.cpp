@@ -1,4 +1,5 @@
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -97,35 +98,54 @@ std::string_view updateWindows(RunState& run) {
   return split;
 }
 
-// The estimate for the next day and its predicted change; once nine
-// predictions stand beside their prices, the day's rating and result line.
-void predictAndRate(common::Files& files, RunState& run) {
-  model::RegressionWindows& w = run.windows;
-  run.nextDayEstimate = model::estimateNextDay(w);
+// The estimate for the next day and its predicted change; once nine predictions stand beside
+// their prices, the day's rating and result line; and the day's chart point.
+void rateWithEstimate(common::Files& files, RunState& run, const WaitingDay& day,
+                      double estimate) {
+  run.nextDayEstimate = estimate;
   model::shiftH(run.predictions);
-  run.predictions[0] = run.nextDayEstimate;
-  // priceWin(0) as the fit may have limited it.
-  run.perDiff = finiteSingle((run.predictions[0] - w.priceWin[0]) * 100 / w.priceWin[0]);
-  if (run.predictions[kWindowLength - 1] == 0) return;
-  ++run.ratedCount;
-  model::SetRating rating = model::rateSet(run.actualPrices, run.predictions);
-  run.tStat = rating.tStat;
-  run.psee = rating.psee;
-  run.sumT = run.sumT + run.tStat;
-  run.ratio = finiteSingle(static_cast<double>(run.perDiff) / run.psee);
-  run.sumAbsRatio = boundedSum(run.sumAbsRatio, std::fabs(run.ratio));
-  run.los = model::tToP(run.tStat);
-  writeResultLine(files, run.n, run.market.mktDate, run.price, run.perDiff, run.los, run.ratio);
-  run.score.addLine(run.n, run.price, run.perDiff);
+  run.predictions[0] = estimate;
+  run.perDiff = finiteSingle((run.predictions[0] - day.trimmedPrice) * 100 / day.trimmedPrice);
+  if (run.predictions[kWindowLength - 1] != 0) {
+    ++run.ratedCount;
+    model::SetRating rating = model::rateSet(day.actualPrices, run.predictions);
+    run.tStat = rating.tStat;
+    run.psee = rating.psee;
+    run.sumT = run.sumT + run.tStat;
+    run.ratio = finiteSingle(static_cast<double>(run.perDiff) / run.psee);
+    run.sumAbsRatio = boundedSum(run.sumAbsRatio, std::fabs(run.ratio));
+    run.los = model::tToP(run.tStat);
+    writeResultLine(files, day.n, day.mktDate, day.price, run.perDiff, run.los, run.ratio);
+    run.score.addLine(day.n, day.price, run.perDiff);
+  }
+  ChartData& chart = run.chart;
+  chart.date[day.n] = static_cast<float>(day.mktDate);
+  chart.price[day.n] = day.price;
+  chart.pctDiff[day.n] = run.perDiff;
+  chart.osc[day.n] = day.oscY;
+  chart.recordCount = day.n;
 }
 
-void recordChartPoint(RunState& run) {
-  ChartData& chart = run.chart;
-  chart.date[run.n] = static_cast<float>(run.market.mktDate);
-  chart.price[run.n] = run.price;
-  chart.pctDiff[run.n] = run.perDiff;
-  chart.osc[run.n] = run.oscY;
-  chart.recordCount = run.n;
+// The days that wait, fitted together and rated in their order.
+void rateWaitingDays(common::Files& files, RunState& run) {
+  WaitingDays& waiting = run.waiting;
+  const int count = waiting.sets.count();
+  if (count == 0) return;
+  double estimates[model::kSetsAtOnce];
+  waiting.sets.estimates(estimates);
+  for (int i = 0; i < count; ++i) rateWithEstimate(files, run, waiting.days[i], estimates[i]);
+}
+
+// A stop while days wait rates them first, so that the result file holds every day before the
+// one that stopped the run, as if each day had been rated as it came.
+template <typename Step>
+auto ratingWaitingDaysOnStop(common::Files& files, RunState& run, Step step) {
+  try {
+    return step();
+  } catch (...) {
+    rateWaitingDays(files, run);
+    throw;
+  }
 }
 
 DayEnd dataEnd(common::Files& files) {
@@ -140,20 +160,39 @@ DayEnd dataEnd(common::Files& files) {
 }  // namespace
 
 DayEntry enterDay(common::Files& files, RunState& run) {
-  stopAtAnEndNotTested(files, run);
-  run.market = readMarketRecord(files, run.n);
-  run.stock = readStockRecord(files, run.n);
-  // The stock's date must be the market's, or the day belongs to no market day.
-  if (run.stock.stkDate != run.market.mktDate) return {.datesDiffer = true, .split = {}};
+  ratingWaitingDaysOnStop(files, run, [&] {
+    stopAtAnEndNotTested(files, run);
+    run.market = readMarketRecord(files, run.n);
+    run.stock = readStockRecord(files, run.n);
+  });
+  // The stock's date must be the market's, or the day belongs to no market day; the run stops.
+  if (run.stock.stkDate != run.market.mktDate) {
+    rateWaitingDays(files, run);
+    return {.datesDiffer = true, .split = {}};
+  }
   return {.datesDiffer = false, .split = updateWindows(run)};
 }
 
 DayEnd rateDay(common::Files& files, RunState& run) {
   // Until ten days stand in the windows there is nothing to fit and no end test.
   if (run.windows.priceWin[kWindowLength - 1] == 0) return DayEnd::Next;
-  predictAndRate(files, run);
-  recordChartPoint(run);
-  return dataEnd(files);
+  model::RegressionWindows& w = run.windows;
+  model::trimCases(w);
+  WaitingDays& waiting = run.waiting;
+  waiting.days[static_cast<std::size_t>(waiting.sets.count())] = {
+      .n = run.n,
+      .mktDate = run.market.mktDate,
+      .price = run.price,
+      .oscY = run.oscY,
+      .trimmedPrice = w.priceWin[0],
+      .actualPrices = run.actualPrices,
+  };
+  waiting.sets.add(w);
+  const DayEnd end = ratingWaitingDaysOnStop(files, run, [&] { return dataEnd(files); });
+  if (waiting.sets.full() || end != DayEnd::Next || run.n >= kMaxDays) {
+    rateWaitingDays(files, run);
+  }
+  return end;
 }
 
 std::string dateSequenceText(const RunState& run) {
@@ -164,7 +203,7 @@ std::string dateSequenceText(const RunState& run) {
 
 DayEnd processDay(common::Files& files, RunState& run) {
   // A run has no key wait until its end; an interrupt must not wait for it.
-  platform::endIfInterrupted();
+  ratingWaitingDaysOnStop(files, run, [] { platform::endIfInterrupted(); });
   showDayNumber(run.n);
   const DayEntry entry = enterDay(files, run);
   if (entry.datesDiffer) {

@@ -1,13 +1,33 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "model/lag_windows.h"
 #include "model/prediction_score.h"
+#include "model/regression.h"
 #include "predictor/chart_data.h"
 #include "predictor/datafiles.h"
 
 namespace predictor {
+
+// A day whose windows are trimmed and whose estimate is still to come, with what its rating,
+// result line and chart point take from it.
+struct WaitingDay {
+  std::int16_t n = 0;
+  double mktDate = 0;
+  float price = 0;
+  std::int16_t oscY = 0;
+  double trimmedPrice = 0;  // priceWin(0) as the trim may have limited it
+  model::History actualPrices{};
+};
+
+// No day needs the estimate of another, so the days wait until four of them can be fitted at once
+// or the run's days end, whichever comes first.
+struct WaitingDays {
+  model::TrimmedSets sets;
+  std::array<WaitingDay, model::kSetsAtOnce> days;
+};
 
 // Everything one prediction run owns. The run driver makes it and hands it to
 // each step, so that two runs can be in progress at once; a new run starts
@@ -36,6 +56,7 @@ struct RunState {
   // The series for the chart and the listing, with the ticker, the last day
   // stored and the average p.
   ChartData chart;
+  WaitingDays waiting;
 };
 
 }  // namespace predictor
