@@ -81,9 +81,13 @@ struct ModelState {
   Window predictions{};
   History actualPrices{};
   std::int16_t oscY = 0;
+  // The days trimmed whose estimate is still to come, with the prices each is rated against.
+  TrimmedSets waiting;
+  History waitingPrices[kSetsAtOnce]{};
 };
 
-// The model's share of one day of a prediction run, in the run's order.
+// The model's share of one day of a prediction run, in the run's order: each day is trimmed as it
+// comes, and every fourth day the four waiting days are fitted and rated.
 float modelDay(ModelState& s, const DayRecord& day, std::string_view ticker) {
   RegressionWindows& w = s.w;
   shiftWindows(w);
@@ -98,12 +102,21 @@ float modelDay(ModelState& s, const DayRecord& day, std::string_view ticker) {
   s.actualPrices[0] = w.priceWin[0];
   if (s.actualPrices[14] != 0) s.oscY = oscillator(s.actualPrices);
   if (w.priceWin[9] == 0) return 0;
-  const double estimate = estimateNextDay(w);
-  shiftH(s.predictions);
-  s.predictions[0] = estimate;
-  if (s.predictions[9] == 0) return 0;
-  const SetRating rating = rateSet(s.actualPrices, s.predictions);
-  return tToP(rating.tStat) + rating.psee;
+  trimCases(w);
+  s.waitingPrices[s.waiting.count()] = s.actualPrices;
+  s.waiting.add(w);
+  if (!s.waiting.full()) return 0;
+  double estimates[kSetsAtOnce];
+  s.waiting.estimates(estimates);
+  float rated = 0;
+  for (int i = 0; i < kSetsAtOnce; ++i) {
+    shiftH(s.predictions);
+    s.predictions[0] = estimates[i];
+    if (s.predictions[9] == 0) continue;
+    const SetRating rating = rateSet(s.waitingPrices[i], s.predictions);
+    rated += tToP(rating.tStat) + rating.psee;
+  }
+  return rated;
 }
 
 void BM_ModelDay(benchmark::State& state) {
@@ -136,6 +149,29 @@ void BM_EstimateNextDay(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_EstimateNextDay);
+
+// Four trimmed sets fitted side by side, as a run fits its days; the time is that of one set.
+void BM_FourTrimmedSets(benchmark::State& state) {
+  state.SetLabel("goal: at most 50 ns a set");
+  const std::vector<DayRecord> days = sampleDays();
+  ModelState model;
+  TrimmedSets four;
+  for (std::size_t day = 0; day < 20 + kSetsAtOnce; ++day) {
+    modelDay(model, days[day], "WMT");
+    if (day >= 20) four.add(model.w);
+  }
+  for (auto _ : state) {
+    TrimmedSets copy = four;
+    double estimates[kSetsAtOnce];
+    copy.estimates(estimates);
+    benchmark::DoNotOptimize(estimates);
+  }
+  state.SetItemsProcessed(state.iterations() * kSetsAtOnce);
+  state.counters["ns a set"] = benchmark::Counter(
+      static_cast<double>(state.iterations() * kSetsAtOnce),
+      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_FourTrimmedSets);
 
 // A quiet stock near 1000 in cents that stands still five days at a time: det(S) is close enough
 // to 0 for the exact test of singularity to run, which finds the set regular.

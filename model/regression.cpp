@@ -3,6 +3,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 namespace model {
@@ -24,6 +25,11 @@ constexpr float kCloseTrim = 1.45f;
 // many such units the exact test decides whether a set is singular; the screen only spares that
 // test to sets far from singular, so it errs on the wide side.
 constexpr double kSingularScreen = 65536;
+
+// Four doubles computed side by side, each lane rounded exactly as a double of its own. Every
+// operation on them is the one a single double would get, in the same order, so that lanes
+// differ from single values in nothing but speed.
+using Vector = double __attribute__((vector_size(kSetsAtOnce * sizeof(double))));
 
 struct Band {
   double lower;
@@ -51,20 +57,27 @@ struct Band {
   return {lower, upper, std::isfinite(lower) && std::isfinite(upper)};
 }
 
+// Each value above the band becomes its upper limit, each below its lower one; a value that is not
+// a number stays as it is. Eight of the nine go four at a time.
 [[gnu::always_inline]] inline void clampCases(double* cases, const Band& band) {
   if (!band.clamps) return;
-#pragma GCC unroll 9
-  for (int k = 0; k < kCases; ++k) {
-    double value = cases[k];
-    if (value > band.upper) value = band.upper;
-    if (value < band.lower) value = band.lower;
-    cases[k] = value;
+#pragma GCC unroll 2
+  for (int k = 0; k < 8; k += kSetsAtOnce) {
+    Vector values;
+    std::memcpy(&values, cases + k, sizeof values);
+    values = values > band.upper ? band.upper : values;
+    values = values < band.lower ? band.lower : values;
+    std::memcpy(cases + k, &values, sizeof values);
   }
+  double value = cases[8];
+  if (value > band.upper) value = band.upper;
+  if (value < band.lower) value = band.lower;
+  cases[8] = value;
 }
 
 // All five bands come from the values as they stand on entry, before any is clamped, and the
 // clamped values go back into the windows.
-void trimWindows(RegressionWindows& w) {
+[[gnu::always_inline]] inline void trimLanes(RegressionWindows& w) {
   const Band priceBand = bandOf(&w.priceWin[0], kPriceTrim);
   const Band lagPriceBand = bandOf(&w.lagPriceWin[1], kLagPriceTrim);
   const Band indexBBand = bandOf(&w.armsIndexWin[1], kArmsIndexTrim);
@@ -77,14 +90,14 @@ void trimWindows(RegressionWindows& w) {
   clampCases(&w.closeWin[1], closeBand);
 }
 
+void trimPortable(RegressionWindows& w) { trimLanes(w); }
+
+[[gnu::target("avx2")]] void trimWithAvx2(RegressionWindows& w) { trimLanes(w); }
+
 // The figures in the order of their lanes: time, lagged price, index B, index A, close.
 constexpr int kTime = 0;
 constexpr int kFigures = TrimmedSets::kFigures;
 
-// Four doubles computed side by side, each lane rounded exactly as a double of its own. Every
-// operation below is the one a set alone would get, in the same order, so that lanes differ from
-// single sets in nothing but speed.
-using Vector = double __attribute__((vector_size(kSetsAtOnce * sizeof(double))));
 using Lanes = TrimmedSets::Lanes;
 
 #define LANES_OF(lanes) (*reinterpret_cast<const Vector*>((lanes).lane))
@@ -339,7 +352,13 @@ bool processorHasAvx2() {
 
 }  // namespace
 
-void trimCases(RegressionWindows& windows) { trimWindows(windows); }
+void trimCases(RegressionWindows& windows) {
+  if (processorHasAvx2()) {
+    trimWithAvx2(windows);
+  } else {
+    trimPortable(windows);
+  }
+}
 
 void TrimmedSets::add(const RegressionWindows& trimmed) {
   const int lane = count_++;

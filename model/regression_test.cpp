@@ -467,5 +467,63 @@ TEST(Regression, NineEqualCaseValuesComeOutOfTheTrimmingUnchanged) {
   }
 }
 
+
+// Every kind of set above, with a few random ones: regular, tiny and exactly singular
+// determinants, values that are not numbers and values near overflow.
+std::vector<RegressionSet> setsOfEveryKind() {
+  std::vector<RegressionSet> sets = {workedSet(), untrimmedSet()};
+  for (const DegenerateCase& c : degenerateCases()) sets.push_back(c.set);
+  for (const DeterminantCase& c : determinantCases()) sets.push_back(c.set);
+  std::mt19937 random(20270102);
+  std::uniform_real_distribution<double> price(20, 30);
+  for (int trial = 0; trial < 12; ++trial) {
+    RegressionSet set;
+    for (int k = 0; k < kWindowLength; ++k) {
+      set.priceWin[k] = price(random);
+      set.lagPriceWin[k] = price(random);
+      set.armsIndexWin[k] = price(random) / 25;
+      set.indexCloseWin[k] = price(random) / 5;
+      set.closeWin[k] = price(random);
+    }
+    sets.push_back(set);
+  }
+  return sets;
+}
+
+// A set fitted beside others, in any lane, on either path, gives the bits it gives alone: a lane
+// that is singular, not a number or overflows leaves its neighbours as they are.
+TEST(TrimmedSets, EachLaneGivesWhatItsSetGivesAloneOnEitherPath) {
+  // estimateNextDay trims each set, as a run does before it adds a set to the others.
+  std::vector<RegressionSet> sets = setsOfEveryKind();
+  std::vector<std::uint64_t> alone;
+  for (RegressionSet& set : sets) alone.push_back(std::bit_cast<std::uint64_t>(estimateNextDay(set)));
+  int avx2Groups = 0;
+  for (std::size_t first = 0; first < sets.size(); ++first) {
+    for (int size = 1; size <= kSetsAtOnce; ++size) {
+      TrimmedSets group;
+      for (int lane = 0; lane < size; ++lane) group.add(sets[(first + lane) % sets.size()]);
+      TrimmedSets copy = group;
+      double portable[kSetsAtOnce];
+      double avx2[kSetsAtOnce];
+      group.estimatesPortable(portable);
+      EXPECT_EQ(0, group.count());
+      const bool withAvx2 = copy.estimatesWithAvx2(avx2);
+      avx2Groups += withAvx2;
+      for (int lane = 0; lane < size; ++lane) {
+        const std::uint64_t expected = alone[(first + lane) % sets.size()];
+        EXPECT_EQ(expected, std::bit_cast<std::uint64_t>(portable[lane]))
+            << "set " << first + lane << " in lane " << lane << " of " << size;
+        if (withAvx2) {
+          EXPECT_EQ(expected, std::bit_cast<std::uint64_t>(avx2[lane]))
+              << "set " << first + lane << " in lane " << lane << " of " << size << ", AVX2";
+        }
+      }
+    }
+  }
+  if (__builtin_cpu_supports("avx2")) {
+    EXPECT_GT(avx2Groups, 0);
+  }
+}
+
 }  // namespace
 }  // namespace model

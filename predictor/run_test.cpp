@@ -392,24 +392,33 @@ TEST(Run, StockFileEndingFirstGivesTheEarlyEndWithoutSummary) {
 }
 
 TEST(Run, DateMismatchStopsAndKeepsTheLinesWritten) {
-  ScratchDir dir;
-  std::string market, stock;
-  for (int i = 0; i < 30; ++i) {
-    market += marketLine(i);
-    stock += i == 21 ? stockLine(40) : stockLine(i);
+  // Day 22 follows a whole number of days fitted together, day 24 two days more.
+  struct Case {
+    int mismatch;  // the record, from 0
+    std::size_t lines;
+  };
+  for (const Case c : {Case{21, 3}, Case{23, 5}}) {
+    SCOPED_TRACE(c.mismatch);
+    ScratchDir dir;
+    std::string market, stock;
+    for (int i = 0; i < 30; ++i) {
+      market += marketLine(i);
+      stock += i == c.mismatch ? stockLine(40) : stockLine(i);
+    }
+    dir.write("SPIN.ARM", market);
+    dir.write("FMC.ARM", stock);
+    RunOutcome outcome;
+    runTollan(outcome, "2\nfmc\n " + kRestOfTheRun);
+    EXPECT_EQ(1, outcome.status);
+    EXPECT_EQ(c.lines, lines(dir.read("FMC.DAT")).size());
+    const platform::TextScreen& screen = platform::machine().text;
+    const std::string day = std::to_string(c.mismatch + 1);
+    EXPECT_EQ("DATE SEQUENCE ERROR at day " + day + ": FMC.ARM has 930141, SPIN.ARM 9301" + day,
+              screen.rowText(2).substr(0, 66));
+    EXPECT_EQ(std::string(80, ' '), screen.rowText(3));
+    EXPECT_EQ(std::string(80, ' '), screen.rowText(4));
+    EXPECT_EQ("STOP in module Tollan   at address ", screen.rowText(5).substr(0, 35));
   }
-  dir.write("SPIN.ARM", market);
-  dir.write("FMC.ARM", stock);
-  RunOutcome outcome;
-  runTollan(outcome, "2\nfmc\n " + kRestOfTheRun);
-  EXPECT_EQ(1, outcome.status);
-  EXPECT_EQ(3u, lines(dir.read("FMC.DAT")).size());
-  const platform::TextScreen& screen = platform::machine().text;
-  EXPECT_EQ("DATE SEQUENCE ERROR at day 22: FMC.ARM has 930141, SPIN.ARM 930122",
-            screen.rowText(2).substr(0, 66));
-  EXPECT_EQ(std::string(80, ' '), screen.rowText(3));
-  EXPECT_EQ(std::string(80, ' '), screen.rowText(4));
-  EXPECT_EQ("STOP in module Tollan   at address ", screen.rowText(5).substr(0, 35));
 }
 
 TEST(Run, EqualDatesWrittenDifferentlyMatch) {
