@@ -6,6 +6,13 @@
 #include <cstring>
 #include <limits>
 
+#if defined(__x86_64__)
+#include <sys/platform/x86.h>
+#define MODEL_AVX2_PATH 1
+#else
+#define MODEL_AVX2_PATH 0
+#endif
+
 namespace model {
 namespace {
 
@@ -92,7 +99,9 @@ struct Band {
 
 void trimPortable(RegressionWindows& w) { trimLanes(w); }
 
+#if MODEL_AVX2_PATH
 [[gnu::target("avx2")]] void trimWithAvx2(RegressionWindows& w) { trimLanes(w); }
+#endif
 
 // The figures in the order of their lanes: time, lagged price, index B, index A, close.
 constexpr int kTime = 0;
@@ -255,11 +264,13 @@ void fitPortable(const Lanes (&prices)[kCases], const Lanes (&figures)[kFigures]
   fitLanes(prices, figures, out);
 }
 
+#if MODEL_AVX2_PATH
 [[gnu::target("avx2")]] void fitWithAvx2(const Lanes (&prices)[kCases],
                                           const Lanes (&figures)[kFigures][kWindowLength],
                                           Fitted& out) {
   fitLanes(prices, figures, out);
 }
+#endif
 
 #undef LANES_OF
 
@@ -346,18 +357,23 @@ bool nearZero(const Fitted& fitted, int lane) {
 }
 
 bool processorHasAvx2() {
-  static const bool has = __builtin_cpu_supports("avx2");
+#if MODEL_AVX2_PATH
+  // The C library has asked the processor and the system already; asking again would cost a trip
+  // to the hypervisor on a virtual machine at every start.
+  static const bool has = CPU_FEATURE_ACTIVE(AVX2);
   return has;
+#else
+  return false;
+#endif
 }
 
 }  // namespace
 
 void trimCases(RegressionWindows& windows) {
-  if (processorHasAvx2()) {
-    trimWithAvx2(windows);
-  } else {
-    trimPortable(windows);
-  }
+#if MODEL_AVX2_PATH
+  if (processorHasAvx2()) return trimWithAvx2(windows);
+#endif
+  trimPortable(windows);
 }
 
 void TrimmedSets::add(const RegressionWindows& trimmed) {
@@ -400,7 +416,9 @@ void TrimmedSets::estimatesPortable(double (&out)[kSetsAtOnce]) {
 bool TrimmedSets::estimatesWithAvx2(double (&out)[kSetsAtOnce]) {
   if (!processorHasAvx2()) return false;
   Fitted fitted;
+#if MODEL_AVX2_PATH
   fitWithAvx2(prices_, figures_, fitted);
+#endif
   for (int lane = 0; lane < count_; ++lane) out[lane] = estimateOf(fitted, prices_, figures_, lane);
   count_ = 0;
   return true;

@@ -520,9 +520,11 @@ TEST(TrimmedSets, EachLaneGivesWhatItsSetGivesAloneOnEitherPath) {
       }
     }
   }
+#if defined(__x86_64__)
   if (__builtin_cpu_supports("avx2")) {
     EXPECT_GT(avx2Groups, 0);
   }
+#endif
 }
 
 }  // namespace
