@@ -778,6 +778,29 @@ char* writeListForm(char* out, const Number& value) {
   return cursor.end();
 }
 
+char* writeListLine(char* out, std::span<const Number> values) {
+  // The digits of every single first: each is a chain of dependent steps, and the chains of the
+  // values of a line are independent of each other, so that the processor works on them at once.
+  SingleDigits digits[kListLineValues];
+  bool done[kListLineValues];
+  const std::size_t count = values.size() < kListLineValues ? values.size() : kListLineValues;
+  for (std::size_t i = 0; i < count; ++i) {
+    const float* single = std::get_if<float>(&values[i]);
+    done[i] = single != nullptr && roundedSingle(*single, digits[i]);
+  }
+  TextCursor cursor(out);
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    if (i != 0) cursor += ',';
+    if (i < count && done[i]) {
+      if (std::get<float>(values[i]) < 0) cursor += '-';
+      appendSingleDigits(cursor, digits[i]);
+    } else {
+      appendFree(cursor, values[i], false);
+    }
+  }
+  return cursor.end();
+}
+
 std::string formatTemplate(std::string_view templ, std::span<const Number> values) {
   std::string out;
   out.reserve(templ.size());

@@ -27,6 +27,11 @@ void appendListForm(std::string& out, Number value);
 inline constexpr std::size_t kMaxFreeForm = 32;
 // The list form written at `out`, which has room for kMaxFreeForm characters; returns its end.
 char* writeListForm(char* out, const Number& value);
+// The list forms of the values separated by commas, as a line of a file holds them, written at
+// `out`, which has room for kMaxFreeForm + 1 characters a value; returns its end. The first
+// kListLineValues values are worked out side by side.
+inline constexpr std::size_t kListLineValues = 8;
+char* writeListLine(char* out, std::span<const Number> values);
 // The template form of each value with the template's literal text around it;
 // the template repeats for further values.
 std::string formatTemplate(std::string_view templ, std::span<const Number> values);

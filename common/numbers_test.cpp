@@ -136,6 +136,24 @@ TEST(Numbers, ListFormDropsTheLeadingBlank) {
   EXPECT_EQ("1.234568E+07", listForm(12345678.0f));
 }
 
+// A line is the list forms of its values joined by commas, whichever path each value takes: the
+// singles worked out side by side (also beyond the first eight), zero, a tiny single and the
+// other kinds one at a time.
+TEST(Numbers, ListLineIsTheListFormsJoinedByCommas) {
+  const std::vector<std::vector<Number>> lines = {
+      {I16{19}, 940714.0, 23.4375f, -0.1234567f, 0.0123f, 1.5f},
+      {0.0f, -0.0f, 1e-40f, 12345678.0f, -9.9999995e-8f, 0.1, I16{-32768}},
+      {1.5f, 2.5f, -3.5f, 4.25f, 5.125f, 6.0625f, 7.03125f, 8.5f, -9.75f, 10.0f},
+      {},
+  };
+  for (const std::vector<Number>& line : lines) {
+    std::string joined;
+    for (const Number& n : line) joined += (&n == line.data() ? "" : ",") + listForm(n);
+    std::vector<char> out(line.size() * (kMaxFreeForm + 1) + 1);
+    EXPECT_EQ(joined, std::string(out.data(), writeListLine(out.data(), line)));
+  }
+}
+
 TEST(Numbers, TemplateForm) {
   struct Case {
     const char* templ;

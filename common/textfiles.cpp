@@ -575,15 +575,10 @@ void Files::writeList(int channel, std::initializer_list<Number> values) {
   refuseNonFinite(channel, values);
   Channel& c = openChannel(channel, FileMode::Output);
   // Built on the stack and stored at once: a result file is thousands of these lines.
-  constexpr std::size_t kShortLine = 8;
+  constexpr std::size_t kShortLine = kListLineValues;
   if (values.size() <= kShortLine) {
     char line[kShortLine * (kMaxFreeForm + 1)];
-    char* end = line;
-    for (const Number& value : values) {
-      if (&value != values.begin()) *end++ = ',';
-      end = writeListForm(end, value);
-    }
-    c.buffer.append(line, end);
+    c.buffer.append(line, writeListLine(line, {values.begin(), values.size()}));
   } else {
     for (const Number& value : values) {
       if (&value != values.begin()) c.buffer += ',';
