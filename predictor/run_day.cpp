@@ -174,8 +174,13 @@ DayEntry enterDay(common::Files& files, RunState& run) {
 }
 
 DayEnd rateDay(common::Files& files, RunState& run) {
-  // Until ten days stand in the windows there is nothing to fit and no end test.
-  if (run.windows.priceWin[kWindowLength - 1] == 0) return DayEnd::Next;
+  // Until ten days stand in the windows there is nothing to fit and no end test; a price of 0
+  // that stayed in them does the same later on, and on the last day a run reads the days that
+  // wait are rated all the same.
+  if (run.windows.priceWin[kWindowLength - 1] == 0) {
+    if (run.n >= kMaxDays) rateWaitingDays(files, run);
+    return DayEnd::Next;
+  }
   model::RegressionWindows& w = run.windows;
   model::trimCases(w);
   WaitingDays& waiting = run.waiting;

@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "common/program.h"
+#include "model/lag_windows.h"
+#include "model/regression.h"
 #include "predictor/menu.h"
 #include "predictor/run_state.h"
 #include "predictor/tollan_run.h"
@@ -492,6 +494,50 @@ TEST(Run, StopsReadingAfter560Days) {
   EXPECT_FALSE(dir.exists("V6C9.DAT"));
   EXPECT_FALSE(anySnapshotShows(outcome.driver, "Average p for"));
   EXPECT_EQ(0.0f, outcome.run->chart.avgP);
+}
+
+// Eleven days of prices of 0 near the end, which no band clamps, leave the windows without a fit
+// on the last day the run reads. The days a run fits one at a time as they come rates are exactly
+// those with a result line, the last ones too.
+TEST(Run, EveryDayRatedOneAtATimeHasItsLineWhenTheLastDayHasNoFit) {
+  ScratchDir dir;
+  std::string market, stock;
+  const auto zero = [](int i) { return i >= 540 && i <= 550; };
+  for (int i = 0; i < 600; ++i) {
+    market += marketLine(i);
+    char line[80];
+    std::snprintf(line, sizeof line, "%6.0f   %7.3f   %7.3f   %7.3f   %7.3f   %7d\r\n", dateOf(i),
+                  0.0, 0.0, 0.0, 0.0, 100 + i);
+    stock += zero(i) ? std::string(line) : stockLine(i);
+  }
+  dir.write("SPIN.ARM", market);
+  dir.write("ZZZ.ARM", stock);
+  // The model a day at a time over the same days: which days get a rating.
+  std::vector<int> ratedDays;
+  model::RegressionWindows w;
+  model::Window predictions{};
+  for (int n = 1; n <= kMaxDays; ++n) {
+    const int i = n - 1;
+    model::shiftWindows(w);
+    w.timeWin = model::timeFactors();
+    w.priceWin[0] = zero(i) ? 0.0 : averageOf(i);
+    w.lagPriceWin[0] = w.priceWin[0];
+    if (w.priceWin[model::kWindowLength - 1] == 0) continue;
+    // The figures as the files give them, near enough: only whether a day is rated matters.
+    w.armsIndexWin[0] = 0.7 + (i * 11 % 9) * 0.1;
+    w.indexCloseWin[0] = (450 + (i * 37 % 23) * 0.5) / 100;
+    w.closeWin[0] = zero(i) ? 0.0 : 20 + (i * 5 % 11) * 0.125;
+    model::shiftH(predictions);
+    predictions[0] = model::estimateNextDay(w);
+    if (predictions[model::kWindowLength - 1] != 0) ratedDays.push_back(n);
+  }
+  ASSERT_LT(ratedDays.back(), kMaxDays) << "the last day must have no fit";
+  RunOutcome outcome;
+  runTollan(outcome, "2\nzzz\n " + kRestOfTheRun);
+  EXPECT_EQ(0, outcome.status);
+  const std::vector<std::string> written = lines(dir.read("ZZZ.DAT"));
+  ASSERT_EQ(ratedDays.size(), written.size());
+  EXPECT_EQ(std::to_string(ratedDays.back()) + ",", written.back().substr(0, 4));
 }
 
 // The screen at the last wait, where a test's script ran out or the program ended.
