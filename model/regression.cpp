@@ -7,7 +7,14 @@
 #include <limits>
 
 #if defined(__x86_64__)
+// The C library's header is written in C, whose _Bool clang does not take in C++.
+#if defined(__clang__)
+#define _Bool bool
+#endif
 #include <sys/platform/x86.h>
+#if defined(__clang__)
+#undef _Bool
+#endif
 #define MODEL_AVX2_PATH 1
 #else
 #define MODEL_AVX2_PATH 0
