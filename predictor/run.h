@@ -40,8 +40,9 @@ std::string stopMessage(const common::StopNotice& stop, std::string_view resultF
 // ended together.
 enum class DayEnd { Next, EarlyEnd, MarketEarlyEnd, NormalEnd };
 
-// Reads day run.n of both input files and takes it through the windows, the
-// estimate and the rating to its result line and chart point. Stops the
+// Reads day run.n of both input files and takes it through the windows to
+// the estimate, the rating, the result line and the chart point, which come
+// as rateDay says. Stops the
 // program on a date mismatch, a field that cannot be taken, or files that end
 // before the run has its first ten days.
 DayEnd processDay(common::Files& files, RunState& run);
