@@ -324,7 +324,8 @@ struct SingleDigits {
   std::uint64_t word = (std::uint64_t{'0'} + high / 100) | pairAt(high % 100) << 8 |
                        pairAt(low / 100) << 24 | pairAt(low % 100) << 40 | std::uint64_t{'0'} << 56;
   // The last digit that is not 0 is the highest byte left once the '0's are zeros.
-  out.count = (63 - std::countl_zero((word ^ 0x3030303030303030ull) & 0x00ffffffffffffffull)) / 8 + 1;
+  out.count =
+      (63 - std::countl_zero((word ^ 0x3030303030303030ull) & 0x00ffffffffffffffull)) / 8 + 1;
   out.word = word;
   out.exponent = exponent;
   return true;

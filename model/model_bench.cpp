@@ -167,9 +167,9 @@ void BM_FourTrimmedSets(benchmark::State& state) {
     benchmark::DoNotOptimize(estimates);
   }
   state.SetItemsProcessed(state.iterations() * kSetsAtOnce);
-  state.counters["ns a set"] = benchmark::Counter(
-      static_cast<double>(state.iterations() * kSetsAtOnce),
-      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["ns a set"] =
+      benchmark::Counter(static_cast<double>(state.iterations() * kSetsAtOnce),
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_FourTrimmedSets);
 

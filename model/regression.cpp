@@ -248,8 +248,8 @@ constexpr ColumnTables kColumns = [] {
       c[i][j] = minor * (i % 2 == 1 ? -sign : sign);
     }
   }
-  const Vector det = s[0][0] * c[0][0] + s[0][1] * c[0][1] + s[0][2] * c[0][2] +
-                     s[0][3] * c[0][3] + s[0][4] * c[0][4];
+  const Vector det = s[0][0] * c[0][0] + s[0][1] * c[0][1] + s[0][2] * c[0][2] + s[0][3] * c[0][3] +
+                     s[0][4] * c[0][4];
   Vector b[kFigures];
 #pragma GCC unroll 5
   for (int i = 0; i < kFigures; ++i) {
@@ -257,9 +257,9 @@ constexpr ColumnTables kColumns = [] {
         (c[0][i] * sy[0] + c[1][i] * sy[1] + c[2][i] * sy[2] + c[3][i] * sy[3] + c[4][i] * sy[4]) /
         det;
   }
-  const Vector a = (sumY - b[0] * sumX[0] - b[1] * sumX[1] - b[2] * sumX[2] - b[3] * sumX[3] -
-                    b[4] * sumX[4]) /
-                   kCaseCount;
+  const Vector a =
+      (sumY - b[0] * sumX[0] - b[1] * sumX[1] - b[2] * sumX[2] - b[3] * sumX[3] - b[4] * sumX[4]) /
+      kCaseCount;
   out.det = det;
   out.estimate = b[0] * LANES_OF(figures[kTime][0]) + a + b[1] * LANES_OF(figures[1][0]) +
                  b[2] * LANES_OF(figures[2][0]) + b[3] * LANES_OF(figures[3][0]) +
@@ -273,8 +273,8 @@ void fitPortable(const Lanes (&prices)[kCases], const Lanes (&figures)[kFigures]
 
 #if MODEL_AVX2_PATH
 [[gnu::target("avx2")]] void fitWithAvx2(const Lanes (&prices)[kCases],
-                                          const Lanes (&figures)[kFigures][kWindowLength],
-                                          Fitted& out) {
+                                         const Lanes (&figures)[kFigures][kWindowLength],
+                                         Fitted& out) {
   fitLanes(prices, figures, out);
 }
 #endif

@@ -467,7 +467,6 @@ TEST(Regression, NineEqualCaseValuesComeOutOfTheTrimmingUnchanged) {
   }
 }
 
-
 // Every kind of set above, with a few random ones: regular, tiny and exactly singular
 // determinants, values that are not numbers and values near overflow.
 std::vector<RegressionSet> setsOfEveryKind() {
@@ -496,7 +495,8 @@ TEST(TrimmedSets, EachLaneGivesWhatItsSetGivesAloneOnEitherPath) {
   // estimateNextDay trims each set, as a run does before it adds a set to the others.
   std::vector<RegressionSet> sets = setsOfEveryKind();
   std::vector<std::uint64_t> alone;
-  for (RegressionSet& set : sets) alone.push_back(std::bit_cast<std::uint64_t>(estimateNextDay(set)));
+  for (RegressionSet& set : sets)
+    alone.push_back(std::bit_cast<std::uint64_t>(estimateNextDay(set)));
   int avx2Groups = 0;
   for (std::size_t first = 0; first < sets.size(); ++first) {
     for (int size = 1; size <= kSetsAtOnce; ++size) {

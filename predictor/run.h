@@ -42,9 +42,8 @@ enum class DayEnd { Next, EarlyEnd, MarketEarlyEnd, NormalEnd };
 
 // Reads day run.n of both input files and takes it through the windows to
 // the estimate, the rating, the result line and the chart point, which come
-// as rateDay says. Stops the
-// program on a date mismatch, a field that cannot be taken, or files that end
-// before the run has its first ten days.
+// as rateDay says. Stops the program on a date mismatch, a field that cannot
+// be taken, or files that end before the run has its first ten days.
 DayEnd processDay(common::Files& files, RunState& run);
 
 // The same day in two steps that show nothing, for runs without a screen:

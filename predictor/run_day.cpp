@@ -100,8 +100,7 @@ std::string_view updateWindows(RunState& run) {
 
 // The estimate for the next day and its predicted change; once nine predictions stand beside
 // their prices, the day's rating and result line; and the day's chart point.
-void rateWithEstimate(common::Files& files, RunState& run, const WaitingDay& day,
-                      double estimate) {
+void rateWithEstimate(common::Files& files, RunState& run, const WaitingDay& day, double estimate) {
   run.nextDayEstimate = estimate;
   model::shiftH(run.predictions);
   run.predictions[0] = estimate;
