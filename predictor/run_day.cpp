@@ -98,18 +98,16 @@ std::string_view updateWindows(RunState& run) {
   return split;
 }
 
-// The estimate for the next day and its predicted change; once nine predictions stand beside
-// their prices, the day's rating and result line; and the day's chart point.
-void rateWithEstimate(common::Files& files, RunState& run, const WaitingDay& day, double estimate) {
+// The day's predicted change; with a rating (once nine predictions stood beside their prices),
+// its result line; and the day's chart point.
+void rateWithEstimate(common::Files& files, RunState& run, const WaitingDay& day, double estimate,
+                      const model::SetRating* rating) {
   run.nextDayEstimate = estimate;
-  model::shiftH(run.predictions);
-  run.predictions[0] = estimate;
-  run.perDiff = finiteSingle((run.predictions[0] - day.trimmedPrice) * 100 / day.trimmedPrice);
-  if (run.predictions[kWindowLength - 1] != 0) {
+  run.perDiff = finiteSingle((estimate - day.trimmedPrice) * 100 / day.trimmedPrice);
+  if (rating != nullptr) {
     ++run.ratedCount;
-    model::SetRating rating = model::rateSet(day.actualPrices, run.predictions);
-    run.tStat = rating.tStat;
-    run.psee = rating.psee;
+    run.tStat = rating->tStat;
+    run.psee = rating->psee;
     run.sumT = run.sumT + run.tStat;
     run.ratio = finiteSingle(static_cast<double>(run.perDiff) / run.psee);
     run.sumAbsRatio = boundedSum(run.sumAbsRatio, std::fabs(run.ratio));
@@ -125,14 +123,26 @@ void rateWithEstimate(common::Files& files, RunState& run, const WaitingDay& day
   chart.recordCount = day.n;
 }
 
-// The days that wait, fitted together and rated in their order.
+// The days that wait, fitted together; their predictions stored and their sets rated one after
+// the other, where the chains of divisions of the four overlap; then each day to its result line
+// in its order.
 void rateWaitingDays(common::Files& files, RunState& run) {
   WaitingDays& waiting = run.waiting;
   const int count = waiting.sets.count();
   if (count == 0) return;
   double estimates[model::kSetsAtOnce];
   waiting.sets.estimates(estimates);
-  for (int i = 0; i < count; ++i) rateWithEstimate(files, run, waiting.days[i], estimates[i]);
+  model::SetRating ratings[model::kSetsAtOnce];
+  bool rated[model::kSetsAtOnce];
+  for (int i = 0; i < count; ++i) {
+    model::shiftH(run.predictions);
+    run.predictions[0] = estimates[i];
+    rated[i] = run.predictions[kWindowLength - 1] != 0;
+    if (rated[i]) ratings[i] = model::rateSet(waiting.days[i].actualPrices, run.predictions);
+  }
+  for (int i = 0; i < count; ++i) {
+    rateWithEstimate(files, run, waiting.days[i], estimates[i], rated[i] ? &ratings[i] : nullptr);
+  }
 }
 
 // A stop while days wait rates them first, so that the result file holds every day before the
