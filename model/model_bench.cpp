@@ -139,7 +139,8 @@ void BM_ModelDay(benchmark::State& state) {
 BENCHMARK(BM_ModelDay);
 
 void BM_EstimateNextDay(benchmark::State& state) {
-  state.SetLabel("goal: at most 150 ns");
+  // A run fits one set alone only on its last days; its other days go four at a time.
+  state.SetLabel("goal: at most 150 ns (one set alone; four at once: BM_FourTrimmedSets)");
   const std::vector<DayRecord> days = sampleDays();
   ModelState model;
   for (std::size_t day = 0; day < 20; ++day) modelDay(model, days[day], "WMT");
