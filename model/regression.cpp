@@ -42,8 +42,8 @@ constexpr double kSingularScreen = 65536;
 
 // Four doubles computed side by side, each lane rounded exactly as a double of its own. Every
 // operation on them is the one a single double would get, in the same order, so that lanes
-// differ from single values in nothing but speed.
-// It may alias the doubles it is loaded from, as the lanes of TrimmedSets are.
+// differ from single values in nothing but speed. A vector may alias the doubles it is loaded
+// from, as the lanes of TrimmedSets are.
 using Vector = double __attribute__((vector_size(kSetsAtOnce * sizeof(double)), __may_alias__));
 
 struct Band {
