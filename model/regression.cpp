@@ -432,6 +432,8 @@ bool TrimmedSets::estimatesWithAvx2(double (&out)[kSetsAtOnce]) {
   return true;
 }
 
+bool TrimmedSets::avx2Available() { return processorHasAvx2(); }
+
 void TrimmedSets::estimates(double (&out)[kSetsAtOnce]) {
   if (!estimatesWithAvx2(out)) estimatesPortable(out);
 }

@@ -37,6 +37,8 @@ class TrimmedSets {
   // AVX2 where the processor has it (false and nothing done where it has not).
   void estimatesPortable(double (&out)[kSetsAtOnce]);
   bool estimatesWithAvx2(double (&out)[kSetsAtOnce]);
+  // Whether this processor and system let estimates() take the AVX2 path.
+  static bool avx2Available();
 
   // The figures of the sets, lane j holding set j: entry k of the five figures in
   // figures[f][k], priceWin(k) in prices[k].

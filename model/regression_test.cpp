@@ -5,6 +5,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <limits>
 #include <random>
 #include <utility>
@@ -520,11 +521,12 @@ TEST(TrimmedSets, EachLaneGivesWhatItsSetGivesAloneOnEitherPath) {
       }
     }
   }
-#if defined(__x86_64__)
-  if (__builtin_cpu_supports("avx2")) {
-    EXPECT_GT(avx2Groups, 0);
+  // Where the processor has AVX2, that path was the one compared; the portable path's ctest entry
+  // hides it.
+  EXPECT_EQ(TrimmedSets::avx2Available(), avx2Groups > 0);
+  if (std::getenv("TOLLAN_EXPECT_PORTABLE") != nullptr) {
+    EXPECT_FALSE(TrimmedSets::avx2Available());
   }
-#endif
 }
 
 }  // namespace
