@@ -263,20 +263,26 @@ long double referenceEstimate(const RegressionSet& s) {
   return estimate;
 }
 
-TEST(Regression, AgreesWithGaussianEliminationOnRandomSets) {
-  std::mt19937 random(19930319);
+// A set of random figures in the ranges of a stock near 25 and of the two indexes.
+RegressionSet randomSet(std::mt19937& random) {
   std::uniform_real_distribution<double> price(20, 30);
   std::uniform_real_distribution<double> indexB(0.5, 1.5);
   std::uniform_real_distribution<double> indexA(4, 6);
+  RegressionSet set;
+  for (int k = 0; k < kWindowLength; ++k) {
+    set.priceWin[k] = price(random);
+    set.lagPriceWin[k] = price(random);
+    set.armsIndexWin[k] = indexB(random);
+    set.indexCloseWin[k] = indexA(random);
+    set.closeWin[k] = price(random);
+  }
+  return set;
+}
+
+TEST(Regression, AgreesWithGaussianEliminationOnRandomSets) {
+  std::mt19937 random(19930319);
   for (int trial = 0; trial < 300; ++trial) {
-    RegressionSet set;
-    for (int k = 0; k < kWindowLength; ++k) {
-      set.priceWin[k] = price(random);
-      set.lagPriceWin[k] = price(random);
-      set.armsIndexWin[k] = indexB(random);
-      set.indexCloseWin[k] = indexA(random);
-      set.closeWin[k] = price(random);
-    }
+    RegressionSet set = randomSet(random);
     const double estimate = set.estimate();
     const double reference = static_cast<double>(referenceEstimate(set));
     EXPECT_NEAR(reference, estimate, 1e-9 * std::fabs(reference)) << "trial " << trial;
@@ -475,18 +481,7 @@ std::vector<RegressionSet> setsOfEveryKind() {
   for (const DegenerateCase& c : degenerateCases()) sets.push_back(c.set);
   for (const DeterminantCase& c : determinantCases()) sets.push_back(c.set);
   std::mt19937 random(20270102);
-  std::uniform_real_distribution<double> price(20, 30);
-  for (int trial = 0; trial < 12; ++trial) {
-    RegressionSet set;
-    for (int k = 0; k < kWindowLength; ++k) {
-      set.priceWin[k] = price(random);
-      set.lagPriceWin[k] = price(random);
-      set.armsIndexWin[k] = price(random) / 25;
-      set.indexCloseWin[k] = price(random) / 5;
-      set.closeWin[k] = price(random);
-    }
-    sets.push_back(set);
-  }
+  for (int trial = 0; trial < 12; ++trial) sets.push_back(randomSet(random));
   return sets;
 }
 
