@@ -1,5 +1,7 @@
 #include <benchmark/benchmark.h>
 
+#include <array>
+#include <cmath>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -29,6 +31,29 @@ void BM_FormatFreeSingle(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_FormatFreeSingle);
+
+// The lines of a result file: the day, its date and four singles of the sizes a run writes.
+void BM_ResultLine(benchmark::State& state) {
+  state.SetLabel("goal: at most 70 ns (a ticker's 540 lines in 0.04 ms)");
+  std::mt19937 random(42);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  std::vector<std::array<common::Number, 6>> lines(540);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    lines[i] = {static_cast<std::int16_t>(19 + i), 920827.0 + static_cast<double>(i),
+                static_cast<float>(20 + 80 * unit(random)), static_cast<float>(unit(random) * 4 - 2),
+                static_cast<float>(std::pow(10.0, -4 * unit(random))),
+                static_cast<float>(unit(random) * 10 - 5)};
+  }
+  char text[common::kListLineValues * (common::kMaxFreeForm + 1)];
+  std::size_t i = 0;
+  for (auto _ : state) {
+    const auto& line = lines[i++ % lines.size()];
+    benchmark::DoNotOptimize(common::writeListLine(text, line));
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_ResultLine);
 
 void BM_FormatFreeDouble(benchmark::State& state) {
   state.SetLabel("goal: at most 30 ns");

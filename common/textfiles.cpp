@@ -4,12 +4,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 #include <variant>
@@ -205,6 +211,19 @@ int peek(Channel& c) {
   return static_cast<unsigned char>(ch);
 }
 
+// The value of a plain field: its digits as an integer, divided by the power of ten of its
+// decimals (at most 15 significant digits and 22 decimals make both exact doubles, so that one
+// division rounds as the full reader does).
+constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                   1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                   1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+double plainValue(bool negative, std::uint64_t digits, int decimals) {
+  // The full reader gives zero without a sign, "-0" included.
+  const double magnitude = digits == 0 ? 0 : static_cast<double>(digits) / kPowersOfTen[decimals];
+  return negative && digits != 0 ? -magnitude : magnitude;
+}
+
 // A plain decimal field as data files hold them ("-12.375", ".0213", "940714")
 // read straight from the window: at most 15 significant digits and 22 after
 // the point make the digits' integer and the power of ten exact doubles, so one
@@ -212,9 +231,6 @@ int peek(Channel& c) {
 // and gives true; anything else, or a field or separator that the window does
 // not hold whole, is left untaken for the full reader.
 bool plainField(Channel& c, char lineEnd, double& value) {
-  static constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                            1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                            1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
   const char* p = c.buffer.data() + c.position;
   const char* const end = c.buffer.data() + c.buffer.size();
   while (p < end && *p == ' ') ++p;
@@ -253,11 +269,107 @@ bool plainField(Channel& c, char lineEnd, double& value) {
     }
   }
   c.position = static_cast<std::size_t>(p - c.buffer.data());
-  // The full reader gives zero without a sign, "-0" included.
-  const double magnitude = digits == 0 ? 0 : static_cast<double>(digits) / kPowersOfTen[decimals];
-  value = negative && digits != 0 ? -magnitude : magnitude;
+  value = plainValue(negative, digits, decimals);
   return true;
 }
+
+constexpr std::uint64_t kWholePowersOfTen[] = {1,      10,      100,      1000,     10000,
+                                               100000, 1000000, 10000000, 100000000};
+
+// The number that the n (at most 8) decimal digits at `at` make, in three multiplications
+// instead of a chain of one a digit; the eight bytes from `at` on are read.
+std::uint64_t eightDigits(const char* at, int n) {
+  if (n == 0) return 0;
+  std::uint64_t word;
+  std::memcpy(&word, at, sizeof word);
+  if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+  // The first digit is the lowest byte: the n digits move to the top, zeros come in below.
+  word <<= 64 - 8 * n;
+  word = (word & 0x0f0f0f0f0f0f0f0full) * 2561 >> 8;
+  word = (word & 0x00ff00ff00ff00ffull) * 6553601 >> 16;
+  return (word & 0x0000ffff0000ffffull) * 42949672960001ull >> 32;
+}
+
+// The record of six fields as Dorvane writes it: the date in 6 columns, then five numbers each
+// right-aligned in 10 columns after at least one blank, then the line end, 58 bytes in all with
+// CR LF. Files of thousands of such lines are read record by record from fixed places: where a
+// record ends does not wait on the digits of its fields.
+constexpr int kLayoutFields = 6;
+constexpr int kLayoutWidth = 56;
+constexpr int kLayoutFieldEnds[kLayoutFields] = {6, 16, 26, 36, 46, 56};
+
+#if defined(__SSE2__)
+// The six fields of a record laid out so at `at`, as plainField would read them one by one, and
+// where the next record starts; nothing where the bytes are anything else (a sign, a field out of
+// its columns, a second point, a field without a digit, another line end) or the window does not
+// hold 64 bytes from `at` on.
+const char* layoutRecord(const char* at, const char* end, char lineEnd,
+                         double (&values)[kLayoutFields]) {
+  if (end - at < 64) return nullptr;
+  std::uint64_t blanks = 0;
+  std::uint64_t digits = 0;
+  std::uint64_t points = 0;
+#pragma GCC unroll 4
+  for (int part = 0; part < 4; ++part) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16 * part));
+    const __m128i fromZero = _mm_sub_epi8(bytes, _mm_set1_epi8('0'));
+    const auto mask = [](__m128i test) {
+      return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(test)));
+    };
+    blanks |= mask(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(' '))) << (16 * part);
+    points |= mask(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('.'))) << (16 * part);
+    digits |= mask(_mm_and_si128(_mm_cmpgt_epi8(fromZero, _mm_set1_epi8(-1)),
+                                 _mm_cmplt_epi8(fromZero, _mm_set1_epi8(10))))
+              << (16 * part);
+  }
+  constexpr std::uint64_t kFieldColumns = (std::uint64_t{1} << kLayoutWidth) - 1;
+  // Every column a blank, a digit or a point; the line end right after the last field.
+  bool laidOut = ((blanks | digits | points) & kFieldColumns) == kFieldColumns;
+  const char* next = at + kLayoutWidth;
+  if (*next == '\r' && lineEnd == '\r' && next[1] == '\n') {
+    next += 2;
+  } else if (*next == '\n' && lineEnd == '\n') {
+    next += 1;
+  } else {
+    return nullptr;
+  }
+  int start = 0;
+#pragma GCC unroll 6
+  for (int field = 0; field < kLayoutFields; ++field) {
+    const int stop = kLayoutFieldEnds[field];
+    const std::uint64_t columns =
+        ((std::uint64_t{1} << stop) - 1) & ~((std::uint64_t{1} << start) - 1);
+    // Blanks first, then the field up to its last column with a digit and at most one point;
+    // after the date a blank ends the field before.
+    const std::uint64_t leading = (blanks & columns) >> start;
+    const std::uint64_t point = points & columns;
+    laidOut &= (leading & (leading + 1)) == 0 && (point & (point - 1)) == 0 &&
+               (digits & columns) != 0 && (field == 0 || (leading & 1) != 0);
+    start = stop;
+  }
+  if (!laidOut) return nullptr;
+  start = 0;
+#pragma GCC unroll 6
+  for (int field = 0; field < kLayoutFields; ++field) {
+    const int stop = kLayoutFieldEnds[field];
+    const std::uint64_t columns =
+        ((std::uint64_t{1} << stop) - 1) & ~((std::uint64_t{1} << start) - 1);
+    const std::uint64_t point = points & columns;
+    const int first = start + std::countr_zero(~((blanks & columns) >> start));
+    const int pointAt = point != 0 ? std::countr_zero(point) : stop;
+    const int wholeDigits = pointAt - first;
+    const int decimals = point != 0 ? stop - pointAt - 1 : 0;
+    // Nine digits before the point at most (a volume): the first of them apart.
+    const int eight = wholeDigits > 8 ? 8 : wholeDigits;
+    std::uint64_t number = eightDigits(at + pointAt - eight, eight);
+    if (wholeDigits > 8) number += static_cast<std::uint64_t>(at[first] - '0') * 100000000;
+    number = number * kWholePowersOfTen[decimals] + eightDigits(at + pointAt + 1, decimals);
+    values[field] = plainValue(false, number, decimals);
+    start = stop;
+  }
+  return next;
+}
+#endif
 
 // The stop for an output that could not be written, naming the file and how far it got.
 [[noreturn]] void stopWriting(int error, const Channel& c,
@@ -374,6 +486,30 @@ int openDescriptor(const std::string& path, FileMode mode) {
 }  // namespace
 
 void Files::openFile(std::string_view name, FileMode mode, int channel) {
+  openChannelFile(name, mode, channel, nullptr);
+}
+
+bool Files::openCounted(std::string_view name, int channel, const CountedFile& counted) {
+  return openChannelFile(name, FileMode::Input, channel, &counted);
+}
+
+namespace {
+
+bool sameTime(const struct timespec& a, const struct timespec& b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+// Whether a file as fstat gives it is the one a count read, unchanged since.
+bool sameFile(const struct stat& info, const Files::CountedFile& counted) {
+  return S_ISREG(info.st_mode) && info.st_dev == counted.device &&
+         info.st_ino == counted.inode && info.st_size == counted.size &&
+         sameTime(info.st_mtim, counted.modified) && sameTime(info.st_ctim, counted.changed);
+}
+
+}  // namespace
+
+bool Files::openChannelFile(std::string_view name, FileMode mode, int channel,
+                            const CountedFile* counted) {
   if (channel < 1 || channel > kMaxChannel) stopWithNotice(kBadFileNumber);
   if (channels_[channel].fd >= 0) stopWithNotice(kAlreadyOpen);
   if (!isPlainFileName(name)) stopWithNotice(kBadFileName);
@@ -407,7 +543,12 @@ void Files::openFile(std::string_view name, FileMode mode, int channel) {
   c.inode = info.st_ino;
   // Output gathers up to a block before it is written: room for it once, not by doubling.
   if (mode == FileMode::Output) c.buffer.reserve(kWriteBlock + kMaxField);
-  if (!c.regular) return;
+  if (!c.regular) return false;
+  // The fields of a count of this very file are taken, and the file need not be read at all.
+  if (counted != nullptr && sameFile(info, *counted)) {
+    takeFields(c, *counted);
+    return true;
+  }
   // The old content is written over and cut where the new ends, not emptied
   // first: freeing a file's blocks and allocating them again cost more than a
   // whole run, and until the first lines are written the last run's file stays.
@@ -428,13 +569,14 @@ void Files::openFile(std::string_view name, FileMode mode, int channel) {
     }
   }
   if (mode == FileMode::Append) c.committed = prepareAppend(c, info.st_size);
+  return false;
 }
 
 double Files::readNumber(int channel, int record, NumberType range) {
   Channel& c = openChannel(channel, FileMode::Input);
-  if (c.nextKept < c.kept.size()) {
+  if (c.nextKept < c.keptFields.size()) {
     const std::size_t index = c.nextKept++;
-    const double value = c.kept[index];
+    const double value = c.keptFields[index];
     if (range == NumberType::Single && !std::isfinite(static_cast<float>(value))) {
       const auto tooLarge = std::find_if(c.keptTooLarge.begin(), c.keptTooLarge.end(),
                                          [&](const auto& field) { return field.first == index; });
@@ -442,6 +584,20 @@ double Files::readNumber(int channel, int record, NumberType range) {
     }
     return value;
   }
+#if defined(__SSE2__)
+  // A record laid out as Dorvane writes it is read whole, and its fields are taken from there.
+  double values[kLayoutFields];
+  if (const char* next = layoutRecord(c.buffer.data() + c.position,
+                                      c.buffer.data() + c.buffer.size(),
+                                      c.lineFeedEnds ? '\n' : '\r', values)) {
+    c.position = static_cast<std::size_t>(next - c.buffer.data());
+    c.kept.assign(values + 1, values + kLayoutFields);
+    c.keptFields = c.kept;
+    c.keptTooLarge.clear();
+    c.nextKept = 0;
+    return values[0];
+  }
+#endif
   return readField(c, record, range, nullptr);
 }
 
@@ -454,6 +610,21 @@ std::optional<int> Files::countRecords(int channel, int fieldsPerRecord, int atM
   try {
     while (!atEnd(channel)) {
       if (static_cast<long>(fields.size()) == enough) break;
+#if defined(__SSE2__)
+      // Records laid out as Dorvane writes them, as long as they come.
+      const char lineEnd = c.lineFeedEnds ? '\n' : '\r';
+      double values[kLayoutFields];
+      bool taken = false;
+      while (enough - static_cast<long>(fields.size()) >= kLayoutFields) {
+        const char* next = layoutRecord(c.buffer.data() + c.position,
+                                        c.buffer.data() + c.buffer.size(), lineEnd, values);
+        if (next == nullptr) break;
+        c.position = static_cast<std::size_t>(next - c.buffer.data());
+        fields.insert(fields.end(), values, values + kLayoutFields);
+        taken = true;
+      }
+      if (taken) continue;
+#endif
       std::string text;
       const double value = readField(c, 0, NumberType::Double, &text);
       if (!std::isfinite(static_cast<float>(value))) tooLarge.emplace_back(fields.size(), text);
@@ -464,6 +635,7 @@ std::optional<int> Files::countRecords(int channel, int fieldsPerRecord, int atM
   }
   const long count = static_cast<long>(fields.size());
   c.kept = std::move(fields);
+  c.keptFields = c.kept;
   c.keptTooLarge = std::move(tooLarge);
   c.nextKept = 0;
   if (count == enough) return atMost;
@@ -485,10 +657,6 @@ bool identify(int fd, Files::CountedFile& file) {
   return true;
 }
 
-bool sameTime(const struct timespec& a, const struct timespec& b) {
-  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
-}
-
 }  // namespace
 
 std::optional<Files::CountedFile> Files::countedFile(int channel) {
@@ -496,27 +664,21 @@ std::optional<Files::CountedFile> Files::countedFile(int channel) {
   if (c.nextKept != 0 || peek(c) >= 0) return std::nullopt;
   CountedFile file;
   if (!identify(c.fd, file)) return std::nullopt;
-  file.fields = c.kept;
+  file.fields = std::make_shared<const std::vector<double>>(c.keptFields.begin(),
+                                                            c.keptFields.end());
   file.tooLarge = c.keptTooLarge;
   return file;
 }
 
-bool Files::takeCountedFields(int channel, const CountedFile& counted) {
-  Channel& c = openChannel(channel, FileMode::Input);
-  CountedFile now;
-  if (c.position != 0 || !c.kept.empty() || !identify(c.fd, now)) return false;
-  if (now.device != counted.device || now.inode != counted.inode || now.size != counted.size ||
-      !sameTime(now.modified, counted.modified) || !sameTime(now.changed, counted.changed)) {
-    return false;
-  }
-  c.kept = counted.fields;
+void Files::takeFields(Channel& c, const CountedFile& counted) {
+  c.lent = counted.fields;
+  c.keptFields = *c.lent;
   c.keptTooLarge = counted.tooLarge;
   c.nextKept = 0;
   // The file was read to its end: nothing of it is left to read after the fields.
   c.buffer.clear();
   c.position = 0;
   c.exhausted = true;
-  return true;
 }
 
 double Files::readField(Channel& c, int record, NumberType range, std::string* text) {
@@ -567,7 +729,7 @@ double Files::readField(Channel& c, int record, NumberType range, std::string* t
 
 bool Files::atEnd(int channel) {
   Channel& c = openChannel(channel, FileMode::Input);
-  if (c.nextKept < c.kept.size()) return false;
+  if (c.nextKept < c.keptFields.size()) return false;
   return peek(c) < 0;
 }
 

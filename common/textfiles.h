@@ -5,7 +5,9 @@
 
 #include <array>
 #include <initializer_list>
+#include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -67,23 +69,25 @@ class Files {
   // reading them again, so a file is read once to be counted and run.
   std::optional<int> countRecords(int channel, int fieldsPerRecord, int atMost);
 
-  // The fields of a file that a count read to its end, and which file it was as it stood then.
+  // The fields of a file that a count read to its end, and which file it was as it stood then;
+  // the channels that take them share them.
   struct CountedFile {
     dev_t device = 0;
     ino_t inode = 0;
     off_t size = 0;
     struct timespec modified {};
     struct timespec changed {};
-    std::vector<double> fields;
+    std::shared_ptr<const std::vector<double>> fields;
     std::vector<std::pair<std::size_t, std::string>> tooLarge;  // as Channel::keptTooLarge
   };
   // What countRecords kept of an input channel, when the count read the whole file and none of
   // it has been taken yet; nullopt otherwise.
   std::optional<CountedFile> countedFile(int channel);
-  // Gives an input channel just opened the fields of `counted` when it is the same file, not
-  // changed since (device, inode, size, times of its last change): its reads then take them
-  // as readNumber would have read them, and its end follows them. True when it did.
-  bool takeCountedFields(int channel, const CountedFile& counted);
+  // Opens an input file as openFile does, and when it is the file of `counted`, not changed since
+  // (device, inode, size, times of its last change), takes its fields instead of reading it: its
+  // reads then take them as readNumber would have read them, and its end follows them. True when
+  // it did.
+  bool openCounted(std::string_view name, int channel, const CountedFile& counted);
   // One line in the list form: values separated by commas, then CR LF. A line
   // that cannot be written whole is cut off again, so the file ends in its last
   // complete line; a value that is not finite stops with "Overflow" and
@@ -126,15 +130,22 @@ class Files {
     std::string lastLine;      // output: the last whole line that reached the file
     dev_t device = 0;
     ino_t inode = 0;
-    // Input: the fields countRecords read, which the reads take before the window, and the
-    // text of each that a single cannot hold, for its notice.
+    // Input: the fields countRecords read (kept) or that a count of the same file lent, which
+    // the reads take before the window, and the text of each that a single cannot hold, for its
+    // notice.
     std::vector<double> kept;
+    std::shared_ptr<const std::vector<double>> lent;
+    std::span<const double> keptFields;
     std::size_t nextKept = 0;
     std::vector<std::pair<std::size_t, std::string>> keptTooLarge;
   };
 
  private:
   Channel& openChannel(int channel, FileMode wanted);
+  // openFile, and openCounted where `counted` is given.
+  bool openChannelFile(std::string_view name, FileMode mode, int channel,
+                       const CountedFile* counted);
+  static void takeFields(Channel& c, const CountedFile& counted);
   double readField(Channel& c, int record, NumberType range, std::string* text);
   void writeText(int channel, std::string_view text, bool endLine);
   void writeOut(Channel& c);

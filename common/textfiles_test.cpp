@@ -366,6 +366,119 @@ TEST(TextFiles, CountedFieldsReadAsIfTheyHadNotBeenCounted) {
   }
 }
 
+// Counts IN.ARM as six-field records, up to 2000 of them, then reads every field.
+void countSixAndRead(Files& files) {
+  fieldsRead.clear();
+  files.openFile("IN.ARM", FileMode::Input, 1);
+  recordsCounted = files.countRecords(1, 6, 2000);
+  while (!files.atEnd(1)) fieldsRead.push_back(files.readNumber(1));
+}
+
+// Stock records as Dorvane lays them out (the date in 6 columns, five numbers right-aligned in 10)
+// and records that only look like them, read field by field and counted first: each field is what
+// the number reader makes of its text, to the bit.
+TEST(TextFiles, StockRecordsInTheirColumnsReadAsTheNumberReaderTakesThem) {
+  std::mt19937_64 random(5);
+  const auto digitsOf = [&](int count) {
+    std::string text;
+    for (int d = 0; d < count; ++d) text += static_cast<char>('0' + random() % 10);
+    return text;
+  };
+  // A number of at most `width` characters with the point anywhere, or none.
+  const auto numberOf = [&](int width) {
+    std::string text = digitsOf(1 + static_cast<int>(random() % static_cast<unsigned>(width - 1)));
+    const std::size_t point = random() % (text.size() + 3);
+    if (point <= text.size()) text.insert(point, ".");
+    return text.size() <= static_cast<std::size_t>(width) ? text : text.substr(0, width);
+  };
+  const auto column = [](const std::string& text, int width) {
+    return std::string(static_cast<std::size_t>(width) - text.size(), ' ') + text;
+  };
+  // Fields that a record in the columns does not hold; each still reads as a number.
+  const char* const unlike[] = {"-5.25", "+7", "1E3", "&H1F", "2D-2", "-0", "1.", ".0"};
+  for (const char* lineEnd : {"\r\n", "\n"}) {
+    SCOPED_TRACE(lineEnd[0] == '\r' ? "CR LF" : "LF");
+    std::vector<std::string> texts;
+    std::string bytes;
+    bool goesOn = false;
+    for (int record = 0; record < 1500; ++record) {
+      std::vector<std::string> fields = {
+          record % 7 == 0 ? std::to_string(record) : digitsOf(6), numberOf(9), numberOf(9),
+          numberOf(9), numberOf(9), record % 5 == 0 ? "999999999" : digitsOf(1 + record % 9)};
+      const int kind = static_cast<int>(random() % 10);
+      if (kind == 0) fields[1 + random() % 5] = unlike[random() % std::size(unlike)];
+      // Nine columns leave a blank before it only for eight characters.
+      if (kind == 1 || kind == 2 || kind == 5) fields[3] = numberOf(8);
+      if (kind == 8) fields[3] = digitsOf(10);
+      std::string line = column(fields[0], 6);
+      for (std::size_t f = 1; f < fields.size(); ++f) {
+        // A field that starts one column early or late, or ends one column early or late, or
+        // comes after a comma.
+        int width = 10;
+        if ((kind == 1 || kind == 2) && f == 3) width = 9;
+        if ((kind == 2 && f == 2) || (kind == 5 && f == 4)) width = 11;
+        if (kind == 5 && f == 3) width = 9;
+        line += kind == 3 && f == 4 ? "," + column(fields[f], 9) : column(fields[f], width);
+      }
+      if (kind == 4) line += " ";
+      // A carriage return alone ends a line too; a line feed alone in a file of CR LF lines
+      // belongs to the field, which goes on into the next line.
+      const bool crLf = lineEnd[0] == '\r';
+      bytes += line + (kind == 6 && crLf ? "\r" : kind == 9 && crLf ? "\n" : lineEnd);
+      // Ten digits in ten columns go on from the field before.
+      if (kind == 8) {
+        fields[2] += fields[3];
+        fields.erase(fields.begin() + 3);
+      }
+      // Unless the next line starts with a blank.
+      if (goesOn && fields.front().size() == 6) {
+        texts.back() += fields.front();
+        fields.erase(fields.begin());
+      }
+      texts.insert(texts.end(), fields.begin(), fields.end());
+      goesOn = kind == 9 && crLf;
+      // Two numbers in the columns of one.
+      if (kind == 7) {
+        bytes += column("12", 6) + "   1     2" + column("3", 10) + column("4", 10) +
+                 column("5", 10) + column("6", 10) + lineEnd;
+        texts.insert(texts.end(), {"12", "1", "2", "3", "4", "5", "6"});
+      }
+    }
+    // The last records are shorter than what is compared at once.
+    bytes += "940714 1 2 3 4 5" + std::string(lineEnd) + "940715 6 7 8 9 10";
+    for (const char* last : {"940714", "1", "2", "3", "4", "5", "940715", "6", "7", "8", "9", "10"})
+      texts.push_back(last);
+    ScratchDir dir;
+    dir.write("IN.ARM", bytes);
+    for (void (*read)(Files&) : {readWholeFile, countSixAndRead}) {
+      const Outcome outcome = run(read);
+      ASSERT_EQ(0, outcome.status) << outcome.notice;
+      ASSERT_EQ(texts.size(), fieldsRead.size());
+      for (std::size_t i = 0; i < texts.size(); ++i) {
+        const double expected = std::get<double>(scanNumber(texts[i], NumberType::Double).value);
+        ASSERT_EQ(std::bit_cast<std::uint64_t>(expected),
+                  std::bit_cast<std::uint64_t>(fieldsRead[i]))
+            << "field " << i << ": " << texts[i];
+      }
+    }
+    if (texts.size() % 6 == 0) {
+      EXPECT_EQ(static_cast<int>(texts.size() / 6), recordsCounted);
+    } else {
+      EXPECT_EQ(std::nullopt, recordsCounted);
+    }
+  }
+  // A field in the columns that is no number stops the read as it would anywhere else.
+  for (const char* field : {"1.2.3", "."}) {
+    ScratchDir dir;
+    const std::string tail = "    23.500    23.125    23.375       987\r\n";
+    const std::string good = "940714    23.300" + tail;
+    dir.write("IN.ARM", "940714" + column(field, 10) + tail + good + good);
+    const Outcome outcome = run(readWholeFile);
+    EXPECT_NE(0, outcome.status);
+    EXPECT_EQ("IN.ARM: '" + std::string(field) + "' is not a number", outcome.notice);
+  }
+}
+
 std::optional<Files::CountedFile> counted;
 bool fieldsTaken = false;
 
@@ -373,8 +486,7 @@ bool fieldsTaken = false;
 void takeAndRead(Files& files) {
   fieldsRead.clear();
   endsSeen.clear();
-  files.openFile("IN.ARM", FileMode::Input, 1);
-  fieldsTaken = files.takeCountedFields(1, *counted);
+  fieldsTaken = files.openCounted("IN.ARM", 1, *counted);
   for (int field = 0; !files.atEnd(1); ++field) {
     endsSeen.push_back(false);
     fieldsRead.push_back(files.readNumber(1, field / 3 + 1, NumberType::Single));

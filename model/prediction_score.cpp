@@ -10,7 +10,9 @@ void PredictionScore::addLine(int day, float price, float perDiff) {
   if (hasLine_ && day == lastDay_ + 1 && next != 0) {
     ++days_;
     const double moved = next - lastPrice_;
-    if ((lastPerDiff_ > 0 && moved > 0) || (lastPerDiff_ < 0 && moved < 0)) ++hits_;
+    // Counted without a branch: whether a prediction hit is as good as random.
+    hits_ += static_cast<int>((lastPerDiff_ > 0) & (moved > 0)) |
+             static_cast<int>((lastPerDiff_ < 0) & (moved < 0));
     const double predicted = lastPrice_ * (1 + lastPerDiff_ / 100);
     errorSum_ += std::fabs(predicted - next) / next * 100;
     noChangeSum_ += std::fabs(lastPrice_ - next) / next * 100;

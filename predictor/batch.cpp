@@ -200,8 +200,11 @@ void runTicker(const std::string& ticker, const common::InputFiles& inputs,
       files.openFile(common::stockFileOf(ticker), common::FileMode::Input, kStockChannel);
     }
     stage = Stage::MarketFile;
-    openMarketFile(files);
-    if (market) files.takeCountedFields(kMarketChannel, *market);
+    if (market) {
+      files.openCounted(common::kMarketFileName, kMarketChannel, *market);
+    } else {
+      openMarketFile(files);
+    }
     stage = Stage::ResultFile;
     files.openFile(common::resultFileOf(ticker), common::FileMode::Output, kResultChannel);
     stage = Stage::Days;
@@ -339,8 +342,9 @@ std::optional<int> recordCountOf(const std::string& fileName, int fieldsPerRecor
   }
 }
 
-std::string dumpRefusal() {
-  const common::InputFiles inputs;
+std::string dumpRefusal() { return dumpRefusal(common::InputFiles()); }
+
+std::string dumpRefusal(const common::InputFiles& inputs) {
   for (std::string_view dump : kDumpFiles) {
     if (std::string refusal = linkRefusal(inputs, std::string(dump)); !refusal.empty()) {
       return refusal;
@@ -358,13 +362,14 @@ std::vector<BatchResult> runBatch(const std::vector<std::string>& tickers, unsig
     if (seen.insert(ticker).second) unique.push_back(ticker);
   }
   std::vector<TickerRun> runs(unique.size());
-  if (const std::string refusal = dumpRefusal(); !refusal.empty()) {
+  // The inputs are found once: each is a look at every stock file of the directory.
+  const common::InputFiles inputs;
+  if (const std::string refusal = dumpRefusal(inputs); !refusal.empty()) {
     for (std::size_t i = 0; i < runs.size(); ++i) {
       runs[i].result.ticker = unique[i];
       runs[i].result.error = refusal;
     }
   } else {
-    const common::InputFiles inputs;
     refuseSharedResultFiles(unique, runs);
     const std::optional<common::Files::CountedFile> market = countedMarketFile();
     common::forEachInParallel(runs.size(), threads, [&](std::size_t i) {

@@ -79,5 +79,6 @@ std::optional<int> recordCountOf(const std::string& fileName, int fieldsPerRecor
 // Why no run of a batch may start, or empty: a dump file is the market file
 // or a stock file of the directory, through a symbolic or a hard link.
 std::string dumpRefusal();
+std::string dumpRefusal(const common::InputFiles& inputs);
 
 }  // namespace predictor
