@@ -90,25 +90,39 @@ struct Band {
   cases[8] = value;
 }
 
-// All five bands come from the values as they stand on entry, before any is clamped, and the
-// clamped values go back into the windows.
-[[gnu::always_inline]] inline void trimLanes(RegressionWindows& w) {
-  const Band priceBand = bandOf(&w.priceWin[0], kPriceTrim);
-  const Band lagPriceBand = bandOf(&w.lagPriceWin[1], kLagPriceTrim);
-  const Band indexBBand = bandOf(&w.armsIndexWin[1], kArmsIndexTrim);
-  const Band indexABand = bandOf(&w.indexCloseWin[1], kIndexCloseTrim);
-  const Band closeBand = bandOf(&w.closeWin[1], kCloseTrim);
-  clampCases(&w.priceWin[0], priceBand);
-  clampCases(&w.lagPriceWin[1], lagPriceBand);
-  clampCases(&w.armsIndexWin[1], indexBBand);
-  clampCases(&w.indexCloseWin[1], indexABand);
-  clampCases(&w.closeWin[1], closeBand);
+// All the bands come from the values as they stand on entry, before any is clamped, and the
+// clamped values go back into the windows. Each window's band is its own, so that the market's two
+// windows may be trimmed apart from the stock's three.
+[[gnu::always_inline]] inline void trimLanes(RegressionWindows& w, bool stock, bool market) {
+  Band priceBand{}, lagPriceBand{}, closeBand{}, indexBBand{}, indexABand{};
+  if (stock) {
+    priceBand = bandOf(&w.priceWin[0], kPriceTrim);
+    lagPriceBand = bandOf(&w.lagPriceWin[1], kLagPriceTrim);
+    closeBand = bandOf(&w.closeWin[1], kCloseTrim);
+  }
+  if (market) {
+    indexBBand = bandOf(&w.armsIndexWin[1], kArmsIndexTrim);
+    indexABand = bandOf(&w.indexCloseWin[1], kIndexCloseTrim);
+  }
+  if (stock) {
+    clampCases(&w.priceWin[0], priceBand);
+    clampCases(&w.lagPriceWin[1], lagPriceBand);
+    clampCases(&w.closeWin[1], closeBand);
+  }
+  if (market) {
+    clampCases(&w.armsIndexWin[1], indexBBand);
+    clampCases(&w.indexCloseWin[1], indexABand);
+  }
 }
 
-void trimPortable(RegressionWindows& w) { trimLanes(w); }
+void trimPortable(RegressionWindows& w) { trimLanes(w, true, true); }
+void trimStockPortable(RegressionWindows& w) { trimLanes(w, true, false); }
 
 #if MODEL_AVX2_PATH
-[[gnu::target("avx2")]] void trimWithAvx2(RegressionWindows& w) { trimLanes(w); }
+[[gnu::target("avx2")]] void trimWithAvx2(RegressionWindows& w) { trimLanes(w, true, true); }
+[[gnu::target("avx2")]] void trimStockWithAvx2(RegressionWindows& w) {
+  trimLanes(w, true, false);
+}
 #endif
 
 // The figures in the order of their lanes: time, lagged price, index B, index A, close.
@@ -382,6 +396,45 @@ void trimCases(RegressionWindows& windows) {
   if (processorHasAvx2()) return trimWithAvx2(windows);
 #endif
   trimPortable(windows);
+}
+
+namespace {
+
+// trimCases of the stock's three windows alone.
+void trimStockCases(RegressionWindows& windows) {
+#if MODEL_AVX2_PATH
+  if (processorHasAvx2()) return trimStockWithAvx2(windows);
+#endif
+  trimStockPortable(windows);
+}
+
+bool sameBits(const Window& a, const Window& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+}  // namespace
+
+void MarketTrims::trim(int day, RegressionWindows& windows) const {
+  const auto at = static_cast<std::size_t>(day);
+  if (at < days_.size() && days_[at].known && sameBits(days_[at].indexB, windows.armsIndexWin) &&
+      sameBits(days_[at].indexA, windows.indexCloseWin)) {
+    trimStockCases(windows);
+    windows.armsIndexWin = days_[at].trimmedIndexB;
+    windows.indexCloseWin = days_[at].trimmedIndexA;
+    return;
+  }
+  trimCases(windows);
+}
+
+void MarketTrims::learn(int day, RegressionWindows& windows) {
+  const auto at = static_cast<std::size_t>(day);
+  if (day < 0) return trimCases(windows);
+  if (at >= days_.size()) days_.resize(at + 1);
+  Day& kept = days_[at];
+  kept.indexB = windows.armsIndexWin;
+  kept.indexA = windows.indexCloseWin;
+  trimCases(windows);
+  kept.trimmedIndexB = windows.armsIndexWin;
+  kept.trimmedIndexA = windows.indexCloseWin;
+  kept.known = true;
 }
 
 void TrimmedSets::add(const RegressionWindows& trimmed) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 #include "model/lag_windows.h"
 
 namespace model {
@@ -10,6 +12,27 @@ namespace model {
 // left as it is. timeWin, priceWin(9) and entry 0 of the independent windows are never changed.
 // The clamped values stay in the windows, where the next day finds them.
 void trimCases(RegressionWindows& windows);
+
+// The market's two windows (index B, index A) as trimCases leaves them on each day of one run:
+// every run over the same market file that trims on the same days has them alike. A run that
+// finds its day's two windows as they were, to the bit, takes them trimmed and trims only the
+// stock's three; a run of a batch then spends the market's share of the trim once for all.
+class MarketTrims {
+ public:
+  // trimCases for the run's day `day`, the market's windows taken from the day learnt when they
+  // are the same.
+  void trim(int day, RegressionWindows& windows) const;
+  // trimCases, keeping the market's windows of `day` before and after.
+  void learn(int day, RegressionWindows& windows);
+
+ private:
+  struct Day {
+    bool known = false;
+    Window indexB{}, indexA{};
+    Window trimmedIndexB{}, trimmedIndexA{};
+  };
+  std::vector<Day> days_;
+};
 
 // Fits the average price of each of the nine days 0..8 on five figures of the day before it
 // (time, average price, index B, index A, close: entries 1..9) of a set trimCases has trimmed, and

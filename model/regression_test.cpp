@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <random>
 #include <utility>
@@ -521,6 +522,74 @@ TEST(TrimmedSets, EachLaneGivesWhatItsSetGivesAloneOnEitherPath) {
   EXPECT_EQ(TrimmedSets::avx2Available(), avx2Groups > 0);
   if (std::getenv("TOLLAN_EXPECT_PORTABLE") != nullptr) {
     EXPECT_FALSE(TrimmedSets::avx2Available());
+  }
+}
+
+// Runs over one market: each day moves the windows on, takes the day's figures and is trimmed,
+// by trimCases alone or through MarketTrims, learnt from the first run. A run whose market windows
+// differ from the learnt ones on a day (another market, a day it did not trim) is trimmed as
+// trimCases trims it; the others take the learnt windows, which are the same bits.
+TEST(MarketTrims, ARunTakingTheLearntWindowsIsTrimmedAsTrimCasesTrimsIt) {
+  constexpr int kDays = 60;
+  std::mt19937 random(20270102);
+  std::uniform_real_distribution<double> price(20, 30);
+  std::uniform_real_distribution<double> indexB(0.5, 1.5);
+  std::uniform_real_distribution<double> indexA(4, 6);
+  std::vector<double> marketB(kDays);
+  std::vector<double> marketA(kDays);
+  for (int day = 0; day < kDays; ++day) {
+    // Outliers, so that the trim clamps market values too.
+    marketB[day] = day % 7 == 3 ? 9.5 : indexB(random);
+    marketA[day] = day % 11 == 5 ? 0.5 : indexA(random);
+  }
+  struct RunCase {
+    const char* what;
+    int skippedDay;  // a day the run does not trim, or -1
+    int otherB;      // a day from which its index B differs, or -1
+    int otherA;      // the same for index A
+  };
+  const RunCase cases[] = {
+      {"the run that learns", -1, -1, -1},
+      {"another stock", -1, -1, -1},
+      {"a day not trimmed", 20, -1, -1},
+      {"another index B from a day on", -1, 30, -1},
+      {"another index A from a day on", -1, -1, 40},
+  };
+  MarketTrims trims;
+  for (const RunCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const bool learning = &c == &cases[0];
+    RegressionSet alone;
+    RegressionSet shared;
+    for (int day = 0; day < kDays; ++day) {
+      const double b = c.otherB >= 0 && day >= c.otherB ? marketB[day] + 0.01 : marketB[day];
+      const double a = c.otherA >= 0 && day >= c.otherA ? marketA[day] + 0.01 : marketA[day];
+      const double stock[3] = {price(random), price(random), price(random)};
+      for (RegressionSet* set : {&alone, &shared}) {
+        shiftWindows(*set);
+        set->priceWin[0] = stock[0];
+        set->lagPriceWin[0] = stock[1];
+        set->closeWin[0] = stock[2];
+        set->armsIndexWin[0] = b;
+        set->indexCloseWin[0] = a;
+      }
+      if (day < kWindowLength || day == c.skippedDay) continue;
+      trimCases(alone);
+      if (learning) {
+        trims.learn(day, shared);
+      } else {
+        trims.trim(day, shared);
+      }
+      ASSERT_EQ(0, std::memcmp(&alone, &shared, sizeof alone)) << "day " << day;
+    }
+  }
+  // A day beyond those learnt, or before the first, is trimmed in full.
+  for (int day : {kDays + 5, -1}) {
+    RegressionSet alone = workedSet();
+    RegressionSet shared = alone;
+    trimCases(alone);
+    trims.trim(day, shared);
+    EXPECT_EQ(0, std::memcmp(&alone, &shared, sizeof alone)) << "day " << day;
   }
 }
 

@@ -183,16 +183,34 @@ std::string endText(DayEnd end, const RunState& run) {
   return {};
 }
 
+// How many runs of a batch may go alone to learn the market's trimmed windows: each that stops
+// early (a stock file of other days, say) keeps the others waiting.
+constexpr std::size_t kLearningRuns = 4;
+
+// What the runs of a batch share: the market file's counted fields and its trimmed windows, which
+// runs learn while they go one at a time and share once they go at once.
+struct SharedMarket {
+  std::optional<common::Files::CountedFile> counted;
+  model::MarketTrims trims;
+  bool learning = true;
+};
+
 // One ticker's run, as menu choice 2 makes it without the screen; a stop ends only this run.
 void runTicker(const std::string& ticker, const common::InputFiles& inputs,
-               std::optional<int> requiredDays, bool keepChart,
-               const std::optional<common::Files::CountedFile>& market, TickerRun& out) {
+               std::optional<int> requiredDays, bool keepChart, SharedMarket& shared,
+               TickerRun& out) {
   BatchResult& result = out.result;
   result.ticker = ticker;
   common::Files files;
   if (refusedBeforeStart(ticker, inputs, requiredDays, files, result)) return;
   auto run = std::make_unique<RunState>();
   run->chart.ticker = ticker;
+  const std::optional<common::Files::CountedFile>& market = shared.counted;
+  if (shared.learning) {
+    run->learningMarket = &shared.trims;
+  } else {
+    run->sharedMarket = &shared.trims;
+  }
   Stage stage = Stage::StockFile;
   try {
     // Both inputs first, so that the result file is written over only when the run can start.
@@ -371,9 +389,19 @@ std::vector<BatchResult> runBatch(const std::vector<std::string>& tickers, unsig
     }
   } else {
     refuseSharedResultFiles(unique, runs);
-    const std::optional<common::Files::CountedFile> market = countedMarketFile();
+    SharedMarket market{.counted = countedMarketFile(), .trims = {}, .learning = true};
+    // The first runs go one after the other until one has read its days to the end, and so
+    // learnt the market's trimmed windows; the others then run at once and share them.
+    std::vector<bool> done(runs.size(), false);
+    for (std::size_t i = 0; i < runs.size() && i < kLearningRuns; ++i) {
+      if (!runs[i].result.error.empty()) continue;
+      runTicker(unique[i], inputs, requiredDays, keepCharts, market, runs[i]);
+      done[i] = true;
+      if (runs[i].finalSets) break;
+    }
+    market.learning = false;
     common::forEachInParallel(runs.size(), threads, [&](std::size_t i) {
-      if (runs[i].result.error.empty()) {
+      if (!done[i] && runs[i].result.error.empty()) {
         runTicker(unique[i], inputs, requiredDays, keepCharts, market, runs[i]);
       }
     });

@@ -73,9 +73,23 @@ std::string figureAfter(const testing_support::InProcessRun& run, int row,
   return text;
 }
 
+// FMC with the prices of its first nine days 0: a run of it leaves out the trims of days 10 to
+// 18, which stand last in the windows before any trim could limit them.
+void writeZeroDay(const ScratchDir& dir) {
+  std::vector<std::string> lines = testing_support::crlfLines(dir.read("FMC.ARM"));
+  for (std::size_t day = 0; day < 9; ++day) {
+    lines[day] = lines[day].substr(0, 6) + "     0.000     0.000     0.000     0.000" +
+                 lines[day].substr(46);
+  }
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  dir.write("ZERO.ARM", text);
+}
+
 InteractiveOutputs interactiveRun(const std::string& ticker) {
   ScratchDir dir;
   copySample(dir);
+  writeZeroDay(dir);
   testing_support::InProcessRun run(ticker);
   EXPECT_EQ(0, run.status);
   InteractiveOutputs out{dir.read(ticker + ".DAT"), dir.read("V6C9.DAT"), dir.read("V2C9.DAT"), "",
@@ -103,6 +117,29 @@ TEST(Batch, ResultAndDumpFilesAreTheInteractiveRunsBytes) {
     EXPECT_EQ(fmc.result, dir.read("FMC.DAT")) << threads;
     EXPECT_EQ(fmc.v6, dir.read("V6C9.DAT")) << threads;
     EXPECT_EQ(fmc.v2, dir.read("V2C9.DAT")) << threads;
+  }
+}
+
+// The runs of a batch share the market's trimmed windows that the first learnt; a run whose
+// windows are not those of the first on a day, here where one of them left out the trims of days
+// 10 to 18, trims its own, and every result is the interactive run's.
+TEST(Batch, RunsThatTrimOnOtherDaysThanTheFirstGiveTheInteractiveRunsBytes) {
+  const InteractiveOutputs zero = interactiveRun("ZERO");
+  const InteractiveOutputs fmc = interactiveRun("FMC");
+  const InteractiveOutputs cc = interactiveRun("CC");
+  ASSERT_NE(zero.result, fmc.result);
+  for (const std::vector<std::string>& tickers :
+       {std::vector<std::string>{"ZERO", "FMC", "CC"}, std::vector<std::string>{"CC", "ZERO"}}) {
+    ScratchDir dir;
+    copySample(dir);
+    writeZeroDay(dir);
+    const std::vector<BatchResult> results = runBatch(tickers, 2);
+    for (const BatchResult& result : results) EXPECT_TRUE(result.ran()) << result.error;
+    EXPECT_EQ(zero.result, dir.read("ZERO.DAT")) << tickers[0];
+    EXPECT_EQ(cc.result, dir.read("CC.DAT")) << tickers[0];
+    if (tickers.size() == 3) {
+      EXPECT_EQ(fmc.result, dir.read("FMC.DAT"));
+    }
   }
 }
 

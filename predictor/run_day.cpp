@@ -191,7 +191,13 @@ DayEnd rateDay(common::Files& files, RunState& run) {
     return DayEnd::Next;
   }
   model::RegressionWindows& w = run.windows;
-  model::trimCases(w);
+  if (run.learningMarket != nullptr) {
+    run.learningMarket->learn(run.n, w);
+  } else if (run.sharedMarket != nullptr) {
+    run.sharedMarket->trim(run.n, w);
+  } else {
+    model::trimCases(w);
+  }
   WaitingDays& waiting = run.waiting;
   waiting.days[static_cast<std::size_t>(waiting.sets.count())] = {
       .n = run.n,

@@ -57,6 +57,10 @@ struct RunState {
   // stored and the average p.
   ChartData chart;
   WaitingDays waiting;
+  // In a batch over one market file: the run that learns the market's trimmed windows for the
+  // others, or the windows its runs share (see model::MarketTrims).
+  model::MarketTrims* learningMarket = nullptr;
+  const model::MarketTrims* sharedMarket = nullptr;
 };
 
 }  // namespace predictor
