@@ -3,6 +3,8 @@
 #include <array>
 #include <cmath>
 
+#include "model/regression.h"
+
 namespace model {
 namespace {
 
@@ -64,7 +66,90 @@ float pseeOf(double sx, double sxx, double sxy, double syy) {
   return psee;
 }
 
+// Four doubles or four singles computed side by side, each lane rounded as a value of its own.
+using Doubles = double __attribute__((vector_size(4 * sizeof(double)), __may_alias__));
+// The same, read from any double of an array.
+using DoublesAnywhere = double
+    __attribute__((vector_size(4 * sizeof(double)), __may_alias__, aligned(alignof(double))));
+using Singles = float __attribute__((vector_size(4 * sizeof(float))));
+using DoubleMask = long long __attribute__((vector_size(4 * sizeof(long long))));
+using SingleMask = int __attribute__((vector_size(4 * sizeof(int))));
+
+// What rateSet does, lane by lane, each operation in the same order: where rateSet returns early,
+// the lane takes that value and the rest of its lane is not used.
+[[gnu::always_inline]] inline void rateLanes(const double* actual, const double* predicted,
+                                             SetRating (&ratings)[4]) {
+  Doubles sumX = {};
+  Doubles sumY = {};
+  Doubles sumXX = {};
+  Doubles sumXY = {};
+  Doubles sumYY = {};
+#pragma GCC unroll 9
+  for (int k = 0; k < kPairs; ++k) {
+    // Lane i is the set of day 3 - i.
+    const Doubles x = *reinterpret_cast<const DoublesAnywhere*>(actual + k);
+    const Doubles y = *reinterpret_cast<const DoublesAnywhere*>(predicted + k + 1);
+    sumX += x;
+    sumY += y;
+    sumXX += x * x;
+    sumXY += x * y;
+    sumYY += y * y;
+  }
+  const Doubles sxx = sumXX - sumX * sumX / kPairCount;
+  const Doubles sxy = sumXY - sumX * sumY / kPairCount;
+  const Doubles syy = sumYY - sumY * sumY / kPairCount;
+
+  // tStatOf.
+  const float floorT = std::sqrt(kTSquaredFloor);
+  const DoubleMask correlated = (sxx > 0) & (syy > 0);
+  const Doubles rSquared = sxy / (syy * sxx) * sxy;
+  const DoubleMask finite = (rSquared - rSquared) == 0;
+  // An exact 1 needs no test of its own here: its t squared is infinite, which the cap takes.
+  Singles tSquared = __builtin_convertvector(rSquared / (1 - rSquared) * kDegreesOfFreedom, Singles);
+  tSquared = tSquared < kTSquaredFloor ? kTSquaredFloor : tSquared;
+  Doubles tRoot = __builtin_convertvector(tSquared, Doubles);
+  for (int lane = 0; lane < 4; ++lane) tRoot[lane] = std::sqrt(tRoot[lane]);
+  Singles tStat = __builtin_convertvector(tRoot, Singles);
+  tStat = tStat > kTCap ? kTCap : tStat;
+  const SingleMask atFloor = __builtin_convertvector(~correlated | ~finite, SingleMask);
+  tStat = atFloor != 0 ? floorT : tStat;
+
+  // pseeOf.
+  const Doubles slope = syy > 0 ? sxy / syy : 0;
+  const Doubles residualVariance = (sxx - slope * sxy) / kDegreesOfFreedom;
+  Doubles seeRoot = residualVariance;
+  for (int lane = 0; lane < 4; ++lane) seeRoot[lane] = std::sqrt(seeRoot[lane]);
+  const Singles see = __builtin_convertvector(seeRoot, Singles);
+  Singles psee = __builtin_convertvector(
+      __builtin_convertvector(see, Doubles) * static_cast<double>(kPercent) * kPairCount / sumX,
+      Singles);
+  // A residual variance that is not positive needs no test of its own either: its root is 0 or
+  // not a number, and so is psee.
+  const SingleMask pseeGood = (psee > 0) & ((psee - psee) == 0);
+  psee = pseeGood != 0 ? psee : kPseeFallback;
+  for (int lane = 0; lane < 4; ++lane) ratings[3 - lane] = {tStat[lane], psee[lane]};
+}
+
+void rateFourPortable(const double* actual, const double* predicted, SetRating (&ratings)[4]) {
+  rateLanes(actual, predicted, ratings);
+}
+
+#if defined(__x86_64__)
+[[gnu::target("avx2")]] void rateFourWithAvx2(const double* actual, const double* predicted,
+                                               SetRating (&ratings)[4]) {
+  rateLanes(actual, predicted, ratings);
+}
+#endif
+
 }  // namespace
+
+void rateFourSets(const double* actual, const double* predicted, SetRating (&ratings)[4]) {
+#if defined(__x86_64__)
+  // The same test as the fit's: the C library's record of the processor.
+  if (TrimmedSets::avx2Available()) return rateFourWithAvx2(actual, predicted, ratings);
+#endif
+  rateFourPortable(actual, predicted, ratings);
+}
 
 SetRating rateSet(const History& actualPrices, const Window& predictions) {
   double sumX = 0;

@@ -18,6 +18,13 @@ struct SetRating {
 // variance is not positive or the percentage cannot be formed, psee is 0.000001f.
 SetRating rateSet(const History& actualPrices, const Window& predictions);
 
+// rateSet for the sets of four consecutive days at once, one in each lane of a vector of four
+// doubles, each lane computing what rateSet gives its set, to the bit. `actual` holds the last
+// day's actual prices, latest first (its History: 12 values are read); `predicted` the predictions
+// of the four days and the nine before them, latest first (13 values). Set j, of day j of the four,
+// pairs actual[3 - j + k] with predicted[4 - j + k], k = 0..8, as E and H of its own day.
+void rateFourSets(const double* actual, const double* predicted, SetRating (&ratings)[4]);
+
 // One interval t_(i-1) < x <= tHigh of the t table (Student's t, 7 degrees of freedom), where the
 // probability is the straight line (x * a + b) / c + d through the interval's end points.
 struct TInterval {

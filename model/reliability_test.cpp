@@ -2,10 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <limits>
+#include <random>
 #include <string>
+#include <vector>
 
 namespace model {
 namespace {
@@ -187,6 +192,69 @@ TEST(Reliability, RoundingAboveAPerfectCorrelationTakesTheFloor) {
   EXPECT_EQ(kTFloor, rating.tStat);
   EXPECT_EQ(kPseeFallback, rating.psee);
   EXPECT_EQ(0.9f, tToP(rating.tStat));
+}
+
+// Four days in a row rated side by side give, day by day, the bits of rateSet: over random prices
+// and over every edge set above, each day's set a rotation of it, so that all four are of its kind.
+TEST(Reliability, FourSetsAtOnceAreRatedAsEachAlone) {
+  struct Series {
+    std::string what;
+    double actual[12];     // the last day's E, latest first
+    double predicted[13];  // H of the last day and the three it dropped, latest first
+  };
+  std::vector<Series> series;
+  const auto rotated = [&](const std::string& what, const Pairs& pairs) {
+    Series s{what, {}, {}};
+    for (int m = 0; m < 12; ++m) s.actual[m] = pairs.actual[m % 9];
+    for (int m = 0; m < 13; ++m) s.predicted[m] = pairs.predicted[(m + 8) % 9];
+    series.push_back(s);
+  };
+  for (const RatingCase& c : kRatingCases) rotated(c.name, c.pairs);
+  rotated("worked set", kWorkedSet);
+  rotated("rounding above a perfect correlation",
+          {{21.375, 28.5, 27.625, 22.5, 25.0, 24.5, 26.5, 27.875, 21.0},
+           {21.375, 28.5, 27.625, 22.5, 25.0, 24.5, 26.5, 27.875, 21.0}});
+  const double infinity = std::numeric_limits<double>::infinity();
+  rotated("infinity", {{50, 51, infinity, 52, 50, 48, 51, 50, 49}, {49, 50, 51, 50, 49, 50, 51, 50, 49}});
+  rotated("huge", {{1e300, 51, 49, 52, 50, 48, 51, 50, 49}, {49, 50, 51, 50, 49, 50, 51, 50, 49}});
+  // A mean so near 0 that psee overflows a single.
+  rotated("a mean near 0", {{50, -50, 50, -50, 50, -50, 50, -50, 1e-35},
+                            {49, 50, 51, 50, 49, 50, 51, 50, 49}});
+  // Spreads so small that their product is 0 and r squared infinite.
+  rotated("tiny spreads", {{0, 1e-160, 0, 1e-160, 0, 1e-160, 0, 1e-160, 0},
+                           {0, 1e-160, 0, 1e-160, 0, 1e-160, 0, 1e-160, 0}});
+  std::mt19937 random(20270102);
+  std::uniform_real_distribution<double> price(20, 30);
+  for (int trial = 0; trial < 200; ++trial) {
+    Series s{"random " + std::to_string(trial), {}, {}};
+    for (double& value : s.actual) value = price(random);
+    // Predictions near the prices, some of them, or none.
+    for (int m = 0; m < 13; ++m) {
+      s.predicted[m] = trial % 3 == 0 || m == 0 ? price(random) : s.actual[std::min(m - 1, 11)] + 0.1 * m;
+    }
+    series.push_back(s);
+  }
+  for (const Series& s : series) {
+    SetRating together[4];
+    rateFourSets(s.actual, s.predicted, together);
+    for (int day = 0; day < 4; ++day) {
+      History e;
+      e.fill(1000);
+      Window h;
+      h.fill(-1000);
+      for (int k = 0; k < 9; ++k) {
+        e[k] = s.actual[3 - day + k];
+        h[k + 1] = s.predicted[4 - day + k];
+      }
+      const SetRating alone = rateSet(e, h);
+      EXPECT_EQ(std::bit_cast<std::uint32_t>(alone.tStat),
+                std::bit_cast<std::uint32_t>(together[day].tStat))
+          << s.what << ", day " << day;
+      EXPECT_EQ(std::bit_cast<std::uint32_t>(alone.psee),
+                std::bit_cast<std::uint32_t>(together[day].psee))
+          << s.what << ", day " << day;
+    }
+  }
 }
 
 TEST(Reliability, StrongCorrelationHasTheLowestP) {

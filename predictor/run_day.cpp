@@ -1,6 +1,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <string_view>
@@ -123,6 +124,37 @@ void rateWithEstimate(common::Files& files, RunState& run, const WaitingDay& day
   chart.recordCount = day.n;
 }
 
+// The ratings of four waiting days side by side, where they are four days in a row with nine
+// predictions before them: their sets then lie in the last day's actual prices and in the
+// predictions, each a few places further on. False, with nothing done, otherwise.
+bool rateFourAtOnce(const RunState& run, int count, const double (&estimates)[model::kSetsAtOnce],
+                    model::SetRating (&ratings)[model::kSetsAtOnce]) {
+  const WaitingDays& waiting = run.waiting;
+  if (count != model::kSetsAtOnce) return false;
+  const model::History& last = waiting.days[model::kSetsAtOnce - 1].actualPrices;
+  for (int i = 0; i + 1 < model::kSetsAtOnce; ++i) {
+    const model::History& day = waiting.days[static_cast<std::size_t>(i)].actualPrices;
+    if (std::memcmp(day.data(), last.data() + model::kSetsAtOnce - 1 - i,
+                    (kHistoryLength - model::kSetsAtOnce + 1) * sizeof(double)) != 0) {
+      return false;
+    }
+  }
+  // The predictions as the last of the four days has them, and the three it has dropped.
+  double predicted[kWindowLength + model::kSetsAtOnce - 1];
+  for (int i = 0; i < model::kSetsAtOnce; ++i) {
+    predicted[i] = estimates[model::kSetsAtOnce - 1 - i];
+  }
+  for (int k = 0; k + 1 < kWindowLength; ++k) {
+    predicted[model::kSetsAtOnce + k] = run.predictions[static_cast<std::size_t>(k)];
+  }
+  // Each day's set is rated once nine predictions stand before its own.
+  for (int i = 0; i < model::kSetsAtOnce; ++i) {
+    if (predicted[kWindowLength + model::kSetsAtOnce - 2 - i] == 0) return false;
+  }
+  model::rateFourSets(last.data(), predicted, ratings);
+  return true;
+}
+
 // The days that wait, fitted together; their predictions stored and their sets rated one after
 // the other, where the chains of divisions of the four overlap; then each day to its result line
 // in its order.
@@ -134,11 +166,19 @@ void rateWaitingDays(common::Files& files, RunState& run) {
   waiting.sets.estimates(estimates);
   model::SetRating ratings[model::kSetsAtOnce];
   bool rated[model::kSetsAtOnce];
-  for (int i = 0; i < count; ++i) {
-    model::shiftH(run.predictions);
-    run.predictions[0] = estimates[i];
-    rated[i] = run.predictions[kWindowLength - 1] != 0;
-    if (rated[i]) ratings[i] = model::rateSet(waiting.days[i].actualPrices, run.predictions);
+  if (rateFourAtOnce(run, count, estimates, ratings)) {
+    for (int i = 0; i < count; ++i) {
+      model::shiftH(run.predictions);
+      run.predictions[0] = estimates[i];
+      rated[i] = true;
+    }
+  } else {
+    for (int i = 0; i < count; ++i) {
+      model::shiftH(run.predictions);
+      run.predictions[0] = estimates[i];
+      rated[i] = run.predictions[kWindowLength - 1] != 0;
+      if (rated[i]) ratings[i] = model::rateSet(waiting.days[i].actualPrices, run.predictions);
+    }
   }
   for (int i = 0; i < count; ++i) {
     rateWithEstimate(files, run, waiting.days[i], estimates[i], rated[i] ? &ratings[i] : nullptr);
