@@ -402,6 +402,25 @@ struct SingleDigits {
   out.append(at, end);
 }
 
+// appendWhole for a number below 10^8 (a day, a date), its digits formed at once and stored in
+// one piece, as a single's are.
+[[gnu::always_inline]] inline void appendSmallWhole(TextCursor& out, std::uint32_t whole) {
+  const auto pairAt = [](std::uint32_t pair) {
+    return static_cast<std::uint64_t>(static_cast<unsigned char>(kDigitPairs[pair * 2])) |
+           static_cast<std::uint64_t>(static_cast<unsigned char>(kDigitPairs[pair * 2 + 1])) << 8;
+  };
+  const std::uint32_t high = whole / 10000;
+  const std::uint32_t low = whole % 10000;
+  std::uint64_t word = pairAt(high / 100) | pairAt(high % 100) << 16 | pairAt(low / 100) << 32 |
+                       pairAt(low % 100) << 48;
+  int count = 1;
+  for (std::uint32_t power = 10; power <= 10000000; power *= 10) count += whole >= power ? 1 : 0;
+  // The leading zeros of the eight digits drop out of the low end.
+  word >>= 8 * (8 - count);
+  storeDigits(out.end(), word);
+  out.advance(out.end() + count);
+}
+
 void appendFree(TextCursor& out, const Number& value, bool leadingBlank) {
   if (const auto* single = std::get_if<float>(&value)) {
     const float v = *single;
@@ -795,6 +814,15 @@ char* writeListLine(char* out, std::span<const Number> values) {
     if (i < count && done[i]) {
       if (std::get<float>(values[i]) < 0) cursor += '-';
       appendSingleDigits(cursor, digits[i]);
+    } else if (const auto* integer = std::get_if<std::int16_t>(&values[i])) {
+      // A day, as appendFree writes it.
+      if (*integer < 0) cursor += '-';
+      appendSmallWhole(cursor, static_cast<std::uint32_t>(std::abs(static_cast<int>(*integer))));
+    } else if (const auto* real = std::get_if<double>(&values[i]);
+               real != nullptr && std::fabs(*real) < 1e8 && *real == std::trunc(*real)) {
+      // A date, as appendFree writes it.
+      if (*real < 0) cursor += '-';
+      appendSmallWhole(cursor, static_cast<std::uint32_t>(std::fabs(*real)));
     } else {
       appendFree(cursor, values[i], false);
     }

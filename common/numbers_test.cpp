@@ -144,6 +144,9 @@ TEST(Numbers, ListLineIsTheListFormsJoinedByCommas) {
       {I16{19}, 940714.0, 23.4375f, -0.1234567f, 0.0123f, 1.5f},
       {0.0f, -0.0f, 1e-40f, 12345678.0f, -9.9999995e-8f, 0.1, I16{-32768}},
       {1.5f, 2.5f, -3.5f, 4.25f, 5.125f, 6.0625f, 7.03125f, 8.5f, -9.75f, 10.0f},
+      // Whole numbers of every length, and the doubles that are not whole or not small.
+      {I16{0}, I16{7}, I16{-5}, I16{32767}, 0.0, -0.0, 9.0, 10.0, -940714.0, 12345678.0},
+      {99999999.0, 100000000.0, -100000000.0, 1e14, 940714.5, -0.25, I16{100}, I16{-32767}},
       {},
   };
   for (const std::vector<Number>& line : lines) {
