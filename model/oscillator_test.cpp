@@ -39,6 +39,15 @@ const OscillatorCase kCases[] = {
      {44, 40, 41, 42, 43, kNan, 45, 46, 47, 44, 43, 42, 41, 48, 45},
      150},
     {"infinite high", {44, kInf, 41, 42, 43, 40, 45, 46, 47, 44, 43, 42, 41, 48, 45}, 150},
+    {"not a number last", {44, 40, 41, 42, 43, 45, 45, 46, 47, 44, 43, 42, 41, 48, kNan}, 150},
+    {"not a number beside the latest", {44, 40, kNan, 42, 43, 45, 45, 46, 47, 44, 43, 42, 41, 48, 45},
+     150},
+    {"low and high last", {44, 45, 45, 45, 45, 45, 45, 45, 45, 45, 45, 45, 45, 40, 48}, 150},
+    {"low and high in the other places", {44, 45, 48, 45, 45, 45, 40, 45, 45, 45, 45, 45, 45, 45, 45},
+     150},
+    {"latest the low, high beside it", {40, 48, 41, 42, 43, 44, 45, 46, 47, 44, 43, 42, 41, 44, 45},
+     300},
+    {"zeros of both signs", {0, -0.0, 10, 0, -0.0, 5, 5, 5, 5, 5, 5, 5, 5, 5, -0.0}, 300},
 };
 
 TEST(Oscillator, PlacesTheLatestPriceInTheFifteenDayRange) {
