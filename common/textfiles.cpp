@@ -601,6 +601,38 @@ double Files::readNumber(int channel, int record, NumberType range) {
   return readField(c, record, range, nullptr);
 }
 
+void Files::readNumbers(int channel, int record, std::span<const NumberType> ranges,
+                        std::span<double> values) {
+  Channel& c = openChannel(channel, FileMode::Input);
+  const std::size_t count = ranges.size();
+  // Kept fields, all of them fit for their variables; anything else field by field, with its notice.
+  if (c.nextKept + count <= c.keptFields.size()) {
+    bool fit = true;
+    for (std::size_t i = 0; i < count; ++i) {
+      const double value = c.keptFields[c.nextKept + i];
+      values[i] = value;
+      fit &= ranges[i] != NumberType::Single || std::isfinite(static_cast<float>(value));
+    }
+    if (fit) {
+      c.nextKept += count;
+      return;
+    }
+  }
+#if defined(__SSE2__)
+  if (count == kLayoutFields && c.nextKept == c.keptFields.size()) {
+    double laidOut[kLayoutFields];
+    if (const char* next = layoutRecord(c.buffer.data() + c.position,
+                                        c.buffer.data() + c.buffer.size(),
+                                        c.lineFeedEnds ? '\n' : '\r', laidOut)) {
+      c.position = static_cast<std::size_t>(next - c.buffer.data());
+      std::copy(laidOut, laidOut + kLayoutFields, values.begin());
+      return;
+    }
+  }
+#endif
+  for (std::size_t i = 0; i < count; ++i) values[i] = readNumber(channel, record, ranges[i]);
+}
+
 std::optional<int> Files::countRecords(int channel, int fieldsPerRecord, int atMost) {
   Channel& c = openChannel(channel, FileMode::Input);
   const long enough = static_cast<long>(atMost) * fieldsPerRecord;

@@ -59,6 +59,10 @@ class Files {
   // and the field: "FMC.ARM record 453: '%1000.000' is not a number". An
   // empty field is 0.
   double readNumber(int channel, int record = 0, NumberType range = NumberType::Double);
+  // The next ranges.size() fields, each as readNumber reads it with its range, into `values`:
+  // a record at once.
+  void readNumbers(int channel, int record, std::span<const NumberType> ranges,
+                   std::span<double> values);
   // True when nothing is left to read on the channel, or the next byte is 0x1A.
   bool atEnd(int channel);
   // The records of `fieldsPerRecord` numbers on an input channel just opened, counted

@@ -479,6 +479,62 @@ TEST(TextFiles, StockRecordsInTheirColumnsReadAsTheNumberReaderTakesThem) {
   }
 }
 
+bool byRecords = false;
+
+// Reads IN.ARM as stock records (five singles and a double each), counted first when countFirst
+// says so, a record at a time or field by field as byRecords says.
+void readStockRecords(Files& files) {
+  static constexpr NumberType kRanges[] = {NumberType::Single, NumberType::Single,
+                                           NumberType::Single, NumberType::Single,
+                                           NumberType::Single, NumberType::Double};
+  fieldsRead.clear();
+  files.openFile("IN.ARM", FileMode::Input, 1);
+  if (countFirst) files.countRecords(1, 6, 100);
+  for (int record = 1; !files.atEnd(1); ++record) {
+    double fields[6];
+    if (byRecords) {
+      files.readNumbers(1, record, kRanges, fields);
+    } else {
+      for (int f = 0; f < 6; ++f) fields[f] = files.readNumber(1, record, kRanges[f]);
+    }
+    fieldsRead.insert(fieldsRead.end(), fields, fields + 6);
+  }
+}
+
+// A record read at once gives what its fields read one by one give: the values, and the notice
+// of the first field that cannot be taken.
+TEST(TextFiles, ARecordReadAtOnceIsItsFieldsReadOneByOne) {
+  const std::string laidOut = "940714    23.300    23.500    23.125    23.375       987\r\n";
+  const struct {
+    const char* what;
+    std::string bytes;
+  } cases[] = {
+      {"records in their columns", laidOut + laidOut + laidOut},
+      {"records with commas", "940714,23.3,23.5,23.125,23.375,987\r\n940715,1,2,3,4,5\r\n"},
+      {"a price too large for a single", laidOut + "940715,1,2,1e39,4,5\r\n" + laidOut},
+      {"a volume too large for a single", laidOut + "940715,1,2,3,4,1e39\r\n" + laidOut},
+      {"a field that is no number", laidOut + "940715,1,x,3,4,5\r\n" + laidOut},
+      {"a last record that is not whole", laidOut + "940715,1,2\r\n"},
+  };
+  for (const auto& c : cases) {
+    for (bool counting : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (counting ? ", counted" : ""));
+      ScratchDir dir;
+      dir.write("IN.ARM", c.bytes);
+      countFirst = counting;
+      byRecords = false;
+      const Outcome single = run(readStockRecords);
+      const std::vector<double> singleFields = fieldsRead;
+      byRecords = true;
+      const Outcome whole = run(readStockRecords);
+      EXPECT_EQ(single.status, whole.status);
+      EXPECT_EQ(single.notice, whole.notice);
+      EXPECT_EQ(singleFields, fieldsRead);
+    }
+  }
+  countFirst = false;
+}
+
 std::optional<Files::CountedFile> counted;
 bool fieldsTaken = false;
 

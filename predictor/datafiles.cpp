@@ -1,5 +1,7 @@
 #include "predictor/datafiles.h"
 
+#include <iterator>
+
 #include "common/textfiles.h"
 
 namespace predictor {
@@ -9,22 +11,25 @@ using common::NumberType;
 }
 
 MarketRecord readMarketRecord(common::Files& files, int record) {
-  MarketRecord r;
-  r.mktDate = files.readNumber(kMarketChannel, record, NumberType::Single);
-  r.indexClose = files.readNumber(kMarketChannel, record);
-  r.armsIndex = files.readNumber(kMarketChannel, record);
-  return r;
+  static constexpr NumberType kRanges[] = {NumberType::Single, NumberType::Double,
+                                           NumberType::Double};
+  double fields[std::size(kRanges)];
+  files.readNumbers(kMarketChannel, record, kRanges, fields);
+  return {.mktDate = fields[0], .indexClose = fields[1], .armsIndex = fields[2]};
 }
 
 StockRecord readStockRecord(common::Files& files, int record) {
-  StockRecord r;
-  r.stkDate = files.readNumber(kStockChannel, record, NumberType::Single);
-  r.stkOpen = files.readNumber(kStockChannel, record, NumberType::Single);
-  r.stkHigh = files.readNumber(kStockChannel, record, NumberType::Single);
-  r.stkLow = files.readNumber(kStockChannel, record, NumberType::Single);
-  r.stkClose = files.readNumber(kStockChannel, record, NumberType::Single);
-  r.stkVolume = files.readNumber(kStockChannel, record);
-  return r;
+  static constexpr NumberType kRanges[] = {NumberType::Single, NumberType::Single,
+                                           NumberType::Single, NumberType::Single,
+                                           NumberType::Single, NumberType::Double};
+  double fields[std::size(kRanges)];
+  files.readNumbers(kStockChannel, record, kRanges, fields);
+  return {.stkDate = fields[0],
+          .stkOpen = fields[1],
+          .stkHigh = fields[2],
+          .stkLow = fields[3],
+          .stkClose = fields[4],
+          .stkVolume = fields[5]};
 }
 
 void writeResultLine(common::Files& files, std::int16_t n, double mktDate, float price,
