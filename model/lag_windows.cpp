@@ -1,26 +1,40 @@
 #include "model/lag_windows.h"
 
 #include <cstddef>
+#include <iterator>
 
 namespace model {
 namespace {
 
-// Copies from the top down so that every value is read before it is overwritten.
+// Four doubles moved at once, from any double of a window.
+using FourDoubles = double
+    __attribute__((vector_size(4 * sizeof(double)), __may_alias__, aligned(alignof(double))));
+
+// Every value is read before any is written, four at a time in registers: a loop of copies
+// would become a call of memmove for each window, several a day.
 template <std::size_t n>
-void shiftOneDay(std::array<double, n>& window) {
-  for (std::size_t k = n - 1; k >= 1; --k) window[k] = window[k - 1];
+[[gnu::always_inline]] inline void shiftOneDay(std::array<double, n>& window) {
+  constexpr std::size_t kFours = (n - 1) / 4;
+  FourDoubles fours[kFours];
+  double rest[n - 1 - 4 * kFours];
+  for (std::size_t i = 0; i < kFours; ++i) {
+    fours[i] = *reinterpret_cast<const FourDoubles*>(window.data() + 4 * i);
+  }
+  for (std::size_t i = 0; i < std::size(rest); ++i) rest[i] = window[4 * kFours + i];
+  for (std::size_t i = 0; i < kFours; ++i) {
+    *reinterpret_cast<FourDoubles*>(window.data() + 1 + 4 * i) = fours[i];
+  }
+  for (std::size_t i = 0; i < std::size(rest); ++i) window[4 * kFours + 1 + i] = rest[i];
 }
 
 }  // namespace
 
 void shiftWindows(RegressionWindows& w) {
-  for (int k = kWindowLength - 1; k >= 1; --k) {
-    w.priceWin[k] = w.priceWin[k - 1];
-    w.lagPriceWin[k] = w.lagPriceWin[k - 1];
-    w.armsIndexWin[k] = w.armsIndexWin[k - 1];
-    w.indexCloseWin[k] = w.indexCloseWin[k - 1];
-    w.closeWin[k] = w.closeWin[k - 1];
-  }
+  shiftOneDay(w.priceWin);
+  shiftOneDay(w.lagPriceWin);
+  shiftOneDay(w.armsIndexWin);
+  shiftOneDay(w.indexCloseWin);
+  shiftOneDay(w.closeWin);
 }
 
 void shiftE(History& actualPrices) { shiftOneDay(actualPrices); }
