@@ -261,6 +261,18 @@ double asDouble(const Number& value) {
   return std::visit([](auto v) { return static_cast<double>(v); }, value);
 }
 
+// Two digits of kDigitPairs as the two low bytes of a word, the first one lowest.
+[[gnu::always_inline]] inline std::uint64_t digitPair(std::uint32_t pair) {
+  if constexpr (std::endian::native == std::endian::little) {
+    std::uint16_t two;
+    std::memcpy(&two, &kDigitPairs[pair * 2], sizeof two);
+    return two;
+  } else {
+    return static_cast<std::uint64_t>(static_cast<unsigned char>(kDigitPairs[pair * 2])) |
+           static_cast<std::uint64_t>(static_cast<unsigned char>(kDigitPairs[pair * 2 + 1])) << 8;
+  }
+}
+
 // The seven digits of a single as roundedSingle gives them: byte i of `word` (counted from the
 // low end) is digit i, then a '0'.
 struct SingleDigits {
@@ -290,8 +302,20 @@ struct SingleDigits {
   int k = 15 - ((binary * 78913) >> 18);
   std::uint64_t whole = 0;
   for (;;) {
-    const Wide product = static_cast<Wide>(mantissa) * kPowersOfFive[k];
     const int up = shiftBase + k;
+    // Up to 5^17 the product fits 64 bits, and so does the rounding, for most values printed.
+    if (k <= 17 && up < 0 && up > -64) {
+      const std::uint64_t product = mantissa * kPowersOfFive[k];
+      const int down = -up;
+      whole = product >> down;
+      const std::uint64_t rest = product & ((std::uint64_t{1} << down) - 1);
+      const std::uint64_t half = std::uint64_t{1} << (down - 1);
+      whole += static_cast<std::uint64_t>((rest > half) | ((rest == half) & (whole & 1)));
+      if (whole < kHigh) break;
+      --k;
+      continue;
+    }
+    const Wide product = static_cast<Wide>(mantissa) * kPowersOfFive[k];
     if (up >= 0) {
       whole = static_cast<std::uint64_t>(product << up);
     } else {
@@ -317,12 +341,9 @@ struct SingleDigits {
   // All seven digits at once, in independent steps, in the word of SingleDigits.
   const auto high = static_cast<std::uint32_t>(kept / 10000);
   const auto low = static_cast<std::uint32_t>(kept % 10000);
-  const auto pairAt = [](std::uint32_t pair) {
-    return static_cast<std::uint64_t>(static_cast<unsigned char>(kDigitPairs[pair * 2])) |
-           static_cast<std::uint64_t>(static_cast<unsigned char>(kDigitPairs[pair * 2 + 1])) << 8;
-  };
-  std::uint64_t word = (std::uint64_t{'0'} + high / 100) | pairAt(high % 100) << 8 |
-                       pairAt(low / 100) << 24 | pairAt(low % 100) << 40 | std::uint64_t{'0'} << 56;
+  std::uint64_t word = (std::uint64_t{'0'} + high / 100) | digitPair(high % 100) << 8 |
+                       digitPair(low / 100) << 24 | digitPair(low % 100) << 40 |
+                       std::uint64_t{'0'} << 56;
   // The last digit that is not 0 is the highest byte left once the '0's are zeros.
   out.count =
       (63 - std::countl_zero((word ^ 0x3030303030303030ull) & 0x00ffffffffffffffull)) / 8 + 1;
@@ -405,14 +426,10 @@ struct SingleDigits {
 // appendWhole for a number below 10^8 (a day, a date), its digits formed at once and stored in
 // one piece, as a single's are.
 [[gnu::always_inline]] inline void appendSmallWhole(TextCursor& out, std::uint32_t whole) {
-  const auto pairAt = [](std::uint32_t pair) {
-    return static_cast<std::uint64_t>(static_cast<unsigned char>(kDigitPairs[pair * 2])) |
-           static_cast<std::uint64_t>(static_cast<unsigned char>(kDigitPairs[pair * 2 + 1])) << 8;
-  };
   const std::uint32_t high = whole / 10000;
   const std::uint32_t low = whole % 10000;
-  std::uint64_t word = pairAt(high / 100) | pairAt(high % 100) << 16 | pairAt(low / 100) << 32 |
-                       pairAt(low % 100) << 48;
+  std::uint64_t word = digitPair(high / 100) | digitPair(high % 100) << 16 |
+                       digitPair(low / 100) << 32 | digitPair(low % 100) << 48;
   int count = 1;
   for (std::uint32_t power = 10; power <= 10000000; power *= 10) count += whole >= power ? 1 : 0;
   // The leading zeros of the eight digits drop out of the low end.
