@@ -372,7 +372,8 @@ std::string dumpRefusal(const common::InputFiles& inputs) {
 }
 
 std::vector<BatchResult> runBatch(const std::vector<std::string>& tickers, unsigned threads,
-                                  std::optional<int> requiredDays, bool keepCharts) {
+                                  std::optional<int> requiredDays, bool keepCharts,
+                                  const common::InputFiles* given) {
   // A ticker named twice runs once: two runs would write the same result file.
   std::vector<std::string> unique;
   std::set<std::string> seen;
@@ -381,7 +382,9 @@ std::vector<BatchResult> runBatch(const std::vector<std::string>& tickers, unsig
   }
   std::vector<TickerRun> runs(unique.size());
   // The inputs are found once: each is a look at every stock file of the directory.
-  const common::InputFiles inputs;
+  const std::optional<common::InputFiles> found =
+      given == nullptr ? std::optional<common::InputFiles>(std::in_place) : std::nullopt;
+  const common::InputFiles& inputs = given != nullptr ? *given : *found;
   if (const std::string refusal = dumpRefusal(inputs); !refusal.empty()) {
     for (std::size_t i = 0; i < runs.size(); ++i) {
       runs[i].result.ticker = unique[i];

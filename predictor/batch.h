@@ -49,10 +49,12 @@ struct BatchResult {
 // Once an interrupt (platform::interruptSignal) has arrived no further run
 // starts, those in progress end with their result files closed on whole
 // lines, and no dump is written. With keepCharts, each run that reached the
-// end of its data keeps its chart, as the interactive run would show it.
+// end of its data keeps its chart, as the interactive run would show it. The inputs of the
+// directory are found anew unless `inputs` gives them.
 std::vector<BatchResult> runBatch(const std::vector<std::string>& tickers, unsigned threads = 0,
                                   std::optional<int> requiredDays = std::nullopt,
-                                  bool keepCharts = false);
+                                  bool keepCharts = false,
+                                  const common::InputFiles* inputs = nullptr);
 
 // The orders of the table: the average of |Ratio| (highest first), the hits
 // (highest first), the error and the error against no change (lowest first),

@@ -148,12 +148,12 @@ bool writeCharts(const std::vector<BatchResult>& ran, const ChartFiles& charts,
 }
 
 // The batch after its checks: the tickers' runs, the table, the charts and the notes.
-int runAndReport(const BatchRequest& request) {
+int runAndReport(const BatchRequest& request, const common::InputFiles& inputs) {
   std::vector<std::string> notes;
   const std::optional<BatchPlan> plan = planOf(request, notes);
   if (!plan) return 1;
   const std::vector<BatchResult> results =
-      runBatch(plan->tickers, 0, plan->requiredDays, request.charts.has_value());
+      runBatch(plan->tickers, 0, plan->requiredDays, request.charts.has_value(), &inputs);
   if (platform::interruptSignal) {
     const auto done = std::count_if(results.begin(), results.end(),
                                     [](const BatchResult& r) { return !r.interrupted; });
@@ -202,12 +202,13 @@ int runBatchCommand(const BatchRequest& request) {
     }
   }
   // A dump file that is an input would be written over by every ticker's run: none starts.
-  if (const std::string refusal = dumpRefusal(); !refusal.empty()) {
+  const common::InputFiles inputs;
+  if (const std::string refusal = dumpRefusal(inputs); !refusal.empty()) {
     std::fprintf(stderr, "tollan: %s\n", refusal.c_str());
     return 1;
   }
   try {
-    return runAndReport(request);
+    return runAndReport(request, inputs);
   } catch (const platform::ProgramExit& exit) {
     // Interrupted while the market file was counted: nothing was written.
     return exit.status;
