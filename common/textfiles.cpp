@@ -371,6 +371,73 @@ const char* layoutRecord(const char* at, const char* end, char lineEnd,
 }
 #endif
 
+#if defined(__SSE2__)
+constexpr int kMarketRecordFields = 3;
+
+// The three fields of a market record as the files of data sites give it, "920803,485.45,1.32"
+// and the line end, read as plainField would read them one by one; where the next record starts.
+// Nothing where the record is anything else (a blank, a sign, an empty field, more than eight
+// digits on either side of a point, another line end) or the window does not hold 48 bytes from
+// `at` on.
+const char* marketRecord(const char* at, const char* end, char lineEnd,
+                         double (&values)[kMarketRecordFields]) {
+  if (end - at < 48) return nullptr;
+  std::uint32_t digits = 0;
+  std::uint32_t points = 0;
+  std::uint32_t commas = 0;
+  std::uint32_t ends = 0;
+#pragma GCC unroll 2
+  for (int part = 0; part < 2; ++part) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16 * part));
+    const __m128i fromZero = _mm_sub_epi8(bytes, _mm_set1_epi8('0'));
+    const auto mask = [&](__m128i test) {
+      return static_cast<std::uint32_t>(_mm_movemask_epi8(test)) << (16 * part);
+    };
+    digits |= mask(_mm_and_si128(_mm_cmpgt_epi8(fromZero, _mm_set1_epi8(-1)),
+                                 _mm_cmplt_epi8(fromZero, _mm_set1_epi8(10))));
+    points |= mask(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('.')));
+    commas |= mask(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(',')));
+    ends |= mask(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(lineEnd)));
+  }
+  if (ends == 0) return nullptr;
+  const int last = std::countr_zero(ends);
+  const std::uint32_t before = (std::uint32_t{1} << last) - 1;
+  // Two commas and otherwise digits and points up to the line end.
+  const std::uint32_t inside = commas & before;
+  const std::uint32_t second = inside & (inside - 1);
+  if (((digits | points | commas) & before) != before || inside == 0 || second == 0 ||
+      (second & (second - 1)) != 0 || last + 2 > 32) {
+    return nullptr;
+  }
+  const char* next = at + last + 1;
+  if (lineEnd == '\r') {
+    if (*next != '\n') return nullptr;
+    ++next;
+  }
+  const int firstComma = std::countr_zero(commas);
+  const int secondComma = std::countr_zero(commas & (commas - 1));
+  const int starts[kMarketRecordFields] = {0, firstComma + 1, secondComma + 1};
+  const int stops[kMarketRecordFields] = {firstComma, secondComma, last};
+  for (int field = 0; field < kMarketRecordFields; ++field) {
+    const std::uint32_t columns =
+        ((std::uint32_t{1} << stops[field]) - 1) & ~((std::uint32_t{1} << starts[field]) - 1);
+    const std::uint32_t point = points & columns;
+    if ((digits & columns) == 0 || (point & (point - 1)) != 0) return nullptr;
+    const int pointAt = point != 0 ? std::countr_zero(point) : stops[field];
+    const int whole = pointAt - starts[field];
+    const int decimals = point != 0 ? stops[field] - pointAt - 1 : 0;
+    if (whole > 8 || decimals > 8) return nullptr;
+    const std::uint64_t number =
+        eightDigits(at + starts[field], whole) * kWholePowersOfTen[decimals] +
+        eightDigits(at + pointAt + 1, decimals);
+    // More than 15 significant digits are left to the full reader, as plainField leaves them.
+    if (number >= 1000000000000000ull) return nullptr;
+    values[field] = plainValue(false, number, decimals);
+  }
+  return next;
+}
+#endif
+
 // The stop for an output that could not be written, naming the file and how far it got.
 [[noreturn]] void stopWriting(int error, const Channel& c,
                               SourcePlace where = SourcePlace::here()) {
@@ -619,6 +686,16 @@ void Files::readNumbers(int channel, int record, std::span<const NumberType> ran
     }
   }
 #if defined(__SSE2__)
+  if (count == kMarketRecordFields && c.nextKept == c.keptFields.size()) {
+    double fields[kMarketRecordFields];
+    if (const char* next = marketRecord(c.buffer.data() + c.position,
+                                        c.buffer.data() + c.buffer.size(),
+                                        c.lineFeedEnds ? '\n' : '\r', fields)) {
+      c.position = static_cast<std::size_t>(next - c.buffer.data());
+      std::copy(fields, fields + kMarketRecordFields, values.begin());
+      return;
+    }
+  }
   if (count == kLayoutFields && c.nextKept == c.keptFields.size()) {
     double laidOut[kLayoutFields];
     if (const char* next = layoutRecord(c.buffer.data() + c.position,

@@ -479,6 +479,103 @@ TEST(TextFiles, StockRecordsInTheirColumnsReadAsTheNumberReaderTakesThem) {
   }
 }
 
+// Reads IN.ARM as market records (a single and two doubles each), a record at a time.
+void readMarketRecords(Files& files) {
+  static constexpr NumberType kRanges[] = {NumberType::Single, NumberType::Double,
+                                           NumberType::Double};
+  fieldsRead.clear();
+  files.openFile("IN.ARM", FileMode::Input, 1);
+  for (int record = 1; !files.atEnd(1); ++record) {
+    double fields[3];
+    files.readNumbers(1, record, kRanges, fields);
+    fieldsRead.insert(fieldsRead.end(), fields, fields + 3);
+  }
+}
+
+// Market records as the data sites give them ("920803,485.45,1.32") and records that only look
+// like them, read a record at a time: each field is what the number reader makes of its text.
+TEST(TextFiles, MarketRecordsReadAtOnceAsTheNumberReaderTakesThem) {
+  std::mt19937_64 random(8);
+  const auto digitsOf = [&](int count) {
+    std::string text;
+    for (int d = 0; d < count; ++d) text += static_cast<char>('0' + random() % 10);
+    return text;
+  };
+  const auto numberOf = [&]() {
+    std::string text = digitsOf(1 + static_cast<int>(random() % 9));
+    const std::size_t point = random() % (text.size() + 3);
+    if (point <= text.size()) text.insert(point, ".");
+    return text;
+  };
+  const char* const unlike[] = {"-5.25",           "+7",         "1E3",
+                                "&H1F",            "123456789.5", ".123456789",
+                                "1234567.123456789", "99999999.99999999", "98765432.12345679"};
+  for (const char* lineEnd : {"\r\n", "\n"}) {
+    SCOPED_TRACE(lineEnd[0] == '\r' ? "CR LF" : "LF");
+    const bool crLf = lineEnd[0] == '\r';
+    std::vector<std::string> texts;
+    std::string bytes;
+    bool goesOn = false;
+    for (int record = 0; record < 1500; ++record) {
+      std::vector<std::string> fields = {digitsOf(6), numberOf(), numberOf()};
+      const int kind = static_cast<int>(random() % 10);
+      if (kind == 0) fields[1 + random() % 2] = unlike[random() % std::size(unlike)];
+      std::string line = fields[0] + (kind == 1 ? ", " : ",") + fields[1] + "," + fields[2];
+      if (kind == 2) line = fields[0] + "," + fields[1] + "," + fields[2] + " ";
+      if (kind == 3) line = fields[0] + "  " + fields[1] + "  " + fields[2];
+      // Two records on one line, of a digit each.
+      if (kind == 5) {
+        fields = {digitsOf(1), digitsOf(1), digitsOf(1)};
+        line = fields[0] + "," + fields[1] + "," + fields[2];
+        const std::vector<std::string> more = {digitsOf(1), digitsOf(1), digitsOf(1)};
+        for (const std::string& field : more) line += "," + field;
+        fields.insert(fields.end(), more.begin(), more.end());
+      }
+      // An empty field is 0.
+      if (kind == 4) {
+        line = fields[0] + ",," + fields[2];
+        fields[1] = "0";
+      }
+      // That field goes on into the next line, so the line has a fourth to keep whole records.
+      if (kind == 7 && crLf) {
+        fields.push_back(numberOf());
+        line += "," + fields.back();
+      }
+      bytes += line + (kind == 6 && crLf ? "\r" : kind == 7 && crLf ? "\n" : lineEnd);
+      if (goesOn) {
+        texts.back() += fields.front();
+        fields.erase(fields.begin());
+      }
+      texts.insert(texts.end(), fields.begin(), fields.end());
+      // A line feed alone in a file of CR LF lines belongs to the field, which goes on.
+      goesOn = kind == 7 && crLf;
+    }
+    if (goesOn) texts.back() += "940714";
+    bytes += "940714,1,2" + std::string(lineEnd);
+    texts.insert(texts.end(), {"1", "2"});
+    if (!goesOn) texts.insert(texts.end() - 2, "940714");
+    ScratchDir dir;
+    dir.write("IN.ARM", bytes);
+    const Outcome outcome = run(readMarketRecords);
+    ASSERT_EQ(0, outcome.status) << outcome.notice;
+    ASSERT_EQ(texts.size(), fieldsRead.size());
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+      const double expected = std::get<double>(scanNumber(texts[i], NumberType::Double).value);
+      ASSERT_EQ(std::bit_cast<std::uint64_t>(expected), std::bit_cast<std::uint64_t>(fieldsRead[i]))
+          << "field " << i << ": " << texts[i];
+    }
+  }
+  // A field that is no number stops the read as it would anywhere else.
+  for (const char* field : {"1.2.3", "."}) {
+    ScratchDir dir;
+    dir.write("IN.ARM", "940714," + std::string(field) +
+                            ",5\r\n940715,4,5\r\n940716,4,5\r\n940717,4,5\r\n");
+    const Outcome outcome = run(readMarketRecords);
+    EXPECT_NE(0, outcome.status);
+    EXPECT_EQ("IN.ARM record 1: '" + std::string(field) + "' is not a number", outcome.notice);
+  }
+}
+
 bool byRecords = false;
 
 // Reads IN.ARM as stock records (five singles and a double each), counted first when countFirst
