@@ -304,7 +304,7 @@ constexpr int kLayoutFieldEnds[kLayoutFields] = {6, 16, 26, 36, 46, 56};
 // its columns, a second point, a field without a digit, another line end) or the window does not
 // hold 64 bytes from `at` on.
 const char* layoutRecord(const char* at, const char* end, char lineEnd,
-                         double (&values)[kLayoutFields]) {
+                         double (&values)[kLayoutFields], Channel::RecordShape& shape) {
   if (end - at < 64) return nullptr;
   std::uint64_t blanks = 0;
   std::uint64_t digits = 0;
@@ -333,39 +333,49 @@ const char* layoutRecord(const char* at, const char* end, char lineEnd,
   } else {
     return nullptr;
   }
-  int start = 0;
-#pragma GCC unroll 6
-  for (int field = 0; field < kLayoutFields; ++field) {
-    const int stop = kLayoutFieldEnds[field];
-    const std::uint64_t columns =
-        ((std::uint64_t{1} << stop) - 1) & ~((std::uint64_t{1} << start) - 1);
-    // Blanks first, then the field up to its last column with a digit and at most one point;
-    // after the date a blank ends the field before.
-    const std::uint64_t leading = (blanks & columns) >> start;
-    const std::uint64_t point = points & columns;
-    laidOut &= (leading & (leading + 1)) == 0 && (point & (point - 1)) == 0 &&
-               (digits & columns) != 0 && (field == 0 || (leading & 1) != 0);
-    start = stop;
-  }
+  // A record whose blanks and points stand where the last one's did has its fields in the same
+  // places: what was checked and found of them holds for it too.
+  blanks &= kFieldColumns;
+  points &= kFieldColumns;
   if (!laidOut) return nullptr;
-  start = 0;
+  if (blanks != shape.blanks || points != shape.points) {
+    int start = 0;
+#pragma GCC unroll 6
+    for (int field = 0; field < kLayoutFields; ++field) {
+      const int stop = kLayoutFieldEnds[field];
+      const std::uint64_t columns =
+          ((std::uint64_t{1} << stop) - 1) & ~((std::uint64_t{1} << start) - 1);
+      // Blanks first, then the field up to its last column with a digit and at most one point;
+      // after the date a blank ends the field before.
+      const std::uint64_t leading = (blanks & columns) >> start;
+      const std::uint64_t point = points & columns;
+      laidOut &= (leading & (leading + 1)) == 0 && (point & (point - 1)) == 0 &&
+                 (digits & columns) != 0 && (field == 0 || (leading & 1) != 0);
+      const int first = start + std::countr_zero(~leading);
+      const int pointAt = point != 0 ? std::countr_zero(point) : stop;
+      shape.pointAt[field] = static_cast<std::int8_t>(pointAt);
+      shape.whole[field] = static_cast<std::int8_t>(pointAt - first);
+      shape.decimals[field] = static_cast<std::int8_t>(point != 0 ? stop - pointAt - 1 : 0);
+      start = stop;
+    }
+    if (!laidOut) {
+      shape.blanks = ~std::uint64_t{0};
+      return nullptr;
+    }
+    shape.blanks = blanks;
+    shape.points = points;
+  }
 #pragma GCC unroll 6
   for (int field = 0; field < kLayoutFields; ++field) {
-    const int stop = kLayoutFieldEnds[field];
-    const std::uint64_t columns =
-        ((std::uint64_t{1} << stop) - 1) & ~((std::uint64_t{1} << start) - 1);
-    const std::uint64_t point = points & columns;
-    const int first = start + std::countr_zero(~((blanks & columns) >> start));
-    const int pointAt = point != 0 ? std::countr_zero(point) : stop;
-    const int wholeDigits = pointAt - first;
-    const int decimals = point != 0 ? stop - pointAt - 1 : 0;
+    const int pointAt = shape.pointAt[field];
+    const int wholeDigits = shape.whole[field];
+    const int decimals = shape.decimals[field];
     // Nine digits before the point at most (a volume): the first of them apart.
     const int eight = wholeDigits > 8 ? 8 : wholeDigits;
     std::uint64_t number = eightDigits(at + pointAt - eight, eight);
-    if (wholeDigits > 8) number += static_cast<std::uint64_t>(at[first] - '0') * 100000000;
+    if (wholeDigits > 8) number += static_cast<std::uint64_t>(at[pointAt - 9] - '0') * 100000000;
     number = number * kWholePowersOfTen[decimals] + eightDigits(at + pointAt + 1, decimals);
     values[field] = plainValue(false, number, decimals);
-    start = stop;
   }
   return next;
 }
@@ -656,7 +666,7 @@ double Files::readNumber(int channel, int record, NumberType range) {
   double values[kLayoutFields];
   if (const char* next = layoutRecord(c.buffer.data() + c.position,
                                       c.buffer.data() + c.buffer.size(),
-                                      c.lineFeedEnds ? '\n' : '\r', values)) {
+                                      c.lineFeedEnds ? '\n' : '\r', values, c.recordShape)) {
     c.position = static_cast<std::size_t>(next - c.buffer.data());
     c.kept.assign(values + 1, values + kLayoutFields);
     c.keptFields = c.kept;
@@ -700,7 +710,8 @@ void Files::readNumbers(int channel, int record, std::span<const NumberType> ran
     double laidOut[kLayoutFields];
     if (const char* next = layoutRecord(c.buffer.data() + c.position,
                                         c.buffer.data() + c.buffer.size(),
-                                        c.lineFeedEnds ? '\n' : '\r', laidOut)) {
+                                        c.lineFeedEnds ? '\n' : '\r', laidOut,
+                                        c.recordShape)) {
       c.position = static_cast<std::size_t>(next - c.buffer.data());
       std::copy(laidOut, laidOut + kLayoutFields, values.begin());
       return;
@@ -726,7 +737,8 @@ std::optional<int> Files::countRecords(int channel, int fieldsPerRecord, int atM
       bool taken = false;
       while (enough - static_cast<long>(fields.size()) >= kLayoutFields) {
         const char* next = layoutRecord(c.buffer.data() + c.position,
-                                        c.buffer.data() + c.buffer.size(), lineEnd, values);
+                                        c.buffer.data() + c.buffer.size(), lineEnd, values,
+                                        c.recordShape);
         if (next == nullptr) break;
         c.position = static_cast<std::size_t>(next - c.buffer.data());
         fields.insert(fields.end(), values, values + kLayoutFields);

@@ -4,6 +4,7 @@
 #include <time.h>
 
 #include <array>
+#include <cstdint>
 #include <initializer_list>
 #include <memory>
 #include <optional>
@@ -142,6 +143,16 @@ class Files {
     std::span<const double> keptFields;
     std::size_t nextKept = 0;
     std::vector<std::pair<std::size_t, std::string>> keptTooLarge;
+    // Input: where the six fields of the last record in Dorvane's columns stood (their blanks and
+    // points, the point, the digits before it and after it of each), for the records that follow
+    // in the same places.
+    struct RecordShape {
+      std::uint64_t blanks = ~std::uint64_t{0};  // no record's
+      std::uint64_t points = 0;
+      std::int8_t pointAt[6]{};
+      std::int8_t whole[6]{};
+      std::int8_t decimals[6]{};
+    } recordShape;
   };
 
  private:

@@ -444,6 +444,23 @@ TEST(TextFiles, StockRecordsInTheirColumnsReadAsTheNumberReaderTakesThem) {
         texts.insert(texts.end(), {"12", "1", "2", "3", "4", "5", "6"});
       }
     }
+    // Records of one shape with other digits, some with a point one place away in a field of the
+    // same width, and some of another shape between them.
+    for (int record = 0; record < 300; ++record) {
+      std::vector<std::string> fields = {digitsOf(6), digitsOf(2) + "." + digitsOf(3),
+                                         digitsOf(2) + "." + digitsOf(3), digitsOf(3) + ".5",
+                                         digitsOf(2) + "." + digitsOf(3), digitsOf(4)};
+      if (record % 3 == 1) fields[2] = digitsOf(3) + "." + digitsOf(2);
+      if (record % 7 == 3) fields[5] = digitsOf(5);
+      // Now and then a record whose fourth field ends a column early, out of the columns.
+      std::string line = column(fields[0], 6);
+      for (std::size_t f = 1; f < fields.size(); ++f) {
+        const bool out = record % 11 == 5 && (f == 3 || f == 4);
+        line += column(fields[f], out ? (f == 3 ? 9 : 11) : 10);
+      }
+      bytes += line + lineEnd;
+      texts.insert(texts.end(), fields.begin(), fields.end());
+    }
     // The last records are shorter than what is compared at once.
     bytes += "940714 1 2 3 4 5" + std::string(lineEnd) + "940715 6 7 8 9 10";
     for (const char* last : {"940714", "1", "2", "3", "4", "5", "940715", "6", "7", "8", "9", "10"})
