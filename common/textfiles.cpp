@@ -290,6 +290,45 @@ std::uint64_t eightDigits(const char* at, int n) {
   return (word & 0x0000ffff0000ffffull) * 42949672960001ull >> 32;
 }
 
+#if defined(__SSE2__)
+// Which of the bytes from `at` on, 16 for each part, are digits and points, and blanks or commas
+// and line ends where asked for: bit i for byte i.
+struct ByteClasses {
+  std::uint64_t blanks = 0;
+  std::uint64_t digits = 0;
+  std::uint64_t points = 0;
+  std::uint64_t commas = 0;
+  std::uint64_t lineEnds = 0;
+};
+
+template <int parts, bool withBlanks, bool withCommas>
+[[gnu::always_inline]] inline ByteClasses classesOf(const char* at, char lineEnd) {
+  std::uint64_t blanks = 0;
+  std::uint64_t digits = 0;
+  std::uint64_t points = 0;
+  std::uint64_t commas = 0;
+  std::uint64_t lineEnds = 0;
+#pragma GCC unroll 4
+  for (int part = 0; part < parts; ++part) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16 * part));
+    const auto mask = [part](__m128i test) {
+      return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(test)))
+             << (16 * part);
+    };
+    const __m128i fromZero = _mm_sub_epi8(bytes, _mm_set1_epi8('0'));
+    if constexpr (withBlanks) blanks |= mask(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(' ')));
+    points |= mask(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('.')));
+    digits |= mask(_mm_and_si128(_mm_cmpgt_epi8(fromZero, _mm_set1_epi8(-1)),
+                                 _mm_cmplt_epi8(fromZero, _mm_set1_epi8(10))));
+    if constexpr (withCommas) {
+      commas |= mask(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(',')));
+      lineEnds |= mask(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(lineEnd)));
+    }
+  }
+  return {blanks, digits, points, commas, lineEnds};
+}
+#endif
+
 // The record of six fields as Dorvane writes it: the date in 6 columns, then five numbers each
 // right-aligned in 10 columns after at least one blank, then the line end, 58 bytes in all with
 // CR LF. Files of thousands of such lines are read record by record from fixed places: where a
@@ -306,22 +345,10 @@ constexpr int kLayoutFieldEnds[kLayoutFields] = {6, 16, 26, 36, 46, 56};
 const char* layoutRecord(const char* at, const char* end, char lineEnd,
                          double (&values)[kLayoutFields], Channel::RecordShape& shape) {
   if (end - at < 64) return nullptr;
-  std::uint64_t blanks = 0;
-  std::uint64_t digits = 0;
-  std::uint64_t points = 0;
-#pragma GCC unroll 4
-  for (int part = 0; part < 4; ++part) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16 * part));
-    const __m128i fromZero = _mm_sub_epi8(bytes, _mm_set1_epi8('0'));
-    const auto mask = [](__m128i test) {
-      return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(test)));
-    };
-    blanks |= mask(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(' '))) << (16 * part);
-    points |= mask(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('.'))) << (16 * part);
-    digits |= mask(_mm_and_si128(_mm_cmpgt_epi8(fromZero, _mm_set1_epi8(-1)),
-                                 _mm_cmplt_epi8(fromZero, _mm_set1_epi8(10))))
-              << (16 * part);
-  }
+  const ByteClasses classes = classesOf<4, true, false>(at, lineEnd);
+  std::uint64_t blanks = classes.blanks;
+  const std::uint64_t digits = classes.digits;
+  std::uint64_t points = classes.points;
   constexpr std::uint64_t kFieldColumns = (std::uint64_t{1} << kLayoutWidth) - 1;
   // Every column a blank, a digit or a point; the line end right after the last field.
   bool laidOut = ((blanks | digits | points) & kFieldColumns) == kFieldColumns;
@@ -392,23 +419,11 @@ constexpr int kMarketRecordFields = 3;
 const char* marketRecord(const char* at, const char* end, char lineEnd,
                          double (&values)[kMarketRecordFields]) {
   if (end - at < 48) return nullptr;
-  std::uint32_t digits = 0;
-  std::uint32_t points = 0;
-  std::uint32_t commas = 0;
-  std::uint32_t ends = 0;
-#pragma GCC unroll 2
-  for (int part = 0; part < 2; ++part) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16 * part));
-    const __m128i fromZero = _mm_sub_epi8(bytes, _mm_set1_epi8('0'));
-    const auto mask = [&](__m128i test) {
-      return static_cast<std::uint32_t>(_mm_movemask_epi8(test)) << (16 * part);
-    };
-    digits |= mask(_mm_and_si128(_mm_cmpgt_epi8(fromZero, _mm_set1_epi8(-1)),
-                                 _mm_cmplt_epi8(fromZero, _mm_set1_epi8(10))));
-    points |= mask(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('.')));
-    commas |= mask(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(',')));
-    ends |= mask(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(lineEnd)));
-  }
+  const ByteClasses classes = classesOf<2, false, true>(at, lineEnd);
+  const auto digits = static_cast<std::uint32_t>(classes.digits);
+  const auto points = static_cast<std::uint32_t>(classes.points);
+  const auto commas = static_cast<std::uint32_t>(classes.commas);
+  const auto ends = static_cast<std::uint32_t>(classes.lineEnds);
   if (ends == 0) return nullptr;
   const int last = std::countr_zero(ends);
   const std::uint32_t before = (std::uint32_t{1} << last) - 1;
