@@ -1,30 +1,18 @@
 #include "model/lag_windows.h"
 
 #include <cstddef>
-#include <iterator>
+#include <cstring>
 
 namespace model {
 namespace {
 
-// Four doubles moved at once, from any double of a window.
-using FourDoubles = double
-    __attribute__((vector_size(4 * sizeof(double)), __may_alias__, aligned(alignof(double))));
-
-// Every value is read before any is written, four at a time in registers: a loop of copies
+// Every value is read before any is written, through a copy held in registers: a loop of copies
 // would become a call of memmove for each window, several a day.
 template <std::size_t n>
 [[gnu::always_inline]] inline void shiftOneDay(std::array<double, n>& window) {
-  constexpr std::size_t kFours = (n - 1) / 4;
-  FourDoubles fours[kFours];
-  double rest[n - 1 - 4 * kFours];
-  for (std::size_t i = 0; i < kFours; ++i) {
-    fours[i] = *reinterpret_cast<const FourDoubles*>(window.data() + 4 * i);
-  }
-  for (std::size_t i = 0; i < std::size(rest); ++i) rest[i] = window[4 * kFours + i];
-  for (std::size_t i = 0; i < kFours; ++i) {
-    *reinterpret_cast<FourDoubles*>(window.data() + 1 + 4 * i) = fours[i];
-  }
-  for (std::size_t i = 0; i < std::size(rest); ++i) window[4 * kFours + 1 + i] = rest[i];
+  double kept[n - 1];
+  std::memcpy(kept, window.data(), sizeof kept);
+  std::memcpy(window.data() + 1, kept, sizeof kept);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstring>
 
 #include "model/regression.h"
 
@@ -67,10 +68,7 @@ float pseeOf(double sx, double sxx, double sxy, double syy) {
 }
 
 // Four doubles or four singles computed side by side, each lane rounded as a value of its own.
-using Doubles = double __attribute__((vector_size(4 * sizeof(double)), __may_alias__));
-// The same, read from any double of an array.
-using DoublesAnywhere = double
-    __attribute__((vector_size(4 * sizeof(double)), __may_alias__, aligned(alignof(double))));
+using Doubles = double __attribute__((vector_size(4 * sizeof(double))));
 using Singles = float __attribute__((vector_size(4 * sizeof(float))));
 using DoubleMask = long long __attribute__((vector_size(4 * sizeof(long long))));
 using SingleMask = int __attribute__((vector_size(4 * sizeof(int))));
@@ -87,8 +85,10 @@ using SingleMask = int __attribute__((vector_size(4 * sizeof(int))));
 #pragma GCC unroll 9
   for (int k = 0; k < kPairs; ++k) {
     // Lane i is the set of day 3 - i.
-    const Doubles x = *reinterpret_cast<const DoublesAnywhere*>(actual + k);
-    const Doubles y = *reinterpret_cast<const DoublesAnywhere*>(predicted + k + 1);
+    Doubles x;
+    Doubles y;
+    std::memcpy(&x, actual + k, sizeof x);
+    std::memcpy(&y, predicted + k + 1, sizeof y);
     sumX += x;
     sumY += y;
     sumXX += x * x;
