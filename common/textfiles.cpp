@@ -524,7 +524,12 @@ void Files::writePending() {
 
 void Files::refuseNonFinite(int channel, std::initializer_list<Number> values) {
   for (const Number& value : values) {
-    if (std::visit([](auto v) { return std::isfinite(static_cast<double>(v)); }, value)) continue;
+    // A whole number is always finite.
+    if (const auto* single = std::get_if<float>(&value); single == nullptr || std::isfinite(*single)) {
+      if (const auto* real = std::get_if<double>(&value); real == nullptr || std::isfinite(*real)) {
+        continue;
+      }
+    }
     // The line cannot be finished, so its beginning is not written either.
     Channel& c = openChannel(channel, FileMode::Output);
     c.buffer.resize(c.finished);
@@ -863,7 +868,7 @@ double Files::readField(Channel& c, int record, NumberType range, std::string* t
   return value;
 }
 
-bool Files::atEnd(int channel) {
+bool Files::atEndOfWindow(int channel) {
   Channel& c = openChannel(channel, FileMode::Input);
   if (c.nextKept < c.keptFields.size()) return false;
   return peek(c) < 0;

@@ -64,8 +64,15 @@ class Files {
   // a record at once.
   void readNumbers(int channel, int record, std::span<const NumberType> ranges,
                    std::span<double> values);
-  // True when nothing is left to read on the channel, or the next byte is 0x1A.
-  bool atEnd(int channel);
+  // True when nothing is left to read on the channel, or the next byte is 0x1A. A run asks it
+  // several times a day, so fields kept from a count answer it here.
+  bool atEnd(int channel) {
+    if (channel >= 1 && channel <= kMaxChannel) {
+      const Channel& c = channels_[static_cast<std::size_t>(channel)];
+      if (c.fd >= 0 && c.mode == FileMode::Input && c.nextKept < c.keptFields.size()) return false;
+    }
+    return atEndOfWindow(channel);
+  }
   // The records of `fieldsPerRecord` numbers on an input channel just opened, counted
   // up to `atMost` (a file with more gives atMost without being read further),
   // each field read as readNumber reads it; nullopt when a field is not a number
@@ -157,6 +164,8 @@ class Files {
 
  private:
   Channel& openChannel(int channel, FileMode wanted);
+  // atEnd where no kept field answers it.
+  bool atEndOfWindow(int channel);
   // openFile, and openCounted where `counted` is given.
   bool openChannelFile(std::string_view name, FileMode mode, int channel,
                        const CountedFile* counted);
