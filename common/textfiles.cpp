@@ -761,7 +761,8 @@ std::optional<int> Files::countRecords(int channel, int fieldsPerRecord, int atM
                                         c.recordShape);
         if (next == nullptr) break;
         c.position = static_cast<std::size_t>(next - c.buffer.data());
-        fields.insert(fields.end(), values, values + kLayoutFields);
+        // One by one: a range insert would be a call of memmove for each record.
+        for (const double value : values) fields.push_back(value);
         taken = true;
       }
       if (taken) continue;
