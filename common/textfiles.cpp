@@ -406,6 +406,11 @@ const char* layoutRecord(const char* at, const char* end, char lineEnd,
   }
   return next;
 }
+
+// Whether the channel's next byte starts a line: only there can a record start.
+bool atLineStart(const Channel& c) {
+  return c.position == 0 || c.buffer[c.position - 1] == '\n' || c.buffer[c.position - 1] == '\r';
+}
 #endif
 
 #if defined(__SSE2__)
@@ -670,7 +675,10 @@ bool Files::openChannelFile(std::string_view name, FileMode mode, int channel,
 }
 
 double Files::readNumber(int channel, int record, NumberType range) {
-  Channel& c = openChannel(channel, FileMode::Input);
+  return readOne(openChannel(channel, FileMode::Input), record, range, true);
+}
+
+double Files::readOne(Channel& c, int record, NumberType range, [[maybe_unused]] bool tryRecord) {
   if (c.nextKept < c.keptFields.size()) {
     const std::size_t index = c.nextKept++;
     const double value = c.keptFields[index];
@@ -684,6 +692,7 @@ double Files::readNumber(int channel, int record, NumberType range) {
 #if defined(__SSE2__)
   // A record laid out as Dorvane writes it is read whole, and its fields are taken from there.
   double values[kLayoutFields];
+  if (!tryRecord || !atLineStart(c)) return readField(c, record, range, nullptr);
   if (const char* next = layoutRecord(c.buffer.data() + c.position,
                                       c.buffer.data() + c.buffer.size(),
                                       c.lineFeedEnds ? '\n' : '\r', values, c.recordShape)) {
@@ -738,7 +747,10 @@ void Files::readNumbers(int channel, int record, std::span<const NumberType> ran
     }
   }
 #endif
-  for (std::size_t i = 0; i < count; ++i) values[i] = readNumber(channel, record, ranges[i]);
+  // Field by field; a record of six was looked at as a whole already.
+  for (std::size_t i = 0; i < count; ++i) {
+    values[i] = readOne(c, record, ranges[i], i == 0 && count != kLayoutFields);
+  }
 }
 
 std::optional<int> Files::countRecords(int channel, int fieldsPerRecord, int atMost) {
@@ -755,7 +767,7 @@ std::optional<int> Files::countRecords(int channel, int fieldsPerRecord, int atM
       const char lineEnd = c.lineFeedEnds ? '\n' : '\r';
       double values[kLayoutFields];
       bool taken = false;
-      while (enough - static_cast<long>(fields.size()) >= kLayoutFields) {
+      while (enough - static_cast<long>(fields.size()) >= kLayoutFields && atLineStart(c)) {
         const char* next = layoutRecord(c.buffer.data() + c.position,
                                         c.buffer.data() + c.buffer.size(), lineEnd, values,
                                         c.recordShape);

@@ -171,6 +171,9 @@ class Files {
                        const CountedFile* counted);
   static void takeFields(Channel& c, const CountedFile& counted);
   double readField(Channel& c, int record, NumberType range, std::string* text);
+  // readNumber on an open input channel; with tryRecord, a record in Dorvane's columns that
+  // starts here is read whole.
+  double readOne(Channel& c, int record, NumberType range, bool tryRecord);
   void writeText(int channel, std::string_view text, bool endLine);
   void writeOut(Channel& c);
   // Ends the line in the buffer, which then goes out when it is due.
