@@ -166,18 +166,13 @@ void rateWaitingDays(common::Files& files, RunState& run) {
   waiting.sets.estimates(estimates);
   model::SetRating ratings[model::kSetsAtOnce];
   bool rated[model::kSetsAtOnce];
-  if (rateFourAtOnce(run, count, estimates, ratings)) {
-    for (int i = 0; i < count; ++i) {
-      model::shiftH(run.predictions);
-      run.predictions[0] = estimates[i];
-      rated[i] = true;
-    }
-  } else {
-    for (int i = 0; i < count; ++i) {
-      model::shiftH(run.predictions);
-      run.predictions[0] = estimates[i];
-      rated[i] = run.predictions[kWindowLength - 1] != 0;
-      if (rated[i]) ratings[i] = model::rateSet(waiting.days[i].actualPrices, run.predictions);
+  const bool together = rateFourAtOnce(run, count, estimates, ratings);
+  for (int i = 0; i < count; ++i) {
+    model::shiftH(run.predictions);
+    run.predictions[0] = estimates[i];
+    rated[i] = run.predictions[kWindowLength - 1] != 0;
+    if (rated[i] && !together) {
+      ratings[i] = model::rateSet(waiting.days[i].actualPrices, run.predictions);
     }
   }
   for (int i = 0; i < count; ++i) {
