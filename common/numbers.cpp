@@ -261,16 +261,16 @@ double asDouble(const Number& value) {
   return std::visit([](auto v) { return static_cast<double>(v); }, value);
 }
 
-// Two digits of kDigitPairs as the two low bytes of a word, the first one lowest.
-[[gnu::always_inline]] inline std::uint64_t digitPair(std::uint32_t pair) {
-  if constexpr (std::endian::native == std::endian::little) {
-    std::uint16_t two;
-    std::memcpy(&two, &kDigitPairs[pair * 2], sizeof two);
-    return two;
-  } else {
-    return static_cast<std::uint64_t>(static_cast<unsigned char>(kDigitPairs[pair * 2])) |
-           static_cast<std::uint64_t>(static_cast<unsigned char>(kDigitPairs[pair * 2 + 1])) << 8;
-  }
+// The eight decimal digits of a number below 10^8 as the bytes of a word, the first digit in
+// the lowest byte, in lanes and without a table: the first four and the last four digits in
+// two halves, each split by 100 into two 16-bit lanes, each of those by 10 into two bytes.
+[[gnu::always_inline]] inline std::uint64_t eightDigitLanes(std::uint64_t number) {
+  const std::uint64_t high = number / 10000;
+  std::uint64_t lanes = high | (number - high * 10000) << 32;
+  const std::uint64_t hundreds = (lanes * 10486 >> 20) & 0x0000007f0000007full;
+  lanes = hundreds | (lanes - hundreds * 100) << 16;
+  const std::uint64_t tens = (lanes * 103 >> 10) & 0x000f000f000f000full;
+  return tens | (lanes - tens * 10) << 8;
 }
 
 // The seven digits of a single as roundedSingle gives them: byte i of `word` (counted from the
@@ -281,69 +281,74 @@ struct SingleDigits {
   int exponent;
 };
 
-// What roundedExactly makes of a single (seven digits), in 64-bit steps: the single is m * 2^e
-// with m below 2^24, so m * 5^k (k at most 27) is one 128-bit product, and its shift by e + k
-// gives the sixteen digits, rounded to nearest with an exact half to even as the general
-// conversion does; those are rounded half up to seven. False outside 2^-36 to 2^53.
+// What roundedExactly makes of a single (seven digits), in 64-bit steps: the sixteen digits
+// rounded to nearest, an exact half to even, then half up to seven, as the general conversion
+// does. The single is m * 2^e with m below 2^24, so its value times 10^k, k chosen for seven
+// digits before the point, is m * 5^k shifted by e + k: one 64-bit product for k up to 17. The
+// sixteen digits round the seventh up exactly where the fraction after it is at least
+// 0.4999999995 (nine more digits, themselves rounded to nearest), which the product's rest tells
+// without forming them. False outside 2^-36 to 2^53.
 [[gnu::always_inline]] inline bool roundedSingle(float value, SingleDigits& out) {
-  constexpr std::uint64_t kHigh = 10000000000000000ull;
-  static constexpr std::array<std::uint64_t, 28> kPowersOfFive = [] {
-    std::array<std::uint64_t, 28> powers{};
+  constexpr std::uint64_t kSevenDigits = 10000000;
+  static constexpr std::array<std::uint64_t, 18> kPowersOfFive = [] {
+    std::array<std::uint64_t, 18> powers{};
     powers[0] = 1;
     for (std::size_t i = 1; i < powers.size(); ++i) powers[i] = powers[i - 1] * 5;
     return powers;
+  }();
+  // The least rest of 2^down that makes a fraction of at least 0.4999999995: rest * 2 * 10^9
+  // >= (10^9 - 1) * 2^down.
+  static constexpr std::array<std::uint64_t, 64> kRoundsUp = [] {
+    std::array<std::uint64_t, 64> least{};
+    for (std::size_t down = 0; down < least.size(); ++down) {
+      const Wide scaled = static_cast<Wide>(999999999u) << down;
+      least[down] = static_cast<std::uint64_t>((scaled + 1999999999u) / 2000000000u);
+    }
+    return least;
   }();
   const std::uint32_t bits = std::bit_cast<std::uint32_t>(value);
   const int binary = static_cast<int>((bits >> 23) & 0xff) - 127;
   if (binary < -36 || binary > 52) return false;
   const std::uint64_t mantissa = (bits & 0x7fffff) | 0x800000;
   const int shiftBase = binary - 23;  // value = mantissa * 2^shiftBase
-  // floor(binary * log10(2)): then value * 10^k lies in [10^15, 2 * 10^16).
-  int k = 15 - ((binary * 78913) >> 18);
+  // floor(binary * log10(2)): then value * 10^k lies in [10^6, 2 * 10^7).
+  int k = 6 - ((binary * 78913) >> 18);
   std::uint64_t whole = 0;
+  std::uint64_t roundUp = 0;
   for (;;) {
-    const int up = shiftBase + k;
-    // Up to 5^17 the product fits 64 bits, and so does the rounding, for most values printed.
-    if (k <= 17 && up < 0 && up > -64) {
+    if (k >= 0) {
       const std::uint64_t product = mantissa * kPowersOfFive[k];
-      const int down = -up;
-      whole = product >> down;
-      const std::uint64_t rest = product & ((std::uint64_t{1} << down) - 1);
-      const std::uint64_t half = std::uint64_t{1} << (down - 1);
-      whole += static_cast<std::uint64_t>((rest > half) | ((rest == half) & (whole & 1)));
-      if (whole < kHigh) break;
-      --k;
-      continue;
-    }
-    const Wide product = static_cast<Wide>(mantissa) * kPowersOfFive[k];
-    if (up >= 0) {
-      whole = static_cast<std::uint64_t>(product << up);
+      const int up = shiftBase + k;
+      if (up >= 0) {
+        whole = product << up;
+        roundUp = 0;
+      } else {
+        const int down = -up;
+        whole = product >> down;
+        const std::uint64_t rest = product & ((std::uint64_t{1} << down) - 1);
+        // Without a branch: which way a value rounds is as good as random.
+        roundUp = static_cast<std::uint64_t>(rest >= kRoundsUp[down]);
+      }
     } else {
-      const int down = -up;
-      whole = static_cast<std::uint64_t>(product >> down);
-      const Wide rest = product & ((static_cast<Wide>(1) << down) - 1);
-      const Wide half = static_cast<Wide>(1) << (down - 1);
-      // Without a branch: which way a value rounds is as good as random.
-      whole += static_cast<std::uint64_t>((rest > half) | ((rest == half) & (whole & 1)));
+      // Above 2^23 a single is a whole number, its sixteen digits exact: half up of the rest.
+      const std::uint64_t number = mantissa << shiftBase;
+      const std::uint64_t unit = kPowersOfTen[static_cast<std::size_t>(-k)];
+      whole = number / unit;
+      roundUp = static_cast<std::uint64_t>(2 * (number - whole * unit) >= unit);
     }
-    if (whole < kHigh) break;
+    if (whole < kSevenDigits) break;
     // Ten times too large: the value's first digit stands one place further left.
     --k;
   }
-  int exponent = 16 - k;
-  // Half up to seven digits; 9999999.5 and above carry into a new leading 1.
-  std::uint64_t kept = whole / 1000000000;
-  kept += static_cast<std::uint64_t>(whole - kept * 1000000000 >= 500000000);
-  if (kept == 10000000) {
-    kept = 1000000;
+  int exponent = 7 - k;
+  std::uint64_t kept = whole + roundUp;
+  // 9999999.5 and above carry into a new leading 1.
+  if (kept == kSevenDigits) {
+    kept = kSevenDigits / 10;
     ++exponent;
   }
-  // All seven digits at once, in independent steps, in the word of SingleDigits.
-  const auto high = static_cast<std::uint32_t>(kept / 10000);
-  const auto low = static_cast<std::uint32_t>(kept % 10000);
-  std::uint64_t word = (std::uint64_t{'0'} + high / 100) | digitPair(high % 100) << 8 |
-                       digitPair(low / 100) << 24 | digitPair(low % 100) << 40 |
-                       std::uint64_t{'0'} << 56;
+  // All seven digits at once; the eight lanes' first is a 0.
+  const std::uint64_t word = (eightDigitLanes(kept) >> 8) + 0x3030303030303030ull;
   // The last digit that is not 0 is the highest byte left once the '0's are zeros.
   out.count =
       (63 - std::countl_zero((word ^ 0x3030303030303030ull) & 0x00ffffffffffffffull)) / 8 + 1;
@@ -426,14 +431,10 @@ struct SingleDigits {
 // appendWhole for a number below 10^8 (a day, a date), its digits formed at once and stored in
 // one piece, as a single's are.
 [[gnu::always_inline]] inline void appendSmallWhole(TextCursor& out, std::uint32_t whole) {
-  const std::uint32_t high = whole / 10000;
-  const std::uint32_t low = whole % 10000;
-  std::uint64_t word = digitPair(high / 100) | digitPair(high % 100) << 16 |
-                       digitPair(low / 100) << 32 | digitPair(low % 100) << 48;
-  int count = 1;
-  for (std::uint32_t power = 10; power <= 10000000; power *= 10) count += whole >= power ? 1 : 0;
-  // The leading zeros of the eight digits drop out of the low end.
-  word >>= 8 * (8 - count);
+  const std::uint64_t lanes = eightDigitLanes(whole);
+  // The leading zeros of the eight digits are the lowest zero bytes; 0 itself keeps one.
+  const int count = lanes == 0 ? 1 : 8 - std::countr_zero(lanes) / 8;
+  const std::uint64_t word = (lanes + 0x3030303030303030ull) >> (8 * (8 - count));
   storeDigits(out.end(), word);
   out.advance(out.end() + count);
 }
@@ -815,7 +816,46 @@ char* writeListForm(char* out, const Number& value) {
   return cursor.end();
 }
 
+namespace {
+
+// A result line, a day, a whole date and four singles in the fast range, in straight code; the
+// line's end, or nothing for any other line.
+char* resultLine(char* out, std::span<const Number> values) {
+  constexpr std::size_t kSingles = 4;
+  if (values.size() != 2 + kSingles) return nullptr;
+  const auto* day = std::get_if<std::int16_t>(&values[0]);
+  const auto* date = std::get_if<double>(&values[1]);
+  if (day == nullptr || date == nullptr || !(*date >= 0 && *date < 1e8) ||
+      *date != std::trunc(*date)) {
+    return nullptr;
+  }
+  float singles[kSingles];
+  for (std::size_t i = 0; i < kSingles; ++i) {
+    const auto* single = std::get_if<float>(&values[2 + i]);
+    if (single == nullptr) return nullptr;
+    singles[i] = *single;
+  }
+  SingleDigits digits[kSingles];
+  bool done = true;
+  for (std::size_t i = 0; i < kSingles; ++i) done &= roundedSingle(singles[i], digits[i]);
+  if (!done) return nullptr;
+  TextCursor cursor(out);
+  if (*day < 0) cursor += '-';
+  appendSmallWhole(cursor, static_cast<std::uint32_t>(std::abs(static_cast<int>(*day))));
+  cursor += ',';
+  appendSmallWhole(cursor, static_cast<std::uint32_t>(*date));
+  for (std::size_t i = 0; i < kSingles; ++i) {
+    cursor += ',';
+    if (singles[i] < 0) cursor += '-';
+    appendSingleDigits(cursor, digits[i]);
+  }
+  return cursor.end();
+}
+
+}  // namespace
+
 char* writeListLine(char* out, std::span<const Number> values) {
+  if (char* end = resultLine(out, values)) return end;
   // The digits of every single first: each is a chain of dependent steps, and the chains of the
   // values of a line are independent of each other, so that the processor works on them at once.
   SingleDigits digits[kListLineValues];

@@ -147,6 +147,16 @@ TEST(Numbers, ListLineIsTheListFormsJoinedByCommas) {
       // Whole numbers of every length, and the doubles that are not whole or not small.
       {I16{0}, I16{7}, I16{-5}, I16{32767}, 0.0, -0.0, 9.0, 10.0, -940714.0, 12345678.0},
       {99999999.0, 100000000.0, -100000000.0, 1e14, 940714.5, -0.25, I16{100}, I16{-32767}},
+      // Lines of a result file's kinds (a day, a date, four singles), written in one piece:
+      // carries, the exponent form and singles above 2^23; and such lines with a date or a
+      // single that the piece leaves to the values one at a time.
+      {I16{-3}, 920827.0, 9.9999995f, -1e-5f, 16777216.0f, 123456789.0f},
+      {I16{32767}, 0.0, 0.99999994f, 999999.94f, -7654321.5f, 1e15f},
+      {I16{5}, 920827.5, 1.0f, 2.0f, 3.0f, 4.0f},
+      {I16{5}, -920827.0, 1.0f, 2.0f, 3.0f, 4.0f},
+      {I16{5}, 920827.0, 0.0f, 1.5f, -2.5f, 3.5f},
+      {I16{5}, 920827.0, 1.5f, 2.5f, 3.5f, 1e20f},
+      {I16{5}, 920827.0, 1.5f, 2.5f, 3.5f, 4.5},
       {},
   };
   for (const std::vector<Number>& line : lines) {
