@@ -276,6 +276,14 @@ bool plainField(Channel& c, char lineEnd, double& value) {
 constexpr std::uint64_t kWholePowersOfTen[] = {1,      10,      100,      1000,     10000,
                                                100000, 1000000, 10000000, 100000000};
 
+// The number that the digits of a word make, the first in the lowest byte; the bytes below the
+// first digit are zeros, and only the low four bits of each byte count.
+[[gnu::always_inline]] inline std::uint64_t topDigits(std::uint64_t word) {
+  word = (word & 0x0f0f0f0f0f0f0f0full) * 2561 >> 8;
+  word = (word & 0x00ff00ff00ff00ffull) * 6553601 >> 16;
+  return (word & 0x0000ffff0000ffffull) * 42949672960001ull >> 32;
+}
+
 // The number that the n (at most 8) decimal digits at `at` make, in three multiplications
 // instead of a chain of one a digit; the eight bytes from `at` on are read.
 std::uint64_t eightDigits(const char* at, int n) {
@@ -284,10 +292,7 @@ std::uint64_t eightDigits(const char* at, int n) {
   std::memcpy(&word, at, sizeof word);
   if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
   // The first digit is the lowest byte: the n digits move to the top, zeros come in below.
-  word <<= 64 - 8 * n;
-  word = (word & 0x0f0f0f0f0f0f0f0full) * 2561 >> 8;
-  word = (word & 0x00ff00ff00ff00ffull) * 6553601 >> 16;
-  return (word & 0x0000ffff0000ffffull) * 42949672960001ull >> 32;
+  return topDigits(word << (64 - 8 * n));
 }
 
 #if defined(__SSE2__)
@@ -367,6 +372,7 @@ const char* layoutRecord(const char* at, const char* end, char lineEnd,
   if (!laidOut) return nullptr;
   if (blanks != shape.blanks || points != shape.points) {
     int start = 0;
+    bool inWords = true;
 #pragma GCC unroll 6
     for (int field = 0; field < kLayoutFields; ++field) {
       const int stop = kLayoutFieldEnds[field];
@@ -383,14 +389,46 @@ const char* layoutRecord(const char* at, const char* end, char lineEnd,
       shape.pointAt[field] = static_cast<std::int8_t>(pointAt);
       shape.whole[field] = static_cast<std::int8_t>(pointAt - first);
       shape.decimals[field] = static_cast<std::int8_t>(point != 0 ? stop - pointAt - 1 : 0);
+      // The digits and the point from the first digit on, if they fit in a word.
+      const int wholeDigits = pointAt - first;
+      const int span = stop - first;
+      inWords &= span <= 8;
+      const auto bytes = [](int from, int to) {
+        return to - from >= 8 ? ~std::uint64_t{0}
+                              : ((std::uint64_t{1} << (8 * (to - from))) - 1) << (8 * from);
+      };
+      shape.firstDigit[field] = static_cast<std::int8_t>(first);
+      if (point != 0) {
+        shape.beforePoint[field] = bytes(1, wholeDigits + 1);
+        shape.afterPoint[field] = bytes(wholeDigits + 1, span);
+      } else {
+        shape.beforePoint[field] = 0;
+        shape.afterPoint[field] = bytes(0, span);
+      }
+      shape.lastShift[field] = static_cast<std::int8_t>(span <= 8 ? 8 * (8 - span) : 0);
       start = stop;
     }
+    shape.inWords = inWords;
     if (!laidOut) {
       shape.blanks = ~std::uint64_t{0};
       return nullptr;
     }
     shape.blanks = blanks;
     shape.points = points;
+  }
+  if (shape.inWords) {
+    // Each field one load: the digits before the point move up over it, and all of them to the
+    // top of the word.
+#pragma GCC unroll 6
+    for (int field = 0; field < kLayoutFields; ++field) {
+      std::uint64_t word;
+      std::memcpy(&word, at + shape.firstDigit[field], sizeof word);
+      if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+      word = ((word << 8) & shape.beforePoint[field]) | (word & shape.afterPoint[field]);
+      values[field] = plainValue(false, topDigits(word << shape.lastShift[field]),
+                                 shape.decimals[field]);
+    }
+    return next;
   }
 #pragma GCC unroll 6
   for (int field = 0; field < kLayoutFields; ++field) {

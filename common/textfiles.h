@@ -159,6 +159,14 @@ class Files {
       std::int8_t pointAt[6]{};
       std::int8_t whole[6]{};
       std::int8_t decimals[6]{};
+      // Where every field's digits and point fit in eight bytes: the bytes of a load at
+      // `firstDigit` that keep the digits before the point once moved up one byte, and those
+      // after it, and the shift that puts the last digit into the top byte.
+      bool inWords = false;
+      std::int8_t firstDigit[6]{};
+      std::int8_t lastShift[6]{};
+      std::uint64_t beforePoint[6]{};
+      std::uint64_t afterPoint[6]{};
     } recordShape;
   };
 
