@@ -425,8 +425,8 @@ const char* layoutRecord(const char* at, const char* end, char lineEnd,
       std::memcpy(&word, at + shape.firstDigit[field], sizeof word);
       if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
       word = ((word << 8) & shape.beforePoint[field]) | (word & shape.afterPoint[field]);
-      values[field] = plainValue(false, topDigits(word << shape.lastShift[field]),
-                                 shape.decimals[field]);
+      values[field] =
+          plainValue(false, topDigits(word << shape.lastShift[field]), shape.decimals[field]);
     }
     return next;
   }
@@ -568,7 +568,8 @@ void Files::writePending() {
 void Files::refuseNonFinite(int channel, std::initializer_list<Number> values) {
   for (const Number& value : values) {
     // A whole number is always finite.
-    if (const auto* single = std::get_if<float>(&value); single == nullptr || std::isfinite(*single)) {
+    if (const auto* single = std::get_if<float>(&value);
+        single == nullptr || std::isfinite(*single)) {
       if (const auto* real = std::get_if<double>(&value); real == nullptr || std::isfinite(*real)) {
         continue;
       }
@@ -641,9 +642,9 @@ bool sameTime(const struct timespec& a, const struct timespec& b) {
 
 // Whether a file as fstat gives it is the one a count read, unchanged since.
 bool sameFile(const struct stat& info, const Files::CountedFile& counted) {
-  return S_ISREG(info.st_mode) && info.st_dev == counted.device &&
-         info.st_ino == counted.inode && info.st_size == counted.size &&
-         sameTime(info.st_mtim, counted.modified) && sameTime(info.st_ctim, counted.changed);
+  return S_ISREG(info.st_mode) && info.st_dev == counted.device && info.st_ino == counted.inode &&
+         info.st_size == counted.size && sameTime(info.st_mtim, counted.modified) &&
+         sameTime(info.st_ctim, counted.changed);
 }
 
 }  // namespace
@@ -731,9 +732,9 @@ double Files::readOne(Channel& c, int record, NumberType range, [[maybe_unused]]
   // A record laid out as Dorvane writes it is read whole, and its fields are taken from there.
   double values[kLayoutFields];
   if (!tryRecord || !atLineStart(c)) return readField(c, record, range, nullptr);
-  if (const char* next = layoutRecord(c.buffer.data() + c.position,
-                                      c.buffer.data() + c.buffer.size(),
-                                      c.lineFeedEnds ? '\n' : '\r', values, c.recordShape)) {
+  if (const char* next =
+          layoutRecord(c.buffer.data() + c.position, c.buffer.data() + c.buffer.size(),
+                       c.lineFeedEnds ? '\n' : '\r', values, c.recordShape)) {
     c.position = static_cast<std::size_t>(next - c.buffer.data());
     c.kept.assign(values + 1, values + kLayoutFields);
     c.keptFields = c.kept;
@@ -749,7 +750,8 @@ void Files::readNumbers(int channel, int record, std::span<const NumberType> ran
                         std::span<double> values) {
   Channel& c = openChannel(channel, FileMode::Input);
   const std::size_t count = ranges.size();
-  // Kept fields, all of them fit for their variables; anything else field by field, with its notice.
+  // Kept fields, all of them fit for their variables; anything else field by field, with its
+  // notice.
   if (c.nextKept + count <= c.keptFields.size()) {
     bool fit = true;
     for (std::size_t i = 0; i < count; ++i) {
@@ -765,9 +767,9 @@ void Files::readNumbers(int channel, int record, std::span<const NumberType> ran
 #if defined(__SSE2__)
   if (count == kMarketRecordFields && c.nextKept == c.keptFields.size()) {
     double fields[kMarketRecordFields];
-    if (const char* next = marketRecord(c.buffer.data() + c.position,
-                                        c.buffer.data() + c.buffer.size(),
-                                        c.lineFeedEnds ? '\n' : '\r', fields)) {
+    if (const char* next =
+            marketRecord(c.buffer.data() + c.position, c.buffer.data() + c.buffer.size(),
+                         c.lineFeedEnds ? '\n' : '\r', fields)) {
       c.position = static_cast<std::size_t>(next - c.buffer.data());
       std::copy(fields, fields + kMarketRecordFields, values.begin());
       return;
@@ -775,10 +777,9 @@ void Files::readNumbers(int channel, int record, std::span<const NumberType> ran
   }
   if (count == kLayoutFields && c.nextKept == c.keptFields.size()) {
     double laidOut[kLayoutFields];
-    if (const char* next = layoutRecord(c.buffer.data() + c.position,
-                                        c.buffer.data() + c.buffer.size(),
-                                        c.lineFeedEnds ? '\n' : '\r', laidOut,
-                                        c.recordShape)) {
+    if (const char* next =
+            layoutRecord(c.buffer.data() + c.position, c.buffer.data() + c.buffer.size(),
+                         c.lineFeedEnds ? '\n' : '\r', laidOut, c.recordShape)) {
       c.position = static_cast<std::size_t>(next - c.buffer.data());
       std::copy(laidOut, laidOut + kLayoutFields, values.begin());
       return;
@@ -806,9 +807,9 @@ std::optional<int> Files::countRecords(int channel, int fieldsPerRecord, int atM
       double values[kLayoutFields];
       bool taken = false;
       while (enough - static_cast<long>(fields.size()) >= kLayoutFields && atLineStart(c)) {
-        const char* next = layoutRecord(c.buffer.data() + c.position,
-                                        c.buffer.data() + c.buffer.size(), lineEnd, values,
-                                        c.recordShape);
+        const char* next =
+            layoutRecord(c.buffer.data() + c.position, c.buffer.data() + c.buffer.size(), lineEnd,
+                         values, c.recordShape);
         if (next == nullptr) break;
         c.position = static_cast<std::size_t>(next - c.buffer.data());
         // One by one: a range insert would be a call of memmove for each record.
@@ -856,8 +857,8 @@ std::optional<Files::CountedFile> Files::countedFile(int channel) {
   if (c.nextKept != 0 || peek(c) >= 0) return std::nullopt;
   CountedFile file;
   if (!identify(c.fd, file)) return std::nullopt;
-  file.fields = std::make_shared<const std::vector<double>>(c.keptFields.begin(),
-                                                            c.keptFields.end());
+  file.fields =
+      std::make_shared<const std::vector<double>>(c.keptFields.begin(), c.keptFields.end());
   file.tooLarge = c.keptTooLarge;
   return file;
 }
