@@ -816,11 +816,7 @@ char* writeListForm(char* out, const Number& value) {
   return cursor.end();
 }
 
-namespace {
-
-// A result line, a day, a whole date and four singles in the fast range, in straight code; the
-// line's end, or nothing for any other line.
-char* resultLine(char* out, std::span<const Number> values) {
+char* writeDayLine(char* out, std::span<const Number> values) {
   constexpr std::size_t kSingles = 4;
   if (values.size() != 2 + kSingles) return nullptr;
   const auto* day = std::get_if<std::int16_t>(&values[0]);
@@ -852,10 +848,8 @@ char* resultLine(char* out, std::span<const Number> values) {
   return cursor.end();
 }
 
-}  // namespace
-
 char* writeListLine(char* out, std::span<const Number> values) {
-  if (char* end = resultLine(out, values)) return end;
+  if (char* end = writeDayLine(out, values)) return end;
   // The digits of every single first: each is a chain of dependent steps, and the chains of the
   // values of a line are independent of each other, so that the processor works on them at once.
   SingleDigits digits[kListLineValues];

@@ -39,8 +39,10 @@ void BM_ResultLine(benchmark::State& state) {
   std::uniform_real_distribution<double> unit(0.0, 1.0);
   std::vector<std::array<common::Number, 6>> lines(540);
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    lines[i] = {static_cast<std::int16_t>(19 + i), 920827.0 + static_cast<double>(i),
-                static_cast<float>(20 + 80 * unit(random)), static_cast<float>(unit(random) * 4 - 2),
+    lines[i] = {static_cast<std::int16_t>(19 + i),
+                920827.0 + static_cast<double>(i),
+                static_cast<float>(20 + 80 * unit(random)),
+                static_cast<float>(unit(random) * 4 - 2),
                 static_cast<float>(std::pow(10.0, -4 * unit(random))),
                 static_cast<float>(unit(random) * 10 - 5)};
   }

@@ -753,6 +753,13 @@ void Files::readNumbers(int channel, int record, std::span<const NumberType> ran
   // Kept fields, all of them fit for their variables; anything else field by field, with its
   // notice.
   if (c.nextKept + count <= c.keptFields.size()) {
+    // Where no kept field is too large for a single, every one fits its variable.
+    if (c.keptTooLarge.empty()) {
+      std::copy_n(c.keptFields.begin() + static_cast<std::ptrdiff_t>(c.nextKept), count,
+                  values.begin());
+      c.nextKept += count;
+      return;
+    }
     bool fit = true;
     for (std::size_t i = 0; i < count; ++i) {
       const double value = c.keptFields[c.nextKept + i];
@@ -927,12 +934,19 @@ bool Files::atEndOfWindow(int channel) {
 }
 
 void Files::writeList(int channel, std::initializer_list<Number> values) {
-  refuseNonFinite(channel, values);
-  Channel& c = openChannel(channel, FileMode::Output);
   // Built on the stack and stored at once: a result file is thousands of these lines.
   constexpr std::size_t kShortLine = kListLineValues;
+  char line[kShortLine * (kMaxFreeForm + 1)];
+  // A result file's line is finite where it can be written so; any other is checked first.
+  if (char* end = writeDayLine(line, {values.begin(), values.size()})) {
+    Channel& c = openChannel(channel, FileMode::Output);
+    c.buffer.append(line, end);
+    endLine(c);
+    return;
+  }
+  refuseNonFinite(channel, values);
+  Channel& c = openChannel(channel, FileMode::Output);
   if (values.size() <= kShortLine) {
-    char line[kShortLine * (kMaxFreeForm + 1)];
     c.buffer.append(line, writeListLine(line, {values.begin(), values.size()}));
   } else {
     for (const Number& value : values) {

@@ -402,9 +402,12 @@ TEST(TextFiles, StockRecordsInTheirColumnsReadAsTheNumberReaderTakesThem) {
     std::string bytes;
     bool goesOn = false;
     for (int record = 0; record < 1500; ++record) {
-      std::vector<std::string> fields = {
-          record % 7 == 0 ? std::to_string(record) : digitsOf(6), numberOf(9), numberOf(9),
-          numberOf(9), numberOf(9), record % 5 == 0 ? "999999999" : digitsOf(1 + record % 9)};
+      std::vector<std::string> fields = {record % 7 == 0 ? std::to_string(record) : digitsOf(6),
+                                         numberOf(9),
+                                         numberOf(9),
+                                         numberOf(9),
+                                         numberOf(9),
+                                         record % 5 == 0 ? "999999999" : digitsOf(1 + record % 9)};
       const int kind = static_cast<int>(random() % 10);
       if (kind == 0) fields[1 + random() % 5] = unlike[random() % std::size(unlike)];
       // Nine columns leave a blank before it only for eight characters.
@@ -447,9 +450,9 @@ TEST(TextFiles, StockRecordsInTheirColumnsReadAsTheNumberReaderTakesThem) {
     // Records of one shape with other digits, some with a point one place away in a field of the
     // same width, and some of another shape between them.
     for (int record = 0; record < 300; ++record) {
-      std::vector<std::string> fields = {digitsOf(6), digitsOf(2) + "." + digitsOf(3),
-                                         digitsOf(2) + "." + digitsOf(3), digitsOf(3) + ".5",
-                                         digitsOf(2) + "." + digitsOf(3), digitsOf(4)};
+      std::vector<std::string> fields = {
+          digitsOf(6),        digitsOf(2) + "." + digitsOf(3), digitsOf(2) + "." + digitsOf(3),
+          digitsOf(3) + ".5", digitsOf(2) + "." + digitsOf(3), digitsOf(4)};
       if (record % 3 == 1) fields[2] = digitsOf(3) + "." + digitsOf(2);
       if (record % 7 == 3) fields[5] = digitsOf(5);
       // Now and then a record whose fourth field ends a column early, out of the columns.
@@ -524,9 +527,15 @@ TEST(TextFiles, MarketRecordsReadAtOnceAsTheNumberReaderTakesThem) {
     if (point <= text.size()) text.insert(point, ".");
     return text;
   };
-  const char* const unlike[] = {"-5.25",           "+7",         "1E3",
-                                "&H1F",            "123456789.5", ".123456789",
-                                "1234567.123456789", "99999999.99999999", "98765432.12345679"};
+  const char* const unlike[] = {"-5.25",
+                                "+7",
+                                "1E3",
+                                "&H1F",
+                                "123456789.5",
+                                ".123456789",
+                                "1234567.123456789",
+                                "99999999.99999999",
+                                "98765432.12345679"};
   for (const char* lineEnd : {"\r\n", "\n"}) {
     SCOPED_TRACE(lineEnd[0] == '\r' ? "CR LF" : "LF");
     const bool crLf = lineEnd[0] == '\r';
@@ -585,8 +594,8 @@ TEST(TextFiles, MarketRecordsReadAtOnceAsTheNumberReaderTakesThem) {
   // A field that is no number stops the read as it would anywhere else.
   for (const char* field : {"1.2.3", "."}) {
     ScratchDir dir;
-    dir.write("IN.ARM", "940714," + std::string(field) +
-                            ",5\r\n940715,4,5\r\n940716,4,5\r\n940717,4,5\r\n");
+    dir.write("IN.ARM",
+              "940714," + std::string(field) + ",5\r\n940715,4,5\r\n940716,4,5\r\n940717,4,5\r\n");
     const Outcome outcome = run(readMarketRecords);
     EXPECT_NE(0, outcome.status);
     EXPECT_EQ("IN.ARM record 1: '" + std::string(field) + "' is not a number", outcome.notice);
@@ -1229,6 +1238,13 @@ TEST(TextFiles, ValueThatIsNotFiniteIsNeverWritten) {
         files.writeTemplate(4, "   ###.###", {std::numeric_limits<double>::quiet_NaN()},
                             Ending::Line);
       },
+      // A line of a result file's kinds, which is written in one piece where it can be.
+      [](Files& files) {
+        files.openFile("R.DAT", FileMode::Output, 4);
+        files.writeList(4, {std::int16_t{19}, 1.5f});
+        files.writeList(4, {std::int16_t{20}, 920827.0, 1.5f, 2.5f,
+                            std::numeric_limits<float>::quiet_NaN(), 3.5f});
+      },
   };
   for (void (*body)(Files&) : bodies) {
     ScratchDir dir;
@@ -1342,7 +1358,8 @@ TEST(TextFiles, AppendedLinesStartOnALineOfTheirOwnBeforeAnyEndByte) {
       {"line feeds without a final one", "a\nold", "a\nold\n1\n"},
       {"line feeds after a CR LF line", "a\r\nold\n", "a\r\nold\n1\r\n"},
       {"line feeds before the only carriage return, after the first 64 KiB",
-       "a\n" + std::string(70000, ' ') + "old\r\n", "a\n" + std::string(70000, ' ') + "old\r\n1\r\n"},
+       "a\n" + std::string(70000, ' ') + "old\r\n",
+       "a\n" + std::string(70000, ' ') + "old\r\n1\r\n"},
       {"empty file", "", "1\r\n"},
   };
   for (const Case& c : cases) {
