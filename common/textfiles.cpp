@@ -339,6 +339,8 @@ template <int parts, bool withBlanks, bool withCommas>
 // CR LF. Files of thousands of such lines are read record by record from fixed places: where a
 // record ends does not wait on the digits of its fields.
 constexpr int kLayoutFields = 6;
+// A market record: a date, the index close and the index A.
+constexpr int kMarketRecordFields = 3;
 constexpr int kLayoutWidth = 56;
 constexpr int kLayoutFieldEnds[kLayoutFields] = {6, 16, 26, 36, 46, 56};
 
@@ -452,7 +454,6 @@ bool atLineStart(const Channel& c) {
 #endif
 
 #if defined(__SSE2__)
-constexpr int kMarketRecordFields = 3;
 
 // The three fields of a market record as the files of data sites give it, "920803,485.45,1.32"
 // and the line end, read as plainField would read them one by one; where the next record starts.
@@ -755,8 +756,16 @@ void Files::readNumbers(int channel, int record, std::span<const NumberType> ran
   if (c.nextKept + count <= c.keptFields.size()) {
     // Where no kept field is too large for a single, every one fits its variable.
     if (c.keptTooLarge.empty()) {
-      std::copy_n(c.keptFields.begin() + static_cast<std::ptrdiff_t>(c.nextKept), count,
-                  values.begin());
+      const double* kept = c.keptFields.data() + c.nextKept;
+      // A record's three or six fields in copies of a known size: a call of memmove for a few
+      // doubles would cost more than the copy.
+      if (count == kMarketRecordFields) {
+        std::memcpy(values.data(), kept, kMarketRecordFields * sizeof(double));
+      } else if (count == kLayoutFields) {
+        std::memcpy(values.data(), kept, kLayoutFields * sizeof(double));
+      } else {
+        std::copy_n(kept, count, values.begin());
+      }
       c.nextKept += count;
       return;
     }
