@@ -286,7 +286,13 @@ void printText(std::string_view text, Ending ending) {
   if (ending == Ending::Line) lineBreak();
 }
 
-void printNumber(Number value, Ending ending) { printText(formatFree(value) + " ", ending); }
+void printNumber(Number value, Ending ending) {
+  // Formed on the stack: the run shows its day number this way every day.
+  char text[kMaxFreeForm + 1];
+  char* end = writeFreeForm(text, value);
+  *end++ = ' ';
+  printText(std::string_view(text, static_cast<std::size_t>(end - text)), ending);
+}
 
 bool inputLine(std::string_view prompt, PromptForm form, AfterEnter after,
                std::initializer_list<InputTarget> targets) {

@@ -810,6 +810,12 @@ void appendListForm(std::string& out, Number value) {
   out.append(text, writeListForm(text, value));
 }
 
+char* writeFreeForm(char* out, const Number& value) {
+  TextCursor cursor(out);
+  appendFree(cursor, value, true);
+  return cursor.end();
+}
+
 char* writeListForm(char* out, const Number& value) {
   TextCursor cursor(out);
   appendFree(cursor, value, false);

@@ -27,6 +27,8 @@ void appendListForm(std::string& out, Number value);
 inline constexpr std::size_t kMaxFreeForm = 32;
 // The list form written at `out`, which has room for kMaxFreeForm characters; returns its end.
 char* writeListForm(char* out, const Number& value);
+// The free form written at `out`, which has room for kMaxFreeForm characters; returns its end.
+char* writeFreeForm(char* out, const Number& value);
 // The list forms of the values separated by commas, as a line of a file holds them, written at
 // `out`, which has room for kMaxFreeForm + 1 characters a value; returns its end. The first
 // kListLineValues values are worked out side by side.
