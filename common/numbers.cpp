@@ -822,36 +822,39 @@ char* writeListForm(char* out, const Number& value) {
   return cursor.end();
 }
 
-char* writeDayLine(char* out, std::span<const Number> values) {
+char* writeDayLine(char* out, std::int16_t day, double date, std::span<const float, 4> singles) {
   constexpr std::size_t kSingles = 4;
-  if (values.size() != 2 + kSingles) return nullptr;
-  const auto* day = std::get_if<std::int16_t>(&values[0]);
-  const auto* date = std::get_if<double>(&values[1]);
-  if (day == nullptr || date == nullptr || !(*date >= 0 && *date < 1e8) ||
-      *date != std::trunc(*date)) {
-    return nullptr;
-  }
-  float singles[kSingles];
-  for (std::size_t i = 0; i < kSingles; ++i) {
-    const auto* single = std::get_if<float>(&values[2 + i]);
-    if (single == nullptr) return nullptr;
-    singles[i] = *single;
-  }
+  if (!(date >= 0 && date < 1e8) || date != std::trunc(date)) return nullptr;
   SingleDigits digits[kSingles];
   bool done = true;
   for (std::size_t i = 0; i < kSingles; ++i) done &= roundedSingle(singles[i], digits[i]);
   if (!done) return nullptr;
   TextCursor cursor(out);
-  if (*day < 0) cursor += '-';
-  appendSmallWhole(cursor, static_cast<std::uint32_t>(std::abs(static_cast<int>(*day))));
+  if (day < 0) cursor += '-';
+  appendSmallWhole(cursor, static_cast<std::uint32_t>(std::abs(static_cast<int>(day))));
   cursor += ',';
-  appendSmallWhole(cursor, static_cast<std::uint32_t>(*date));
+  appendSmallWhole(cursor, static_cast<std::uint32_t>(date));
   for (std::size_t i = 0; i < kSingles; ++i) {
     cursor += ',';
     if (singles[i] < 0) cursor += '-';
     appendSingleDigits(cursor, digits[i]);
   }
   return cursor.end();
+}
+
+char* writeDayLine(char* out, std::span<const Number> values) {
+  constexpr std::size_t kSingles = 4;
+  if (values.size() != 2 + kSingles) return nullptr;
+  const auto* day = std::get_if<std::int16_t>(&values[0]);
+  const auto* date = std::get_if<double>(&values[1]);
+  if (day == nullptr || date == nullptr) return nullptr;
+  float singles[kSingles];
+  for (std::size_t i = 0; i < kSingles; ++i) {
+    const auto* single = std::get_if<float>(&values[2 + i]);
+    if (single == nullptr) return nullptr;
+    singles[i] = *single;
+  }
+  return writeDayLine(out, *day, *date, singles);
 }
 
 char* writeListLine(char* out, std::span<const Number> values) {

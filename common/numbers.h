@@ -37,6 +37,7 @@ char* writeListLine(char* out, std::span<const Number> values);
 // writeListLine for a line of a result file's kinds, in one piece: a day, a whole date from 0 to
 // 10^8 and four singles from 2^-36 to 2^53 in size (so all finite); nothing for any other line.
 char* writeDayLine(char* out, std::span<const Number> values);
+char* writeDayLine(char* out, std::int16_t day, double date, std::span<const float, 4> singles);
 // The template form of each value with the template's literal text around it;
 // the template repeats for further values.
 std::string formatTemplate(std::string_view templ, std::span<const Number> values);

@@ -547,6 +547,10 @@ void Files::writeText(int channel, std::string_view text, bool endLine) {
 
 void Files::endLine(Channel& c) {
   c.buffer += lineEndOf(c);
+  lineEnded(c);
+}
+
+void Files::lineEnded(Channel& c) {
   c.finished = c.buffer.size();
   // An appended line goes to the system at once, so that no day the user typed
   // is lost when the program is killed.
@@ -942,15 +946,34 @@ bool Files::atEndOfWindow(int channel) {
   return peek(c) < 0;
 }
 
+void Files::writeDayLine(int channel, std::int16_t day, double date,
+                         std::span<const float, 4> singles) {
+  char line[kListLineValues * (kMaxFreeForm + 1)];
+  char* end = common::writeDayLine(line, day, date, singles);
+  if (end == nullptr) {
+    writeList(channel, {day, date, singles[0], singles[1], singles[2], singles[3]});
+    return;
+  }
+  // Finite as it could be written so; with its line end, in one store of the line.
+  Channel& c = openChannel(channel, FileMode::Output);
+  const std::string_view ending = lineEndOf(c);
+  end = std::copy(ending.begin(), ending.end(), end);
+  c.buffer.append(line, end);
+  lineEnded(c);
+}
+
 void Files::writeList(int channel, std::initializer_list<Number> values) {
   // Built on the stack and stored at once: a result file is thousands of these lines.
   constexpr std::size_t kShortLine = kListLineValues;
   char line[kShortLine * (kMaxFreeForm + 1)];
   // A result file's line is finite where it can be written so; any other is checked first.
-  if (char* end = writeDayLine(line, {values.begin(), values.size()})) {
+  if (char* end = common::writeDayLine(line, {values.begin(), values.size()})) {
     Channel& c = openChannel(channel, FileMode::Output);
+    // With its line end, in one store of the line.
+    const std::string_view ending = lineEndOf(c);
+    end = std::copy(ending.begin(), ending.end(), end);
     c.buffer.append(line, end);
-    endLine(c);
+    lineEnded(c);
     return;
   }
   refuseNonFinite(channel, values);

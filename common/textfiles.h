@@ -105,6 +105,8 @@ class Files {
   // complete line; a value that is not finite stops with "Overflow" and
   // nothing of its line is written.
   void writeList(int channel, std::initializer_list<Number> values);
+  // writeList of a result file's line: the day, the date and four singles.
+  void writeDayLine(int channel, std::int16_t day, double date, std::span<const float, 4> singles);
   // The template form of the values; with Ending::Line the line is ended (CR LF).
   void writeTemplate(int channel, std::string_view templ, std::initializer_list<Number> values,
                      Ending ending);
@@ -186,6 +188,8 @@ class Files {
   void writeOut(Channel& c);
   // Ends the line in the buffer, which then goes out when it is due.
   void endLine(Channel& c);
+  // endLine for a line whose end the buffer holds already.
+  void lineEnded(Channel& c);
   void refuseNonFinite(int channel, std::initializer_list<Number> values);
 
   std::array<Channel, kMaxChannel + 1> channels_;

@@ -767,11 +767,18 @@ TEST(TextFiles, WriteListGivesTheListFormWithCrLf) {
         files.writeList(4, {std::int16_t{19}, 940714.0, 23.4375f, -0.1234567f, 0.0123f, 1.5f});
         files.writeList(4, {0.5f, -0.5f, std::int16_t{-3}});
         files.writeList(4, {std::int16_t{19}, 940916.0, 23.375f, -0.8541259f, 0.0213f, -1.204337f});
+        // A result line in one piece, and one with a date that is not whole, which goes value
+        // by value.
+        const float singles[] = {23.375f, -0.8541259f, 0.0213f, -1.204337f};
+        files.writeDayLine(4, 20, 940917.0, singles);
+        files.writeDayLine(4, -21, 940917.5, singles);
         files.closeAll();
       }).status);
   EXPECT_EQ(
       "19,940714,23.4375,-.1234567,.0123,1.5\r\n.5,-.5,-3\r\n"
-      "19,940916,23.375,-.8541259,.0213,-1.204337\r\n",
+      "19,940916,23.375,-.8541259,.0213,-1.204337\r\n"
+      "20,940917,23.375,-.8541259,.0213,-1.204337\r\n"
+      "-21,940917.5,23.375,-.8541259,.0213,-1.204337\r\n",
       dir.read("R.DAT"));
 }
 
@@ -1244,6 +1251,12 @@ TEST(TextFiles, ValueThatIsNotFiniteIsNeverWritten) {
         files.writeList(4, {std::int16_t{19}, 1.5f});
         files.writeList(4, {std::int16_t{20}, 920827.0, 1.5f, 2.5f,
                             std::numeric_limits<float>::quiet_NaN(), 3.5f});
+      },
+      [](Files& files) {
+        files.openFile("R.DAT", FileMode::Output, 4);
+        files.writeList(4, {std::int16_t{19}, 1.5f});
+        const float singles[] = {1.5f, -std::numeric_limits<float>::infinity(), 2.5f, 3.5f};
+        files.writeDayLine(4, 20, 920827.0, singles);
       },
   };
   for (void (*body)(Files&) : bodies) {

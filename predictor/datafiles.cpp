@@ -34,7 +34,8 @@ StockRecord readStockRecord(common::Files& files, int record) {
 
 void writeResultLine(common::Files& files, std::int16_t n, double mktDate, float price,
                      float perDiff, float los, float ratio) {
-  files.writeList(kResultChannel, {n, mktDate, price, perDiff, los, ratio});
+  const float singles[] = {price, perDiff, los, ratio};
+  files.writeDayLine(kResultChannel, n, mktDate, singles);
 }
 
 }  // namespace predictor
