@@ -18,6 +18,21 @@
 
 #include "common/ascii.h"
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+// The C library's header is written in C, whose _Bool clang does not take in C++.
+#if defined(__clang__)
+#define _Bool bool
+#endif
+#include <sys/platform/x86.h>
+#if defined(__clang__)
+#undef _Bool
+#endif
+#define NUMBERS_AVX2_PATH 1
+#else
+#define NUMBERS_AVX2_PATH 0
+#endif
+
 namespace common {
 namespace {
 
@@ -281,6 +296,25 @@ struct SingleDigits {
   int exponent;
 };
 
+// 5^0 to 5^17, the powers a single's seven digits take.
+constexpr std::array<std::uint64_t, 18> kSinglePowersOfFive = [] {
+  std::array<std::uint64_t, 18> powers{};
+  powers[0] = 1;
+  for (std::size_t i = 1; i < powers.size(); ++i) powers[i] = powers[i - 1] * 5;
+  return powers;
+}();
+
+// The least rest of 2^down that makes a fraction of at least 0.4999999995: rest * 2 * 10^9
+// >= (10^9 - 1) * 2^down.
+constexpr std::array<std::uint64_t, 64> kRoundsUp = [] {
+  std::array<std::uint64_t, 64> least{};
+  for (std::size_t down = 0; down < least.size(); ++down) {
+    const Wide scaled = static_cast<Wide>(999999999u) << down;
+    least[down] = static_cast<std::uint64_t>((scaled + 1999999999u) / 2000000000u);
+  }
+  return least;
+}();
+
 // What roundedExactly makes of a single (seven digits), in 64-bit steps: the sixteen digits
 // rounded to nearest, an exact half to even, then half up to seven, as the general conversion
 // does. The single is m * 2^e with m below 2^24, so its value times 10^k, k chosen for seven
@@ -290,22 +324,7 @@ struct SingleDigits {
 // without forming them. False outside 2^-36 to 2^53.
 [[gnu::always_inline]] inline bool roundedSingle(float value, SingleDigits& out) {
   constexpr std::uint64_t kSevenDigits = 10000000;
-  static constexpr std::array<std::uint64_t, 18> kPowersOfFive = [] {
-    std::array<std::uint64_t, 18> powers{};
-    powers[0] = 1;
-    for (std::size_t i = 1; i < powers.size(); ++i) powers[i] = powers[i - 1] * 5;
-    return powers;
-  }();
-  // The least rest of 2^down that makes a fraction of at least 0.4999999995: rest * 2 * 10^9
-  // >= (10^9 - 1) * 2^down.
-  static constexpr std::array<std::uint64_t, 64> kRoundsUp = [] {
-    std::array<std::uint64_t, 64> least{};
-    for (std::size_t down = 0; down < least.size(); ++down) {
-      const Wide scaled = static_cast<Wide>(999999999u) << down;
-      least[down] = static_cast<std::uint64_t>((scaled + 1999999999u) / 2000000000u);
-    }
-    return least;
-  }();
+  const auto& kPowersOfFive = kSinglePowersOfFive;
   const std::uint32_t bits = std::bit_cast<std::uint32_t>(value);
   const int binary = static_cast<int>((bits >> 23) & 0xff) - 127;
   if (binary < -36 || binary > 52) return false;
@@ -356,6 +375,94 @@ struct SingleDigits {
   out.exponent = exponent;
   return true;
 }
+
+#if NUMBERS_AVX2_PATH
+bool processorHasAvx2() {
+  // The C library has asked the processor and the system already; asking again would cost a trip
+  // to the hypervisor on a virtual machine at every start.
+  static const bool has = CPU_FEATURE_ACTIVE(AVX2);
+  return has;
+}
+
+// roundedSingle of four singles at once, one in each 64-bit lane, for singles below 2^23 whose
+// seven digits need a power of five from 5^1 on (from about 10^-11 up): the same products,
+// shifts and rests, so the same digits. False, with nothing given, where any of them is
+// elsewhere; roundedSingle then takes each.
+[[gnu::target("avx2")]] bool roundedFourWithAvx2(const float* singles, SingleDigits (&out)[4]) {
+  const __m128i bits = _mm_loadu_si128(reinterpret_cast<const __m128i*>(singles));
+  const __m128i binary = _mm_sub_epi32(
+      _mm_and_si128(_mm_srli_epi32(bits, 23), _mm_set1_epi32(0xff)), _mm_set1_epi32(127));
+  // floor(binary * log10(2)) as in roundedSingle, and the shift of the first candidate.
+  const __m128i k = _mm_sub_epi32(
+      _mm_set1_epi32(6), _mm_srai_epi32(_mm_mullo_epi32(binary, _mm_set1_epi32(78913)), 18));
+  const __m128i down = _mm_sub_epi32(_mm_sub_epi32(_mm_set1_epi32(23), binary), k);
+  // roundedSingle's first branch in every lane: binary from -36 on, k and down from 1 on.
+  const __m128i outside = _mm_or_si128(_mm_or_si128(_mm_cmplt_epi32(binary, _mm_set1_epi32(-36)),
+                                                    _mm_cmplt_epi32(k, _mm_set1_epi32(1))),
+                                       _mm_cmplt_epi32(down, _mm_set1_epi32(1)));
+  if (_mm_movemask_epi8(outside) != 0) return false;
+  const __m256i mantissa = _mm256_cvtepu32_epi64(
+      _mm_or_si128(_mm_and_si128(bits, _mm_set1_epi32(0x7fffff)), _mm_set1_epi32(0x800000)));
+  const auto* powers = reinterpret_cast<const long long*>(kSinglePowersOfFive.data());
+  const __m256i power = _mm256_i32gather_epi64(powers, k, 8);
+  const __m256i lowerPower = _mm256_i32gather_epi64(powers, _mm_sub_epi32(k, _mm_set1_epi32(1)), 8);
+  // A mantissa of 24 bits times a power of at most 40 bits, from two products of 32 bits each.
+  const __m256i product = _mm256_add_epi64(
+      _mm256_mul_epu32(mantissa, power),
+      _mm256_slli_epi64(_mm256_mul_epu32(mantissa, _mm256_srli_epi64(power, 32)), 32));
+  const __m256i lower = _mm256_add_epi64(
+      _mm256_mul_epu32(mantissa, lowerPower),
+      _mm256_slli_epi64(_mm256_mul_epu32(mantissa, _mm256_srli_epi64(lowerPower, 32)), 32));
+  const __m256i shiftDown = _mm256_cvtepi32_epi64(down);
+  const __m256i left =
+      _mm256_cmpgt_epi64(_mm256_srlv_epi64(product, shiftDown), _mm256_set1_epi64x(9999999));
+  const __m256i chosen = _mm256_blendv_epi8(product, lower, left);
+  const __m256i shift = _mm256_sub_epi64(shiftDown, left);
+  const __m256i whole = _mm256_srlv_epi64(chosen, shift);
+  const __m256i rest = _mm256_and_si256(
+      chosen,
+      _mm256_sub_epi64(_mm256_sllv_epi64(_mm256_set1_epi64x(1), shift), _mm256_set1_epi64x(1)));
+  const __m256i least =
+      _mm256_i64gather_epi64(reinterpret_cast<const long long*>(kRoundsUp.data()), shift, 8);
+  // rest >= least, least being 1 at least.
+  const __m256i roundUp = _mm256_cmpgt_epi64(rest, _mm256_sub_epi64(least, _mm256_set1_epi64x(1)));
+  __m256i kept = _mm256_sub_epi64(whole, roundUp);
+  __m256i exponent =
+      _mm256_sub_epi64(_mm256_sub_epi64(_mm256_set1_epi64x(7), _mm256_cvtepi32_epi64(k)), left);
+  const __m256i carry = _mm256_cmpeq_epi64(kept, _mm256_set1_epi64x(10000000));
+  kept = _mm256_blendv_epi8(kept, _mm256_set1_epi64x(1000000), carry);
+  exponent = _mm256_sub_epi64(exponent, carry);
+  // eightDigitLanes in each lane: the first three and the last four digits in two 32-bit
+  // halves, each split by 100 into 16-bit lanes, each of those by 10 into bytes.
+  const __m256i high =
+      _mm256_srli_epi64(_mm256_mul_epu32(kept, _mm256_set1_epi64x(3518437209u)), 45);
+  const __m256i low = _mm256_sub_epi64(kept, _mm256_mul_epu32(high, _mm256_set1_epi64x(10000)));
+  __m256i lanes = _mm256_or_si256(high, _mm256_slli_epi64(low, 32));
+  const __m256i hundreds =
+      _mm256_srli_epi32(_mm256_mullo_epi32(lanes, _mm256_set1_epi32(10486)), 20);
+  lanes = _mm256_or_si256(
+      hundreds,
+      _mm256_slli_epi32(
+          _mm256_sub_epi32(lanes, _mm256_mullo_epi32(hundreds, _mm256_set1_epi32(100))), 16));
+  const __m256i tens = _mm256_srli_epi16(_mm256_mullo_epi16(lanes, _mm256_set1_epi16(103)), 10);
+  lanes = _mm256_or_si256(
+      tens, _mm256_slli_epi16(
+                _mm256_sub_epi16(lanes, _mm256_mullo_epi16(tens, _mm256_set1_epi16(10))), 8));
+  const __m256i words =
+      _mm256_add_epi64(_mm256_srli_epi64(lanes, 8), _mm256_set1_epi64x(0x3030303030303030ll));
+  alignas(32) std::uint64_t word[4];
+  alignas(32) std::int64_t power10[4];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(word), words);
+  _mm256_store_si256(reinterpret_cast<__m256i*>(power10), exponent);
+  for (int i = 0; i < 4; ++i) {
+    out[i].word = word[i];
+    out[i].count =
+        (63 - std::countl_zero((word[i] ^ 0x3030303030303030ull) & 0x00ffffffffffffffull)) / 8 + 1;
+    out[i].exponent = static_cast<int>(power10[i]);
+  }
+  return true;
+}
+#endif
 
 // Eight digits of a word of SingleDigits stored at once, in the word's byte order.
 [[gnu::always_inline]] inline void storeDigits(char* at, std::uint64_t word) {
@@ -826,9 +933,15 @@ char* writeDayLine(char* out, std::int16_t day, double date, std::span<const flo
   constexpr std::size_t kSingles = 4;
   if (!(date >= 0 && date < 1e8) || date != std::trunc(date)) return nullptr;
   SingleDigits digits[kSingles];
-  bool done = true;
-  for (std::size_t i = 0; i < kSingles; ++i) done &= roundedSingle(singles[i], digits[i]);
-  if (!done) return nullptr;
+  bool done = false;
+#if NUMBERS_AVX2_PATH
+  if (processorHasAvx2()) done = roundedFourWithAvx2(singles.data(), digits);
+#endif
+  if (!done) {
+    done = true;
+    for (std::size_t i = 0; i < kSingles; ++i) done &= roundedSingle(singles[i], digits[i]);
+    if (!done) return nullptr;
+  }
   TextCursor cursor(out);
   if (day < 0) cursor += '-';
   appendSmallWhole(cursor, static_cast<std::uint32_t>(std::abs(static_cast<int>(day))));

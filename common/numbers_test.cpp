@@ -606,8 +606,13 @@ TEST(Numbers, FreeFormsAgreeWithLongArithmeticWhereRoundingCarries) {
 // 2^53. Across all singles (every 8209th bit pattern, both signs, the special values among them)
 // and in every decade around its powers of ten, the carries at seven nines and the edges of that
 // range, it agrees with the sixteen digits of the general conversion rounded on strings.
+// A result file's line works out its four singles side by side (four lanes where the processor
+// has AVX2): each of these singles is also written in each place of such a line, the others
+// fixed, and the line holds its list form there; a line that cannot be written in one piece
+// holds a single outside that range.
 TEST(Numbers, FreeFormsOfSinglesAgreeWithTheirSixteenDigits) {
-  const auto check = [](float value) {
+  int place = 0;
+  const auto check = [&place](float value) {
     if (!std::isfinite(value)) return;
     const DecimalDigits d = decimalDigits16(value);
     Exact sixteen;
@@ -616,8 +621,24 @@ TEST(Numbers, FreeFormsOfSinglesAgreeWithTheirSixteenDigits) {
       sixteen.digits = digitsOf(d);
       sixteen.point = d.exponent;
     }
+    const std::string list = referenceFree(sixteen, 7, 'E').substr(value < 0 ? 0 : 1);
     ASSERT_EQ(referenceFree(sixteen, 7, 'E'), formatFree(value)) << value;
-    ASSERT_EQ(referenceFree(sixteen, 7, 'E').substr(value < 0 ? 0 : 1), listForm(value)) << value;
+    ASSERT_EQ(list, listForm(value)) << value;
+    float singles[] = {51.59375f, -0.9664714f, 4.815784E-03f, -0.7504883f};
+    std::string texts[] = {"51.59375", "-.9664714", "4.815784E-03", "-.7504883"};
+    place = (place + 1) % 4;
+    singles[place] = value;
+    texts[place] = list;
+    char line[kListLineValues * (kMaxFreeForm + 1)];
+    char* end = writeDayLine(line, 19, 920827.0, singles);
+    const float magnitude = std::fabs(value);
+    if (end == nullptr) {
+      ASSERT_FALSE(magnitude >= 0x1p-36f && magnitude < 0x1p53f) << value;
+      return;
+    }
+    ASSERT_EQ("19,920827," + texts[0] + "," + texts[1] + "," + texts[2] + "," + texts[3],
+              std::string(line, end))
+        << value;
   };
   for (std::uint64_t bits = 0; bits < (std::uint64_t{1} << 32); bits += 8209) {
     check(std::bit_cast<float>(static_cast<std::uint32_t>(bits)));
