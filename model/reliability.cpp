@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 
 #include "model/regression.h"
@@ -105,7 +106,8 @@ using SingleMask = int __attribute__((vector_size(4 * sizeof(int))));
   const Doubles rSquared = sxy / (syy * sxx) * sxy;
   const DoubleMask finite = (rSquared - rSquared) == 0;
   // An exact 1 needs no test of its own here: its t squared is infinite, which the cap takes.
-  Singles tSquared = __builtin_convertvector(rSquared / (1 - rSquared) * kDegreesOfFreedom, Singles);
+  Singles tSquared =
+      __builtin_convertvector(rSquared / (1 - rSquared) * kDegreesOfFreedom, Singles);
   tSquared = tSquared < kTSquaredFloor ? kTSquaredFloor : tSquared;
   Doubles tRoot = __builtin_convertvector(tSquared, Doubles);
   for (int lane = 0; lane < 4; ++lane) tRoot[lane] = std::sqrt(tRoot[lane]);
@@ -136,7 +138,7 @@ void rateFourPortable(const double* actual, const double* predicted, SetRating (
 
 #if defined(__x86_64__)
 [[gnu::target("avx2")]] void rateFourWithAvx2(const double* actual, const double* predicted,
-                                               SetRating (&ratings)[4]) {
+                                              SetRating (&ratings)[4]) {
   rateLanes(actual, predicted, ratings);
 }
 #endif
@@ -177,16 +179,17 @@ std::span<const TInterval> tIntervals() { return kTTable; }
 float tToP(float x) {
   // Not a number is no evidence of correlation either.
   if (!(x > kTLowest)) return kPHighest;
-  for (const TInterval& row : kTTable) {
-    if (x <= row.tHigh) {
-      const double a = row.a;
-      const double b = row.b;
-      const double c = row.c;
-      const double d = row.d;
-      return static_cast<float>((static_cast<double>(x) * a + b) / c + d);
-    }
-  }
-  return kPLowest;
+  // The first interval whose upper end x does not pass, the ends rising: as many as x passes,
+  // counted without a branch, since which interval a day's t falls in is as good as random.
+  std::size_t passed = 0;
+  for (const TInterval& row : kTTable) passed += x > row.tHigh ? 1 : 0;
+  if (passed == kTTable.size()) return kPLowest;
+  const TInterval& row = kTTable[passed];
+  const double a = row.a;
+  const double b = row.b;
+  const double c = row.c;
+  const double d = row.d;
+  return static_cast<float>((static_cast<double>(x) * a + b) / c + d);
 }
 
 }  // namespace model
