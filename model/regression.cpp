@@ -120,9 +120,7 @@ void trimStockPortable(RegressionWindows& w) { trimLanes(w, true, false); }
 
 #if MODEL_AVX2_PATH
 [[gnu::target("avx2")]] void trimWithAvx2(RegressionWindows& w) { trimLanes(w, true, true); }
-[[gnu::target("avx2")]] void trimStockWithAvx2(RegressionWindows& w) {
-  trimLanes(w, true, false);
-}
+[[gnu::target("avx2")]] void trimStockWithAvx2(RegressionWindows& w) { trimLanes(w, true, false); }
 #endif
 
 // The figures in the order of their lanes: time, lagged price, index B, index A, close.
@@ -408,7 +406,19 @@ void trimStockCases(RegressionWindows& windows) {
   trimStockPortable(windows);
 }
 
-bool sameBits(const Window& a, const Window& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+// Word by word in the open, where a call of memcmp would cost more than the comparison.
+bool sameBits(const Window& a, const Window& b) {
+  static_assert(sizeof(Window) % sizeof(std::uint64_t) == 0);
+  std::uint64_t differ = 0;
+  for (std::size_t i = 0; i < sizeof(Window) / sizeof(std::uint64_t); ++i) {
+    std::uint64_t left;
+    std::uint64_t right;
+    std::memcpy(&left, reinterpret_cast<const char*>(&a) + i * sizeof left, sizeof left);
+    std::memcpy(&right, reinterpret_cast<const char*>(&b) + i * sizeof right, sizeof right);
+    differ |= left ^ right;
+  }
+  return differ == 0;
+}
 
 }  // namespace
 
