@@ -530,7 +530,7 @@ int closeChannel(Channel& c, std::optional<WriteStop>* failed = nullptr) {
 }  // namespace
 
 Channel& Files::openChannel(int channel, FileMode wanted) {
-  if (channel < 1 || channel > kMaxChannel || channels_[channel].fd < 0) {
+  if (channel < 1 || channel > kMaxChannel || !channels_[channel].open()) {
     stopWithNotice(kBadFileNumber);
   }
   Channel& c = channels_[channel];
@@ -635,10 +635,6 @@ void Files::openFile(std::string_view name, FileMode mode, int channel) {
   openChannelFile(name, mode, channel, nullptr);
 }
 
-bool Files::openCounted(std::string_view name, int channel, const CountedFile& counted) {
-  return openChannelFile(name, FileMode::Input, channel, &counted);
-}
-
 namespace {
 
 bool sameTime(const struct timespec& a, const struct timespec& b) {
@@ -654,10 +650,39 @@ bool sameFile(const struct stat& info, const Files::CountedFile& counted) {
 
 }  // namespace
 
+bool Files::openCounted(std::string_view name, int channel, const CountedFile& counted) {
+  // The file as its name finds it now: where it is still the one counted, nothing but the
+  // count's fields would be read, so it is not opened at all; otherwise it is opened and read.
+  if (channel >= 1 && channel <= kMaxChannel && !channels_[channel].open() &&
+      isPlainFileName(name)) {
+    std::string path(name);
+    struct stat info {};
+    bool apart = ::stat(path.c_str(), &info) == 0 && sameFile(info, counted);
+    // A file written on another channel is refused by openFile, with its notice.
+    for (const Channel& other : channels_) {
+      apart &= !(other.open() && other.mode != FileMode::Input && other.device == info.st_dev &&
+                 other.inode == info.st_ino);
+    }
+    if (apart) {
+      Channel& c = channels_[channel];
+      c = Channel{};
+      c.onCount = true;
+      c.mode = FileMode::Input;
+      c.name = std::move(path);
+      c.regular = true;
+      c.device = info.st_dev;
+      c.inode = info.st_ino;
+      takeFields(c, counted);
+      return true;
+    }
+  }
+  return openChannelFile(name, FileMode::Input, channel, &counted);
+}
+
 bool Files::openChannelFile(std::string_view name, FileMode mode, int channel,
                             const CountedFile* counted) {
   if (channel < 1 || channel > kMaxChannel) stopWithNotice(kBadFileNumber);
-  if (channels_[channel].fd >= 0) stopWithNotice(kAlreadyOpen);
+  if (channels_[channel].open()) stopWithNotice(kAlreadyOpen);
   if (!isPlainFileName(name)) stopWithNotice(kBadFileName);
   std::string path(name);
   const int fd = openDescriptor(path, mode);
@@ -673,7 +698,7 @@ bool Files::openChannelFile(std::string_view name, FileMode mode, int channel,
   }
   // A file written on one channel and open on another would have the two overwrite each other.
   for (const Channel& other : channels_) {
-    if (other.fd >= 0 && other.device == info.st_dev && other.inode == info.st_ino &&
+    if (other.open() && other.device == info.st_dev && other.inode == info.st_ino &&
         (mode != FileMode::Input || other.mode != FileMode::Input)) {
       ::close(fd);
       stopWithNotice(kAlreadyOpen);

@@ -69,7 +69,7 @@ class Files {
   bool atEnd(int channel) {
     if (channel >= 1 && channel <= kMaxChannel) {
       const Channel& c = channels_[static_cast<std::size_t>(channel)];
-      if (c.fd >= 0 && c.mode == FileMode::Input && c.nextKept < c.keptFields.size()) return false;
+      if (c.open() && c.mode == FileMode::Input && c.nextKept < c.keptFields.size()) return false;
     }
     return atEndOfWindow(channel);
   }
@@ -127,6 +127,10 @@ class Files {
   // One open file: its descriptor, mode and buffer.
   struct Channel {
     int fd = -1;
+    // Input opened on the fields of a count of the file, unchanged since, which are all there
+    // is to read: no descriptor is needed.
+    bool onCount = false;
+    bool open() const { return fd >= 0 || onCount; }
     FileMode mode = FileMode::Input;
     std::string name;  // as opened, for the notices
     // Input: a window on the file; output: what has not reached the file yet.

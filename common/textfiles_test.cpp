@@ -694,6 +694,48 @@ TEST(TextFiles, CountedFieldsGoToAnotherChannelOfTheUnchangedFile) {
   EXPECT_EQ(plainFields, fieldsRead);
   EXPECT_EQ(plainEnds, endsSeen);
 
+  // A channel on the fields of the unchanged file, which it needs no descriptor for, is open as
+  // any other: for another open on it, for the file's output on another channel, for a read past
+  // the end; closed, it can be opened again. Last, a file open for output on another channel is
+  // not taken so (and is then emptied by that channel, as an output file is).
+  void (*const onCount[])(Files&) = {
+      [](Files& files) {
+        files.openCounted("IN.ARM", 1, *counted);
+        files.openFile("IN.ARM", FileMode::Input, 1);
+      },
+      [](Files& files) {
+        files.openCounted("IN.ARM", 1, *counted);
+        files.openFile("IN.ARM", FileMode::Output, 2);
+      },
+      [](Files& files) {
+        files.openCounted("IN.ARM", 1, *counted);
+        for (int field = 0; field < 7; ++field) files.readNumber(1, field / 3 + 1);
+      },
+      [](Files& files) {
+        files.openCounted("IN.ARM", 1, *counted);
+        files.closeAll();
+        fieldsTaken = files.openCounted("IN.ARM", 1, *counted);
+        fieldsRead = {files.readNumber(1, 1)};
+      },
+      [](Files& files) {
+        files.openFile("IN.ARM", FileMode::Output, 2);
+        fieldsTaken = files.openCounted("IN.ARM", 1, *counted);
+      },
+  };
+  const char* const notices[] = {"File already open", "File already open",
+                                 "IN.ARM record 3: Input past end of file", "",
+                                 "File already open"};
+  for (std::size_t i = 0; i < std::size(onCount); ++i) {
+    SCOPED_TRACE(i);
+    fieldsTaken = false;
+    EXPECT_EQ(notices[i], run(onCount[i]).notice);
+    if (i == 3) {
+      EXPECT_TRUE(fieldsTaken);
+      EXPECT_EQ((std::vector<double>{1}), fieldsRead);
+      EXPECT_EQ("1,2,3\r\n4,-1e39,6\r\n", dir.read("IN.ARM"));
+    }
+  }
+
   dir.write("IN.ARM", "7,8,9\r\n");
   EXPECT_EQ(0, run(takeAndRead).status);
   EXPECT_FALSE(fieldsTaken);
