@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <limits>
 
 #include "model/regression.h"
 
@@ -181,10 +182,18 @@ float tToP(float x) {
   if (!(x > kTLowest)) return kPHighest;
   // The first interval whose upper end x does not pass, the ends rising: as many as x passes,
   // counted without a branch, since which interval a day's t falls in is as good as random.
-  std::size_t passed = 0;
-  for (const TInterval& row : kTTable) passed += x > row.tHigh ? 1 : 0;
-  if (passed == kTTable.size()) return kPLowest;
-  const TInterval& row = kTTable[passed];
+  // The ends in a row of their own, which the compiler compares four at a time.
+  static constexpr std::array<float, 16> kEnds = [] {
+    std::array<float, 16> ends{};
+    for (std::size_t i = 0; i < ends.size(); ++i) {
+      ends[i] = i < kTTable.size() ? kTTable[i].tHigh : std::numeric_limits<float>::infinity();
+    }
+    return ends;
+  }();
+  int passed = 0;
+  for (const float end : kEnds) passed += x > end ? 1 : 0;
+  if (passed == static_cast<int>(kTTable.size())) return kPLowest;
+  const TInterval& row = kTTable[static_cast<std::size_t>(passed)];
   const double a = row.a;
   const double b = row.b;
   const double c = row.c;
