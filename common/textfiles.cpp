@@ -776,28 +776,13 @@ double Files::readOne(Channel& c, int record, NumberType range, [[maybe_unused]]
   return readField(c, record, range, nullptr);
 }
 
-void Files::readNumbers(int channel, int record, std::span<const NumberType> ranges,
-                        std::span<double> values) {
+void Files::readNumbersOfWindow(int channel, int record, std::span<const NumberType> ranges,
+                                std::span<double> values) {
   Channel& c = openChannel(channel, FileMode::Input);
   const std::size_t count = ranges.size();
   // Kept fields, all of them fit for their variables; anything else field by field, with its
   // notice.
   if (c.nextKept + count <= c.keptFields.size()) {
-    // Where no kept field is too large for a single, every one fits its variable.
-    if (c.keptTooLarge.empty()) {
-      const double* kept = c.keptFields.data() + c.nextKept;
-      // A record's three or six fields in copies of a known size: a call of memmove for a few
-      // doubles would cost more than the copy.
-      if (count == kMarketRecordFields) {
-        std::memcpy(values.data(), kept, kMarketRecordFields * sizeof(double));
-      } else if (count == kLayoutFields) {
-        std::memcpy(values.data(), kept, kLayoutFields * sizeof(double));
-      } else {
-        std::copy_n(kept, count, values.begin());
-      }
-      c.nextKept += count;
-      return;
-    }
     bool fit = true;
     for (std::size_t i = 0; i < count; ++i) {
       const double value = c.keptFields[c.nextKept + i];

@@ -3,6 +3,7 @@
 #include <sys/types.h>
 #include <time.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <initializer_list>
@@ -63,7 +64,21 @@ class Files {
   // The next ranges.size() fields, each as readNumber reads it with its range, into `values`:
   // a record at once.
   void readNumbers(int channel, int record, std::span<const NumberType> ranges,
-                   std::span<double> values);
+                   std::span<double> values) {
+    // A run reads two records a day, mostly from fields kept from a count, none of them too
+    // large for a single: those are copied here.
+    if (channel >= 1 && channel <= kMaxChannel) {
+      Channel& c = channels_[static_cast<std::size_t>(channel)];
+      if (c.open() && c.mode == FileMode::Input && c.keptTooLarge.empty() &&
+          c.nextKept + ranges.size() <= c.keptFields.size()) {
+        std::copy_n(c.keptFields.begin() + static_cast<std::ptrdiff_t>(c.nextKept), ranges.size(),
+                    values.begin());
+        c.nextKept += ranges.size();
+        return;
+      }
+    }
+    readNumbersOfWindow(channel, record, ranges, values);
+  }
   // True when nothing is left to read on the channel, or the next byte is 0x1A. A run asks it
   // several times a day, so fields kept from a count answer it here.
   bool atEnd(int channel) {
@@ -180,6 +195,9 @@ class Files {
   Channel& openChannel(int channel, FileMode wanted);
   // atEnd where no kept field answers it.
   bool atEndOfWindow(int channel);
+  // readNumbers where no kept field answers it.
+  void readNumbersOfWindow(int channel, int record, std::span<const NumberType> ranges,
+                           std::span<double> values);
   // openFile, and openCounted where `counted` is given.
   bool openChannelFile(std::string_view name, FileMode mode, int channel,
                        const CountedFile* counted);
