@@ -27,7 +27,6 @@
 namespace common {
 namespace {
 
-constexpr char kEndOfFileByte = '\x1a';
 constexpr std::string_view kLineEnd = "\r\n";
 
 // The messages of the stops of the file operations.
@@ -334,6 +333,12 @@ template <int parts, bool withBlanks, bool withCommas>
 }
 #endif
 
+// The bytes `from` to `to` (exclusive) of a word, as a mask; all of them from eight on.
+constexpr std::uint64_t bytesOf(int from, int to) {
+  return to - from >= 8 ? ~std::uint64_t{0}
+                        : ((std::uint64_t{1} << (8 * (to - from))) - 1) << (8 * from);
+}
+
 // The record of six fields as Dorvane writes it: the date in 6 columns, then five numbers each
 // right-aligned in 10 columns after at least one blank, then the line end, 58 bytes in all with
 // CR LF. Files of thousands of such lines are read record by record from fixed places: where a
@@ -395,17 +400,13 @@ const char* layoutRecord(const char* at, const char* end, char lineEnd,
       const int wholeDigits = pointAt - first;
       const int span = stop - first;
       inWords &= span <= 8;
-      const auto bytes = [](int from, int to) {
-        return to - from >= 8 ? ~std::uint64_t{0}
-                              : ((std::uint64_t{1} << (8 * (to - from))) - 1) << (8 * from);
-      };
       shape.firstDigit[field] = static_cast<std::int8_t>(first);
       if (point != 0) {
-        shape.beforePoint[field] = bytes(1, wholeDigits + 1);
-        shape.afterPoint[field] = bytes(wholeDigits + 1, span);
+        shape.beforePoint[field] = bytesOf(1, wholeDigits + 1);
+        shape.afterPoint[field] = bytesOf(wholeDigits + 1, span);
       } else {
         shape.beforePoint[field] = 0;
-        shape.afterPoint[field] = bytes(0, span);
+        shape.afterPoint[field] = bytesOf(0, span);
       }
       shape.lastShift[field] = static_cast<std::int8_t>(span <= 8 ? 8 * (8 - span) : 0);
       start = stop;
@@ -461,7 +462,7 @@ bool atLineStart(const Channel& c) {
 // digits on either side of a point, another line end) or the window does not hold 48 bytes from
 // `at` on.
 const char* marketRecord(const char* at, const char* end, char lineEnd,
-                         double (&values)[kMarketRecordFields]) {
+                         double (&values)[kMarketRecordFields], Channel::MarketShape& shape) {
   if (end - at < 48) return nullptr;
   const ByteClasses classes = classesOf<2, false, true>(at, lineEnd);
   const auto digits = static_cast<std::uint32_t>(classes.digits);
@@ -483,10 +484,26 @@ const char* marketRecord(const char* at, const char* end, char lineEnd,
     if (*next != '\n') return nullptr;
     ++next;
   }
+  // A record whose commas, points and line end stand where the last one's did has its digits in
+  // the same places: each field is one load, as in layoutRecord.
+  if (inside == shape.commas && (points & before) == shape.points && last == shape.last) {
+#pragma GCC unroll 3
+    for (int field = 0; field < kMarketRecordFields; ++field) {
+      std::uint64_t word;
+      std::memcpy(&word, at + shape.firstDigit[field], sizeof word);
+      if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+      word = ((word << 8) & shape.beforePoint[field]) | (word & shape.afterPoint[field]);
+      values[field] =
+          plainValue(false, topDigits(word << shape.lastShift[field]), shape.decimals[field]);
+    }
+    return next;
+  }
   const int firstComma = std::countr_zero(commas);
   const int secondComma = std::countr_zero(commas & (commas - 1));
   const int starts[kMarketRecordFields] = {0, firstComma + 1, secondComma + 1};
   const int stops[kMarketRecordFields] = {firstComma, secondComma, last};
+  Channel::MarketShape found;
+  bool inWords = true;
   for (int field = 0; field < kMarketRecordFields; ++field) {
     const std::uint32_t columns =
         ((std::uint32_t{1} << stops[field]) - 1) & ~((std::uint32_t{1} << starts[field]) - 1);
@@ -502,6 +519,21 @@ const char* marketRecord(const char* at, const char* end, char lineEnd,
     // More than 15 significant digits are left to the full reader, as plainField leaves them.
     if (number >= 1000000000000000ull) return nullptr;
     values[field] = plainValue(false, number, decimals);
+    // The field's digits and point in one word, if they fit.
+    const int span = stops[field] - starts[field];
+    inWords &= span <= 8;
+    found.firstDigit[field] = static_cast<std::int8_t>(starts[field]);
+    found.decimals[field] = static_cast<std::int8_t>(decimals);
+    found.beforePoint[field] = point != 0 ? bytesOf(1, whole + 1) : 0;
+    found.afterPoint[field] = point != 0 ? bytesOf(whole + 1, span) : bytesOf(0, span);
+    found.lastShift[field] = static_cast<std::int8_t>(span <= 8 ? 8 * (8 - span) : 0);
+  }
+  // Shapes of longer fields are not kept: they are read as above each time.
+  if (inWords) {
+    found.commas = inside;
+    found.points = points & before;
+    found.last = last;
+    shape = found;
   }
   return next;
 }
@@ -799,7 +831,7 @@ void Files::readNumbersOfWindow(int channel, int record, std::span<const NumberT
     double fields[kMarketRecordFields];
     if (const char* next =
             marketRecord(c.buffer.data() + c.position, c.buffer.data() + c.buffer.size(),
-                         c.lineFeedEnds ? '\n' : '\r', fields)) {
+                         c.lineFeedEnds ? '\n' : '\r', fields, c.marketShape)) {
       c.position = static_cast<std::size_t>(next - c.buffer.data());
       std::copy(fields, fields + kMarketRecordFields, values.begin());
       return;

@@ -23,6 +23,8 @@ namespace common {
 enum class FileMode { Input, Output, Append };
 
 inline constexpr int kMaxChannel = 15;
+// The byte that ends a text file before its physical end (Ctrl-Z).
+inline constexpr char kEndOfFileByte = '\x1a';
 
 // A field of a data file longer than this is refused, as a typed line is cut
 // at kMaxInputLine: no file can make the reader hold more.
@@ -80,11 +82,17 @@ class Files {
     readNumbersOfWindow(channel, record, ranges, values);
   }
   // True when nothing is left to read on the channel, or the next byte is 0x1A. A run asks it
-  // several times a day, so fields kept from a count answer it here.
+  // several times a day, so fields kept from a count, or a next byte in the window, answer it
+  // here.
   bool atEnd(int channel) {
     if (channel >= 1 && channel <= kMaxChannel) {
       const Channel& c = channels_[static_cast<std::size_t>(channel)];
-      if (c.open() && c.mode == FileMode::Input && c.nextKept < c.keptFields.size()) return false;
+      if (c.open() && c.mode == FileMode::Input &&
+          (c.nextKept < c.keptFields.size() ||
+           (c.nextKept == c.keptFields.size() && c.position < c.buffer.size() &&
+            c.buffer[c.position] != kEndOfFileByte))) {
+        return false;
+      }
     }
     return atEndOfWindow(channel);
   }
@@ -189,6 +197,18 @@ class Files {
       std::uint64_t beforePoint[6]{};
       std::uint64_t afterPoint[6]{};
     } recordShape;
+    // Input: where the commas, points and line end of the last market record stood, and how its
+    // three fields were formed in one load each, as recordShape keeps it for a stock record.
+    struct MarketShape {
+      std::uint32_t commas = 0;  // no record's
+      std::uint32_t points = 0;
+      int last = 0;  // where the line end stands
+      std::int8_t firstDigit[3]{};
+      std::int8_t lastShift[3]{};
+      std::int8_t decimals[3]{};
+      std::uint64_t beforePoint[3]{};
+      std::uint64_t afterPoint[3]{};
+    } marketShape;
   };
 
  private:

@@ -542,9 +542,21 @@ TEST(TextFiles, MarketRecordsReadAtOnceAsTheNumberReaderTakesThem) {
     std::vector<std::string> texts;
     std::string bytes;
     bool goesOn = false;
+    std::vector<std::string> previous;
     for (int record = 0; record < 1500; ++record) {
       std::vector<std::string> fields = {digitsOf(6), numberOf(), numberOf()};
       const int kind = static_cast<int>(random() % 10);
+      // Records of the last one's shape, which are read from the places found in it: with other
+      // digits, and with a last field one digit longer, its commas and points where they were.
+      if (kind >= 8 && !previous.empty() && !goesOn) {
+        fields = previous;
+        for (std::string& field : fields) {
+          for (char& c : field) {
+            if (c != '.') c = static_cast<char>('0' + random() % 10);
+          }
+        }
+        if (kind == 9) fields.back() += static_cast<char>('0' + random() % 10);
+      }
       if (kind == 0) fields[1 + random() % 2] = unlike[random() % std::size(unlike)];
       std::string line = fields[0] + (kind == 1 ? ", " : ",") + fields[1] + "," + fields[2];
       if (kind == 2) line = fields[0] + "," + fields[1] + "," + fields[2] + " ";
@@ -568,6 +580,7 @@ TEST(TextFiles, MarketRecordsReadAtOnceAsTheNumberReaderTakesThem) {
         line += "," + fields.back();
       }
       bytes += line + (kind == 6 && crLf ? "\r" : kind == 7 && crLf ? "\n" : lineEnd);
+      previous = (kind == 0 || kind >= 8) && !goesOn ? fields : std::vector<std::string>{};
       if (goesOn) {
         texts.back() += fields.front();
         fields.erase(fields.begin());
