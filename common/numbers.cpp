@@ -324,7 +324,6 @@ constexpr std::array<std::uint64_t, 64> kRoundsUp = [] {
 // without forming them. False outside 2^-36 to 2^53.
 [[gnu::always_inline]] inline bool roundedSingle(float value, SingleDigits& out) {
   constexpr std::uint64_t kSevenDigits = 10000000;
-  const auto& kPowersOfFive = kSinglePowersOfFive;
   const std::uint32_t bits = std::bit_cast<std::uint32_t>(value);
   const int binary = static_cast<int>((bits >> 23) & 0xff) - 127;
   if (binary < -36 || binary > 52) return false;
@@ -336,7 +335,7 @@ constexpr std::array<std::uint64_t, 64> kRoundsUp = [] {
   std::uint64_t roundUp = 0;
   for (;;) {
     if (k >= 0) {
-      const std::uint64_t product = mantissa * kPowersOfFive[k];
+      const std::uint64_t product = mantissa * kSinglePowersOfFive[k];
       const int up = shiftBase + k;
       if (up >= 0) {
         whole = product << up;
