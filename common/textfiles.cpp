@@ -339,6 +339,28 @@ constexpr std::uint64_t bytesOf(int from, int to) {
                         : ((std::uint64_t{1} << (8 * (to - from))) - 1) << (8 * from);
 }
 
+// How a field that starts at `first`, `whole` digits before its point (if it has one) and
+// `span` bytes long in all, is formed from one load.
+Channel::FieldInWord fieldInWordOf(int first, int whole, int span, bool point, int decimals) {
+  Channel::FieldInWord field;
+  field.firstDigit = static_cast<std::int8_t>(first);
+  field.beforePoint = point ? bytesOf(1, whole + 1) : 0;
+  field.afterPoint = point ? bytesOf(whole + 1, span) : bytesOf(0, span);
+  field.lastShift = static_cast<std::int8_t>(span <= 8 ? 8 * (8 - span) : 0);
+  field.decimals = static_cast<std::int8_t>(decimals);
+  return field;
+}
+
+// The value of such a field of the record at `at`: the digits before the point move up over it,
+// and all of them to the top of the word.
+[[gnu::always_inline]] inline double fieldInWord(const char* at, const Channel::FieldInWord& f) {
+  std::uint64_t word;
+  std::memcpy(&word, at + f.firstDigit, sizeof word);
+  if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+  word = ((word << 8) & f.beforePoint) | (word & f.afterPoint);
+  return plainValue(false, topDigits(word << f.lastShift), f.decimals);
+}
+
 // The record of six fields as Dorvane writes it: the date in 6 columns, then five numbers each
 // right-aligned in 10 columns after at least one blank, then the line end, 58 bytes in all with
 // CR LF. Files of thousands of such lines are read record by record from fixed places: where a
@@ -397,18 +419,9 @@ const char* layoutRecord(const char* at, const char* end, char lineEnd,
       shape.whole[field] = static_cast<std::int8_t>(pointAt - first);
       shape.decimals[field] = static_cast<std::int8_t>(point != 0 ? stop - pointAt - 1 : 0);
       // The digits and the point from the first digit on, if they fit in a word.
-      const int wholeDigits = pointAt - first;
-      const int span = stop - first;
-      inWords &= span <= 8;
-      shape.firstDigit[field] = static_cast<std::int8_t>(first);
-      if (point != 0) {
-        shape.beforePoint[field] = bytesOf(1, wholeDigits + 1);
-        shape.afterPoint[field] = bytesOf(wholeDigits + 1, span);
-      } else {
-        shape.beforePoint[field] = 0;
-        shape.afterPoint[field] = bytesOf(0, span);
-      }
-      shape.lastShift[field] = static_cast<std::int8_t>(span <= 8 ? 8 * (8 - span) : 0);
+      inWords &= stop - first <= 8;
+      shape.words[field] =
+          fieldInWordOf(first, pointAt - first, stop - first, point != 0, shape.decimals[field]);
       start = stop;
     }
     shape.inWords = inWords;
@@ -420,16 +433,9 @@ const char* layoutRecord(const char* at, const char* end, char lineEnd,
     shape.points = points;
   }
   if (shape.inWords) {
-    // Each field one load: the digits before the point move up over it, and all of them to the
-    // top of the word.
 #pragma GCC unroll 6
     for (int field = 0; field < kLayoutFields; ++field) {
-      std::uint64_t word;
-      std::memcpy(&word, at + shape.firstDigit[field], sizeof word);
-      if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
-      word = ((word << 8) & shape.beforePoint[field]) | (word & shape.afterPoint[field]);
-      values[field] =
-          plainValue(false, topDigits(word << shape.lastShift[field]), shape.decimals[field]);
+      values[field] = fieldInWord(at, shape.words[field]);
     }
     return next;
   }
@@ -489,12 +495,7 @@ const char* marketRecord(const char* at, const char* end, char lineEnd,
   if (inside == shape.commas && (points & before) == shape.points && last == shape.last) {
 #pragma GCC unroll 3
     for (int field = 0; field < kMarketRecordFields; ++field) {
-      std::uint64_t word;
-      std::memcpy(&word, at + shape.firstDigit[field], sizeof word);
-      if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
-      word = ((word << 8) & shape.beforePoint[field]) | (word & shape.afterPoint[field]);
-      values[field] =
-          plainValue(false, topDigits(word << shape.lastShift[field]), shape.decimals[field]);
+      values[field] = fieldInWord(at, shape.words[field]);
     }
     return next;
   }
@@ -522,11 +523,7 @@ const char* marketRecord(const char* at, const char* end, char lineEnd,
     // The field's digits and point in one word, if they fit.
     const int span = stops[field] - starts[field];
     inWords &= span <= 8;
-    found.firstDigit[field] = static_cast<std::int8_t>(starts[field]);
-    found.decimals[field] = static_cast<std::int8_t>(decimals);
-    found.beforePoint[field] = point != 0 ? bytesOf(1, whole + 1) : 0;
-    found.afterPoint[field] = point != 0 ? bytesOf(whole + 1, span) : bytesOf(0, span);
-    found.lastShift[field] = static_cast<std::int8_t>(span <= 8 ? 8 * (8 - span) : 0);
+    found.words[field] = fieldInWordOf(starts[field], whole, span, point != 0, decimals);
   }
   // Shapes of longer fields are not kept: they are read as above each time.
   if (inWords) {

@@ -182,20 +182,25 @@ class Files {
     // Input: where the six fields of the last record in Dorvane's columns stood (their blanks and
     // points, the point, the digits before it and after it of each), for the records that follow
     // in the same places.
+    // A field whose digits and point fit in eight bytes: the bytes of a load at `firstDigit`
+    // that keep the digits before the point once moved up one byte, and those after it, and the
+    // shift that puts the last digit into the top byte.
+    struct FieldInWord {
+      std::uint64_t beforePoint = 0;
+      std::uint64_t afterPoint = 0;
+      std::int8_t firstDigit = 0;
+      std::int8_t lastShift = 0;
+      std::int8_t decimals = 0;
+    };
     struct RecordShape {
       std::uint64_t blanks = ~std::uint64_t{0};  // no record's
       std::uint64_t points = 0;
       std::int8_t pointAt[6]{};
       std::int8_t whole[6]{};
       std::int8_t decimals[6]{};
-      // Where every field's digits and point fit in eight bytes: the bytes of a load at
-      // `firstDigit` that keep the digits before the point once moved up one byte, and those
-      // after it, and the shift that puts the last digit into the top byte.
+      // Where every field's digits and point fit in eight bytes, each field as one load.
       bool inWords = false;
-      std::int8_t firstDigit[6]{};
-      std::int8_t lastShift[6]{};
-      std::uint64_t beforePoint[6]{};
-      std::uint64_t afterPoint[6]{};
+      FieldInWord words[6]{};
     } recordShape;
     // Input: where the commas, points and line end of the last market record stood, and how its
     // three fields were formed in one load each, as recordShape keeps it for a stock record.
@@ -203,11 +208,7 @@ class Files {
       std::uint32_t commas = 0;  // no record's
       std::uint32_t points = 0;
       int last = 0;  // where the line end stands
-      std::int8_t firstDigit[3]{};
-      std::int8_t lastShift[3]{};
-      std::int8_t decimals[3]{};
-      std::uint64_t beforePoint[3]{};
-      std::uint64_t afterPoint[3]{};
+      FieldInWord words[3]{};
     } marketShape;
   };
 
