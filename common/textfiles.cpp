@@ -333,10 +333,12 @@ template <int parts, bool withBlanks, bool withCommas>
 }
 #endif
 
-// The bytes `from` to `to` (exclusive) of a word, as a mask; all of them from eight on.
+// The bytes `from` to `to` (exclusive) of a word, as a mask; those past the eighth are none.
 constexpr std::uint64_t bytesOf(int from, int to) {
-  return to - from >= 8 ? ~std::uint64_t{0}
-                        : ((std::uint64_t{1} << (8 * (to - from))) - 1) << (8 * from);
+  if (to > 8) to = 8;
+  if (from >= to) return 0;
+  const std::uint64_t upTo = to == 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * to)) - 1;
+  return upTo & ~((std::uint64_t{1} << (8 * from)) - 1);
 }
 
 // How a field that starts at `first`, `whole` digits before its point (if it has one) and
