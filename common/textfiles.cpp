@@ -333,17 +333,22 @@ template <int parts, bool withBlanks, bool withCommas>
 }
 #endif
 
+// The first n bytes of a word (n from 0 to 8), as a mask.
+constexpr std::uint64_t bytesBelow(int n) {
+  return n >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * n)) - 1;
+}
+
 // The bytes `from` to `to` (exclusive) of a word, as a mask; those past the eighth are none.
 constexpr std::uint64_t bytesOf(int from, int to) {
-  if (to > 8) to = 8;
-  if (from >= to) return 0;
-  const std::uint64_t upTo = to == 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * to)) - 1;
-  return upTo & ~((std::uint64_t{1} << (8 * from)) - 1);
+  to = to < 8 ? to : 8;
+  from = from < to ? from : to;
+  return bytesBelow(to) & ~bytesBelow(from);
 }
 
 // How a field that starts at `first`, `whole` digits before its point (if it has one) and
 // `span` bytes long in all, is formed from one load.
-Channel::FieldInWord fieldInWordOf(int first, int whole, int span, bool point, int decimals) {
+[[gnu::always_inline]] inline Channel::FieldInWord fieldInWordOf(int first, int whole, int span,
+                                                                 bool point, int decimals) {
   Channel::FieldInWord field;
   field.firstDigit = static_cast<std::int8_t>(first);
   field.beforePoint = point ? bytesOf(1, whole + 1) : 0;
