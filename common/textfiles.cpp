@@ -407,13 +407,19 @@ const char* layoutRecord(const char* at, const char* end, char lineEnd,
   points &= kFieldColumns;
   if (!laidOut) return nullptr;
   if (blanks != shape.blanks || points != shape.points) {
+    // Only the fields whose blanks or points moved are found again (a volume of one digit more,
+    // a price past 10 or 100); the others stand as they were.
+    const std::uint64_t moved = (blanks ^ shape.blanks) | (points ^ shape.points);
     int start = 0;
-    bool inWords = true;
 #pragma GCC unroll 6
     for (int field = 0; field < kLayoutFields; ++field) {
       const int stop = kLayoutFieldEnds[field];
       const std::uint64_t columns =
           ((std::uint64_t{1} << stop) - 1) & ~((std::uint64_t{1} << start) - 1);
+      if ((moved & columns) == 0) {
+        start = stop;
+        continue;
+      }
       // Blanks first, then the field up to its last column with a digit and at most one point;
       // after the date a blank ends the field before.
       const std::uint64_t leading = (blanks & columns) >> start;
@@ -426,11 +432,13 @@ const char* layoutRecord(const char* at, const char* end, char lineEnd,
       shape.whole[field] = static_cast<std::int8_t>(pointAt - first);
       shape.decimals[field] = static_cast<std::int8_t>(point != 0 ? stop - pointAt - 1 : 0);
       // The digits and the point from the first digit on, if they fit in a word.
-      inWords &= stop - first <= 8;
+      shape.fits[field] = stop - first <= 8;
       shape.words[field] =
           fieldInWordOf(first, pointAt - first, stop - first, point != 0, shape.decimals[field]);
       start = stop;
     }
+    bool inWords = true;
+    for (const bool fits : shape.fits) inWords &= fits;
     shape.inWords = inWords;
     if (!laidOut) {
       shape.blanks = ~std::uint64_t{0};

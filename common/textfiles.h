@@ -200,6 +200,7 @@ class Files {
       std::int8_t decimals[6]{};
       // Where every field's digits and point fit in eight bytes, each field as one load.
       bool inWords = false;
+      bool fits[6]{};
       FieldInWord words[6]{};
     } recordShape;
     // Input: where the commas, points and line end of the last market record stood, and how its
