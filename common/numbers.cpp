@@ -17,17 +17,10 @@
 #include <variant>
 
 #include "common/ascii.h"
+#include "platform/processor.h"
 
 #if defined(__x86_64__)
 #include <immintrin.h>
-// The C library's header is written in C, whose _Bool clang does not take in C++.
-#if defined(__clang__)
-#define _Bool bool
-#endif
-#include <sys/platform/x86.h>
-#if defined(__clang__)
-#undef _Bool
-#endif
 #define NUMBERS_AVX2_PATH 1
 #else
 #define NUMBERS_AVX2_PATH 0
@@ -376,13 +369,6 @@ constexpr std::array<std::uint64_t, 64> kRoundsUp = [] {
 }
 
 #if NUMBERS_AVX2_PATH
-bool processorHasAvx2() {
-  // The C library has asked the processor and the system already; asking again would cost a trip
-  // to the hypervisor on a virtual machine at every start.
-  static const bool has = CPU_FEATURE_ACTIVE(AVX2);
-  return has;
-}
-
 // roundedSingle of four singles at once, one in each 64-bit lane, for singles below 2^23 whose
 // seven digits need a power of five from 5^1 on (from about 10^-11 up): the same products,
 // shifts and rests, so the same digits. False, with nothing given, where any of them is
@@ -934,7 +920,7 @@ char* writeDayLine(char* out, std::int16_t day, double date, std::span<const flo
   SingleDigits digits[kSingles];
   bool done = false;
 #if NUMBERS_AVX2_PATH
-  if (processorHasAvx2()) done = roundedFourWithAvx2(singles.data(), digits);
+  if (platform::processorHasAvx2()) done = roundedFourWithAvx2(singles.data(), digits);
 #endif
   if (!done) {
     done = true;
