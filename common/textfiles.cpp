@@ -1019,20 +1019,10 @@ void Files::writeDayLine(int channel, std::int16_t day, double date,
 void Files::writeList(int channel, std::initializer_list<Number> values) {
   // Built on the stack and stored at once: a result file is thousands of these lines.
   constexpr std::size_t kShortLine = kListLineValues;
-  char line[kShortLine * (kMaxFreeForm + 1)];
-  // A result file's line is finite where it can be written so; any other is checked first.
-  if (char* end = common::writeDayLine(line, {values.begin(), values.size()})) {
-    Channel& c = openChannel(channel, FileMode::Output);
-    // With its line end, in one store of the line.
-    const std::string_view ending = lineEndOf(c);
-    end = std::copy(ending.begin(), ending.end(), end);
-    c.buffer.append(line, end);
-    lineEnded(c);
-    return;
-  }
   refuseNonFinite(channel, values);
   Channel& c = openChannel(channel, FileMode::Output);
   if (values.size() <= kShortLine) {
+    char line[kShortLine * (kMaxFreeForm + 1)];
     c.buffer.append(line, writeListLine(line, {values.begin(), values.size()}));
   } else {
     for (const Number& value : values) {

@@ -89,8 +89,7 @@ class Files {
       const Channel& c = channels_[static_cast<std::size_t>(channel)];
       if (c.open() && c.mode == FileMode::Input &&
           (c.nextKept < c.keptFields.size() ||
-           (c.nextKept == c.keptFields.size() && c.position < c.buffer.size() &&
-            c.buffer[c.position] != kEndOfFileByte))) {
+           (c.position < c.buffer.size() && c.buffer[c.position] != kEndOfFileByte))) {
         return false;
       }
     }
